@@ -1,0 +1,39 @@
+// The connect-age filter: drops records whose last connect lies more than
+// Max_Age days from today, or whose date cannot be read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "clock.h"
+#include "report_sink.h"
+#include "text.h"
+
+namespace talsift {
+
+using MonthNames = std::array<Text, 12>;
+
+void FillMonthNames(MonthNames& names);
+
+// yyyymmdd of the given local date.
+Text ComputeTodayKey(const LocalTime& today);
+
+class ConnectAgeFilter {
+ public:
+  ConnectAgeFilter(const MonthNames& names, std::string_view TodayKey, std::int16_t max_age, ReportSink& report);
+
+  // True when the record's last connect (columns 116-126) lies within
+  // max_age days of today. An unreadable date counts as too old and is
+  // reported with "Datum_Greg ! ", except the key "0000" of a short line.
+  bool ConnectAgeOk(std::string_view line) const;
+
+ private:
+  const MonthNames& names_;
+  Text today_key_;
+  std::int32_t today_number_ = 0;
+  std::int16_t max_age_;
+  ReportSink& report_;
+};
+
+}  // namespace talsift

@@ -1,0 +1,38 @@
+// Where the checks send their report entries, and the form of the entry for
+// a dropped record.
+#pragma once
+
+#include <string_view>
+
+#include "text.h"
+
+namespace talsift {
+
+// One entry per call. The sink decides whether a report is written at all.
+class ReportSink {
+ public:
+  virtual void ReportWrite(std::string_view text) = 0;
+
+ protected:
+  ~ReportSink() = default;
+};
+
+// The reason prefixes of dropped records, 12 characters each.
+inline constexpr std::string_view kAgePrefix = "-Age>MaxAge:";
+inline constexpr std::string_view kDoubleCallPrefix = "-DoubleCall:";
+inline constexpr std::string_view kNamePrefix = "-Name      :";
+inline constexpr std::string_view kQthPrefix = "-QTH       :";
+inline constexpr std::string_view kCallPrefix = "-Call      :";
+inline constexpr std::string_view kLockPrefix = "-Lock      :";
+
+inline constexpr std::size_t kMaxEntryLength = 77;
+
+// The prefix followed by the record line, the whole cut to 77 characters.
+Text RejectionLine(std::string_view prefix, std::string_view line);
+
+// Builds the RejectionLine and writes it.
+inline void ReportRejection(ReportSink& report, std::string_view prefix, std::string_view line) {
+  report.ReportWrite(RejectionLine(prefix, line));
+}
+
+}  // namespace talsift

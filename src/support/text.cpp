@@ -1,0 +1,190 @@
+// The text operations: single scans straight into a fixed-size result.
+#include "text.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace talsift {
+
+namespace {
+
+constexpr int kMax = static_cast<int>(kMaxTextLength);
+
+int Clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
+
+}  // namespace
+
+void Text::Assign(std::string_view s) {
+  length_ = static_cast<std::uint8_t>(std::min(s.size(), kMaxTextLength));
+  if (length_ != 0) std::memmove(chars_, s.data(), length_);
+}
+
+void Text::Append(std::string_view s) {
+  const std::size_t n = std::min(s.size(), kMaxTextLength - length_);
+  if (n == 0) return;
+  std::memmove(chars_ + length_, s.data(), n);
+  length_ = static_cast<std::uint8_t>(length_ + n);
+}
+
+void Text::Erase(int pos, int count) {
+  if (pos < 1 || pos > static_cast<int>(length_) || count <= 0) return;
+  const int start = pos - 1;
+  const int n = std::min(count, static_cast<int>(length_) - start);
+  std::memmove(chars_ + start, chars_ + start + n, length_ - start - n);
+  length_ = static_cast<std::uint8_t>(length_ - n);
+}
+
+void Text::Insert(int pos, std::string_view s) {
+  if (pos < 1) pos = 1;
+  if (pos > static_cast<int>(length_) + 1) pos = static_cast<int>(length_) + 1;
+  const std::size_t start = static_cast<std::size_t>(pos - 1);
+  const std::size_t n = std::min(s.size(), kMaxTextLength - start);
+  if (n == 0) return;
+  // The tail that still fits behind the inserted part moves right.
+  const std::size_t tail = std::min<std::size_t>(length_ - start, kMaxTextLength - start - n);
+  std::memmove(chars_ + start + n, chars_ + start, tail);
+  std::memmove(chars_ + start, s.data(), n);
+  length_ = static_cast<std::uint8_t>(start + n + tail);
+}
+
+std::string_view Part(std::string_view t, int p, int n) {
+  if (p < 1) p = 1;
+  if (n <= 0 || static_cast<std::size_t>(p) > t.size()) return {};
+  return t.substr(static_cast<std::size_t>(p - 1), static_cast<std::size_t>(n));
+}
+
+int FindText(std::string_view needle, std::string_view hay) {
+  if (hay.empty()) return 0;
+  const std::size_t at = hay.find(needle);
+  return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+int WordCount(std::string_view t) {
+  int count = 0;
+  bool in_word = false;
+  for (char c : t) {
+    if (c == ' ') {
+      in_word = false;
+    } else if (!in_word) {
+      in_word = true;
+      ++count;
+    }
+  }
+  return count;
+}
+
+std::string_view WordView(std::string_view t, int n) {
+  if (n < 1) return {};
+  std::size_t i = 0;
+  const std::size_t size = t.size();
+  while (true) {
+    while (i < size && t[i] == ' ') ++i;
+    if (i == size) return {};
+    std::size_t end = i;
+    while (end < size && t[end] != ' ') ++end;
+    if (--n == 0) return t.substr(i, end - i);
+    i = end;
+  }
+}
+
+Text ExtractWord(std::string_view t, int n) { return Text(WordView(t, n)); }
+
+std::string_view TrimView(std::string_view t) {
+  std::size_t b = 0, e = t.size();
+  while (b < e && t[b] == ' ') ++b;
+  while (e > b && t[e - 1] == ' ') --e;
+  return t.substr(b, e - b);
+}
+
+Text TrimSpaces(std::string_view t, char mode) {
+  std::size_t b = 0, e = t.size();
+  const bool front = mode != 'T' && mode != 't';
+  const bool back = mode != 'L' && mode != 'l';
+  if (front) {
+    while (b < e && t[b] == ' ') ++b;
+  }
+  if (back) {
+    while (e > b && t[e - 1] == ' ') --e;
+  }
+  return Text(t.substr(b, e - b));
+}
+
+namespace {
+
+template <unsigned char (*Map)(unsigned char)>
+Text MapChars(std::string_view t) {
+  Text r(t);
+  for (int i = 1; i <= static_cast<int>(r.size()); ++i) r.Set(i, Map(r.At(i)));
+  return r;
+}
+
+}  // namespace
+
+Text UpperCase(std::string_view t) { return MapChars<UpperChar>(t); }
+Text UpperCaseUmlaut(std::string_view t) { return MapChars<UpperCharUmlaut>(t); }
+
+Text PadLeft(std::string_view t, int width, char fill) {
+  width = Clamp(width, 0, kMax);
+  Text r;
+  const int len = static_cast<int>(std::min(t.size(), kMaxTextLength));
+  if (len < width) {
+    for (int i = len; i < width; ++i) r.Append(fill);
+    r.Append(t.substr(0, static_cast<std::size_t>(len)));
+  } else {
+    r.Assign(t.substr(static_cast<std::size_t>(len - width), static_cast<std::size_t>(width)));
+  }
+  return r;
+}
+
+Text PadRight(std::string_view t, int width, char fill) {
+  if (width < 0) return Text(t);
+  width = std::min(width, kMax);
+  Text r(t.substr(0, std::min(t.size(), static_cast<std::size_t>(width))));
+  while (static_cast<int>(r.size()) < width) r.Append(fill);
+  return r;
+}
+
+Text SqueezeSpaces(std::string_view t, int n) {
+  n = Clamp(n, 0, kMax - 1);
+  const std::string_view core = TrimView(t);
+  Text r;
+  std::size_t i = 0;
+  while (i < core.size() && r.size() < kMaxTextLength) {
+    if (core[i] != ' ') {
+      r.Append(core[i++]);
+      continue;
+    }
+    while (core[i] == ' ') ++i;  // core ends in a non-space
+    for (int k = 0; k < n; ++k) r.Append(' ');
+  }
+  return r;
+}
+
+Text RemoveChar(std::string_view t, char c) {
+  Text r;
+  for (char x : t.substr(0, std::min(t.size(), kMaxTextLength))) {
+    if (x != c) r.Append(x);
+  }
+  return r;
+}
+
+Text ReplaceFirst(std::string_view search, std::string_view t, std::string_view replacement) {
+  const int p = FindText(search, t);
+  if (p == 0) return Text(t);
+  Text r(t.substr(0, static_cast<std::size_t>(p - 1)));
+  r.Append(replacement);
+  r.Append(t.substr(static_cast<std::size_t>(p - 1) + search.size()));
+  return r;
+}
+
+Text RepeatText(std::string_view t, int n) {
+  Text r;
+  if (t.empty()) return r;
+  n = Clamp(n, 0, kMax);
+  const int len = static_cast<int>(std::min(t.size(), kMaxTextLength));
+  if (n * len > kMax) n = kMax / len;
+  for (int k = 0; k < n; ++k) r.Append(t.substr(0, static_cast<std::size_t>(len)));
+  return r;
+}
+
+}  // namespace talsift

@@ -1,0 +1,109 @@
+// The system's text value (at most 255 single-byte code page 437 characters)
+// and the pure word, case, padding and substitution operations built on it.
+//
+// Every operation reads its arguments as std::string_view without copying and
+// builds its result in a fixed 255-byte Text, so no operation allocates.
+// Positions are 1-based wherever an operation takes one. Bytes 128-255 are
+// ordinary characters and pass through unchanged unless an operation says
+// otherwise. Only the character 32 counts as a space.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace talsift {
+
+inline constexpr std::size_t kMaxTextLength = 255;
+
+class Text {
+ public:
+  constexpr Text() = default;
+  // Keeps the leading characters that fit.
+  explicit Text(std::string_view s) { Assign(s); }
+
+  std::size_t size() const { return length_; }
+  bool empty() const { return length_ == 0; }
+  const char* data() const { return chars_; }
+  std::string_view view() const { return {chars_, length_}; }
+  operator std::string_view() const { return view(); }
+
+  // 1-based character access; a position outside the text gives 0.
+  unsigned char At(int pos) const {
+    return pos >= 1 && pos <= static_cast<int>(length_) ? static_cast<unsigned char>(chars_[pos - 1]) : 0;
+  }
+  // 1-based; the position must lie inside the text.
+  void Set(int pos, unsigned char c) { chars_[pos - 1] = static_cast<char>(c); }
+
+  void Assign(std::string_view s);
+  // Appends what fits; the rest is dropped.
+  void Append(std::string_view s);
+  void Append(char c) {
+    if (length_ < kMaxTextLength) chars_[length_++] = c;
+  }
+  // Deletes up to count characters from pos on; a pos outside the text deletes nothing.
+  void Erase(int pos, int count);
+  // Inserts s before pos (pos = size()+1 appends); what would pass 255 characters is dropped.
+  void Insert(int pos, std::string_view s);
+  void Clear() { length_ = 0; }
+  // Cuts the text to at most n characters.
+  void Truncate(std::size_t n) {
+    if (n < length_) length_ = static_cast<std::uint8_t>(n);
+  }
+
+  friend bool operator==(const Text& a, const Text& b) { return a.view() == b.view(); }
+  friend bool operator==(const Text& a, std::string_view b) { return a.view() == b; }
+
+ private:
+  std::uint8_t length_ = 0;
+  char chars_[kMaxTextLength] = {};
+};
+
+// The part of t at position p of n characters: p below 1 counts as 1, a p
+// beyond the end gives the empty text, the part stops at the end of t.
+std::string_view Part(std::string_view t, int p, int n);
+
+// Position (1-based) of the first occurrence of needle in hay, case-sensitive,
+// or 0. An empty needle is found at 1 in a non-empty hay and not in an empty one.
+int FindText(std::string_view needle, std::string_view hay);
+
+// Byte-wise unsigned comparison; a proper beginning is the smaller text.
+inline bool TextLess(std::string_view a, std::string_view b) { return a.compare(b) < 0; }
+
+int WordCount(std::string_view t);
+// The n-th word; empty for n < 1 or beyond the last word.
+Text ExtractWord(std::string_view t, int n);
+// The n-th word as a view into t (no copy); empty when there is none.
+std::string_view WordView(std::string_view t, int n);
+// Mode 'L'/'l' trims the start, 'T'/'t' the end, anything else both ends.
+Text TrimSpaces(std::string_view t, char mode = 'B');
+// View of t without spaces at both ends.
+std::string_view TrimView(std::string_view t);
+Text UpperCase(std::string_view t);
+Text UpperCaseUmlaut(std::string_view t);
+
+Text PadLeft(std::string_view t, int width, char fill);
+Text PadRight(std::string_view t, int width, char fill);
+Text SqueezeSpaces(std::string_view t, int n);
+Text RemoveChar(std::string_view t, char c);
+Text ReplaceFirst(std::string_view search, std::string_view t, std::string_view replacement);
+Text RepeatText(std::string_view t, int n);
+
+// Character rules shared by the operations and the checks.
+inline constexpr unsigned char kSmallAUmlaut = 132, kSmallOUmlaut = 148, kSmallUUmlaut = 129;
+inline constexpr unsigned char kCapitalAUmlaut = 142, kCapitalOUmlaut = 153, kCapitalUUmlaut = 154;
+inline constexpr unsigned char kSharpS = 225;
+
+inline constexpr unsigned char UpperChar(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
+inline constexpr unsigned char UpperCharUmlaut(unsigned char c) {
+  switch (c) {
+    case kSmallAUmlaut: return kCapitalAUmlaut;
+    case kSmallOUmlaut: return kCapitalOUmlaut;
+    case kSmallUUmlaut: return kCapitalUUmlaut;
+    default: return UpperChar(c);
+  }
+}
+inline constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline constexpr bool IsCapital(unsigned char c) { return c >= 'A' && c <= 'Z'; }
+
+}  // namespace talsift
