@@ -1,1 +1,18 @@
-int main() { return 0; }
+// talsift: the real console and clock, the run sequence, the exit code.
+#include <string_view>
+#include <vector>
+
+#include "console.h"
+#include "run.h"
+#include "signals.h"
+#include "system_clock.h"
+
+int main(int argc, char** argv) {
+  talsift::InstallBreakHandlers();
+  std::vector<std::string_view> parameters(argv + 1, argv + argc);
+  talsift::TerminalConsole console;
+  const talsift::SystemClock clock;
+  const int code = talsift::RunTalsift(parameters, console, clock);
+  console.RestoreCursor();
+  return code;
+}

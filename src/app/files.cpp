@@ -1,1 +1,154 @@
-// To come.
+// Data files through POSIX calls, with every failure that matters reported.
+#include "files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "signals.h"
+
+namespace talsift {
+
+namespace {
+
+constexpr std::size_t kOutputBuffer = 1 << 18;
+
+unsigned PlainCreateMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666u & ~static_cast<unsigned>(mask);
+}
+
+}  // namespace
+
+bool FileExists(const char* name) {
+  if (name == nullptr || *name == '\0') return false;
+  const int fd = open(name, O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+bool FileReadable(const char* name) {
+  if (name == nullptr || *name == '\0') return false;
+  const int fd = open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+void DeleteIfExists(const char* name) {
+  if (!FileExists(name)) return;
+  if (unlink(name) != 0) throw FileError{name, errno};
+}
+
+InputFile::InputFile(const char* name) : name_(name), fd_(open(name, O_RDONLY | O_CLOEXEC)) {
+  if (fd_ < 0) throw FileError{name_, errno};
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::size_t InputFile::Read(char* buffer, std::size_t capacity) {
+  while (true) {
+    const ssize_t n = read(fd_, buffer, capacity);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) throw FileError{name_, errno};
+  }
+}
+
+std::unique_ptr<OutputFile> OutputFile::Create(const char* name) {
+  const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw FileError{name, errno};
+  return std::unique_ptr<OutputFile>(new OutputFile(name, "", fd, 0));
+}
+
+std::unique_ptr<OutputFile> OutputFile::Replacing(const char* name) {
+  // The new file keeps the permissions of the one it replaces, or gets those
+  // of a plainly created file: a host reading it under another user must not
+  // be locked out by the temporary file's 0600.
+  struct stat old {};
+  const unsigned mode = stat(name, &old) == 0 ? static_cast<unsigned>(old.st_mode & 07777) : PlainCreateMode();
+  std::string pattern = std::string(name) + ".XXXXXX";
+  BreakSignalsBlocked blocked;
+  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) throw FileError{name, errno};
+  RegisterTemporaryFile(pattern.c_str());
+  return std::unique_ptr<OutputFile>(new OutputFile(name, pattern, fd, mode));
+}
+
+OutputFile::OutputFile(std::string name, std::string temporary, int fd, unsigned mode)
+    : name_(std::move(name)), temporary_(std::move(temporary)), fd_(fd), mode_(mode),
+      buffer_(new char[kOutputBuffer]) {}
+
+OutputFile::~OutputFile() {
+  if (fd_ < 0) return;
+  close(fd_);
+  if (!temporary_.empty()) {
+    BreakSignalsBlocked blocked;
+    unlink(temporary_.c_str());
+    ClearTemporaryFile();
+  }
+}
+
+void OutputFile::Fail(int error) { throw FileError{name_, error}; }
+
+void OutputFile::Flush() {
+  const char* p = buffer_.get();
+  std::size_t left = used_;
+  while (left > 0) {
+    const ssize_t n = write(fd_, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  used_ = 0;
+}
+
+void OutputFile::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (used_ == kOutputBuffer) Flush();
+    const std::size_t n = std::min(bytes.size(), kOutputBuffer - used_);
+    std::memcpy(buffer_.get() + used_, bytes.data(), n);
+    used_ += n;
+    bytes.remove_prefix(n);
+  }
+}
+
+void OutputFile::Commit() {
+  Flush();
+  if (!temporary_.empty()) {
+    if (fchmod(fd_, mode_) != 0) Fail(errno);
+    if (fsync(fd_) != 0) Fail(errno);
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) {
+    const int error = errno;
+    if (!temporary_.empty()) {
+      unlink(temporary_.c_str());
+      ClearTemporaryFile();
+    }
+    Fail(error);
+  }
+  if (temporary_.empty()) return;
+  BreakSignalsBlocked blocked;
+  if (rename(temporary_.c_str(), name_.c_str()) != 0) {
+    const int error = errno;
+    unlink(temporary_.c_str());
+    ClearTemporaryFile();
+    Fail(error);
+  }
+  ClearTemporaryFile();
+}
+
+}  // namespace talsift

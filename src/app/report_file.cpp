@@ -1,1 +1,94 @@
-// To come.
+// OPER.RPT, kept open from its first entry to the end of the run.
+#include "report_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "files.h"
+
+namespace talsift {
+
+namespace {
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+void AppendLine(std::string& out, std::string_view line) {
+  out.append(line);
+  out.append("\r\n");
+}
+
+}  // namespace
+
+ReportFile::ReportFile(const RunSettings& settings, const Clock& clock, std::FILE* warnings)
+    : settings_(settings), clock_(clock), warnings_(warnings) {}
+
+ReportFile::~ReportFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void ReportFile::Warn(int error) {
+  failed_ = true;
+  if (warnings_ != nullptr) std::fprintf(warnings_, "talsift: %s: %s\n", kReportFileName, std::strerror(error));
+}
+
+void ReportFile::ReportWrite(std::string_view text) {
+  if (!settings_.report_mode || failed_) return;
+  text = text.substr(0, std::min(text.size(), kMaxTextLength));
+  char buffer[2 * kMaxTextLength + 8];
+  std::string entry;
+  if (fd_ < 0) {
+    if (FileExists(kReportFileName)) {
+      fd_ = open(kReportFileName, O_WRONLY | O_APPEND | O_CLOEXEC);
+    } else {
+      fd_ = open(kReportFileName, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
+      if (fd_ >= 0) {
+        std::string header = "TALSIFT (V1.09) -processing: OPER.ASC -";
+        header.append(DateString(clock_));
+        header.append(" -");
+        header.append(TimeString(clock_));
+        header.append(settings_.LargeReport ? " [L]" : " [S]");
+        AppendLine(entry, header);
+        AppendLine(entry, text);
+        AppendLine(entry, " ");
+      }
+    }
+    if (fd_ < 0) {
+      Warn(errno);
+      return;
+    }
+  }
+  std::string_view out;
+  if (entry.empty()) {
+    // The common case: one entry into a fixed buffer, no allocation.
+    std::memcpy(buffer, text.data(), text.size());
+    std::memcpy(buffer + text.size(), "\r\n", 2);
+    out = std::string_view(buffer, text.size() + 2);
+  } else {
+    out = entry;
+  }
+  if (!WriteAll(fd_, out)) Warn(errno);
+}
+
+void ReportFile::Erase() {
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+  DeleteIfExists(kReportFileName);
+}
+
+}  // namespace talsift

@@ -1,1 +1,285 @@
-// To come.
+// The run sequence: banner, options, lockout list, today's date, summary and
+// prompt, record loop, statistics, Terminate. Every orderly stop throws
+// RunStop; a failed file operation throws FileError. Both unwind through the
+// open files, so an unfinished OPER.NEW is never left behind.
+#include "run.h"
+
+#include <time.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "age.h"
+#include "callsign.h"
+#include "duplicates.h"
+#include "files.h"
+#include "line_reader.h"
+#include "options.h"
+#include "prompt.h"
+#include "record_loop.h"
+#include "report_file.h"
+
+namespace talsift {
+
+namespace {
+
+constexpr char kMissingExport[] = "-File OPER.ASC not found -program halted!";
+
+std::int64_t MonotonicMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The two live counters at column 31 of the reading and writing rows, drawn
+// at most about 25 times a second: a terminal shows no more, and a redraw
+// per record would cost more than the checks.
+class ScreenProgress final : public ProgressView {
+ public:
+  explicit ScreenProgress(Console& console) : console_(console) {}
+
+  void ShowLabels() override {
+    reading_row_ = console_.WhereY();
+    console_.Write("                     Reading : ");
+    console_.NewLine();
+    writing_row_ = console_.WhereY();
+    console_.Write("                     Writing : ");
+  }
+  void ShowProcessed(std::uint64_t count) override {
+    processed_ = count;
+    MaybeDraw();
+  }
+  void ShowSaved(std::uint64_t count) override {
+    saved_ = count;
+    MaybeDraw();
+  }
+  void Finish(std::uint64_t processed, std::uint64_t saved) override {
+    processed_ = processed;
+    saved_ = saved;
+    Draw();
+    for (int row : {reading_row_, writing_row_}) {
+      console_.GotoXY(1, row);
+      console_.ClearToEndOfLine();
+    }
+  }
+
+ private:
+  static constexpr std::int64_t kRedrawMilliseconds = 40;
+  static constexpr unsigned kCallsPerClockRead = 512;
+
+  void MaybeDraw() {
+    if (drawn_once_ && ++calls_ % kCallsPerClockRead != 0) return;
+    const std::int64_t now = MonotonicMilliseconds();
+    if (drawn_once_ && now - last_draw_ < kRedrawMilliseconds) return;
+    last_draw_ = now;
+    drawn_once_ = true;
+    Draw();
+  }
+
+  void Draw() {
+    DrawCounter(reading_row_, processed_);
+    DrawCounter(writing_row_, saved_);
+  }
+
+  // Right-aligned in 5 characters while it fits; wider beyond 99999.
+  void DrawCounter(int row, std::uint64_t value) {
+    if (value == 0) return;
+    char field[24];
+    std::snprintf(field, sizeof field, "%5llu", static_cast<unsigned long long>(value));
+    console_.GotoXY(31, row);
+    console_.Write(field);
+  }
+
+  Console& console_;
+  int reading_row_ = 1, writing_row_ = 2;
+  std::uint64_t processed_ = 0, saved_ = 0;
+  std::int64_t last_draw_ = 0;
+  unsigned calls_ = 0;
+  bool drawn_once_ = false;
+};
+
+class NewAndList final : public RecordOutput {
+ public:
+  NewAndList(OutputFile& oper_new, OutputFile* list) : new_(oper_new), list_(list) {}
+  void WriteNew(std::string_view head, std::string_view tail) override {
+    new_.Write(head);
+    new_.WriteLine(tail);
+  }
+  void WriteList(std::string_view callsign) override {
+    if (list_ != nullptr) list_->WriteLine(callsign);
+  }
+
+ private:
+  OutputFile& new_;
+  OutputFile* list_;
+};
+
+class Run {
+ public:
+  Run(Console& console, const Clock& clock, std::FILE* errors)
+      : console_(console), clock_(clock), report_(settings_, clock, errors), errors_(errors) {}
+
+  void Sequence(std::span<const std::string_view> parameters) {
+    ShowBanner();
+    FillMonthNames(months_);
+    ReadOptions(parameters);
+    LoadLockout();
+    today_key_ = ComputeTodayKey(clock_.Now());
+    ShowSettings(console_, settings_);
+    Confirm();
+    RunRecordLoop();
+    ShowStatistics();
+    Terminate();
+  }
+
+ private:
+  [[noreturn]] void Terminate() {
+    if (FileExists("OPER.BIN")) DeleteIfExists("OPER.BIN");
+    if (startup_cursor_) console_.SetCursorShape(*startup_cursor_);
+    throw RunStop{0};
+  }
+
+  [[noreturn]] void ShowHelp() {
+    ShowHelpLines(console_);
+    if (startup_cursor_) console_.SetCursorShape(*startup_cursor_);
+    throw RunStop{1};
+  }
+
+  void ShowBanner() {
+    console_.ClearScreen();
+    console_.WriteConsoleLine(" ");
+    console_.WriteConsoleLine(
+        "          \xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+        "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF ");
+    console_.WriteConsoleLine("          \xB3 TALSIFT (V1.09) -29-07-92 -by QQ9ZZ \xB3 ");
+    console_.WriteConsoleLine(
+        "          \xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+        "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9 ");
+    console_.NewLine();
+  }
+
+  void ReadOptions(std::span<const std::string_view> parameters) {
+    if (parameters.empty()) ShowHelp();
+    const Text parameter_text = BuildParameterText(parameters);
+    startup_cursor_ = console_.ReadCursorShape();
+    console_.HideCursor();
+    ParsedOptions parsed = ParseOptions(parameter_text, Part(TimeString(clock_), 1, 2));
+    settings_ = parsed.settings;
+    switch (parsed.stop) {
+      case ParsedOptions::Stop::kHelp:
+        ShowHelp();
+      case ParsedOptions::Stop::kWrongTimeSlice:
+        report_.ReportWrite("Cannot complete process -wrong time slice");
+        Terminate();
+      case ParsedOptions::Stop::kNone:
+        break;
+    }
+    if (settings_.report_mode) report_.Erase();
+    Text entry(std::string_view("Parameters: "));
+    entry.Append(parameter_text);
+    report_.ReportWrite(TrimSpaces(entry, 'B'));
+    if (settings_.make_liste) list_ = OutputFile::Create("OPER.LST");
+  }
+
+  void LoadLockout() {
+    std::optional<InputFile> file;
+    if (settings_.exclude_mode && FileReadable("LOCKOUT.LST")) file.emplace("LOCKOUT.LST");
+    if (!file) {
+      LoadLockoutList(nullptr, settings_, lockout_, report_);
+      return;
+    }
+    LineReader reader(*file, 1 << 16);
+    LoadLockoutList(&reader, settings_, lockout_, report_);
+  }
+
+  void Confirm() {
+    switch (ConfirmSettings(console_, settings_, startup_cursor_.value_or(CursorShape{}))) {
+      case Confirmation::kGoOn:
+        return;
+      case Confirmation::kNoTerminal:
+        std::fprintf(errors_,
+                     "talsift: no terminal to answer the confirmation prompt; use /A to run without it\n");
+        [[fallthrough]];
+      case Confirmation::kStop:
+        if (list_) list_->Commit();
+        list_.reset();
+        Terminate();
+    }
+  }
+
+  void RunRecordLoop() {
+    // An export that can be read is processed, even when it is read-only.
+    if (!FileReadable("OPER.ASC")) {
+      if (list_) {
+        list_->Commit();
+        list_.reset();
+        DeleteIfExists("OPER.LST");
+      }
+      console_.NewLine();
+      console_.Write(kMissingExport);
+      console_.NewLine();
+      report_.ReportWrite(kMissingExport);
+      Terminate();
+    }
+    InputFile export_file("OPER.ASC");
+    std::unique_ptr<OutputFile> oper_new = OutputFile::Replacing("OPER.NEW");
+    std::unique_ptr<OutputFile> oper_bin = OutputFile::Create("OPER.BIN");
+    LineReader reader(export_file);
+    NewAndList out(*oper_new, list_.get());
+    CopyColumnTitleLine(reader, out);
+
+    ConnectAgeFilter age(months_, today_key_, settings_.max_age, report_);
+    CheckChain chain{settings_, report_, age, lockout_, accepted_};
+    ScreenProgress progress(console_);
+    ProcessRecords(reader, out, progress, chain, counters_);
+    oper_new->Commit();
+    oper_bin->Commit();
+  }
+
+  void ShowStatistics() {
+    if (list_) list_->Commit();
+    list_.reset();
+    const std::string processed = "                Processed Records = " + std::to_string(counters_.ProcessedCount);
+    const std::string saved = "                Saved Records     = " + std::to_string(counters_.SavedCount);
+    console_.WriteConsoleLine(processed);
+    console_.WriteConsoleLine(saved);
+    console_.WriteConsoleLine("       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT");
+    report_.ReportWrite(TrimView(processed));
+    report_.ReportWrite(TrimView(saved));
+    BeepIf(console_, 1000, 500, settings_.beep);
+  }
+
+  Console& console_;
+  const Clock& clock_;
+  RunSettings settings_;
+  ReportFile report_;
+  std::FILE* errors_;
+  std::optional<CursorShape> startup_cursor_;
+  std::unique_ptr<OutputFile> list_;
+  RecordCounters counters_;
+  MonthNames months_;
+  Text today_key_;
+  LockoutTable lockout_;
+  AcceptedCallList accepted_;
+};
+
+}  // namespace
+
+int RunTalsift(std::span<const std::string_view> parameters, Console& console, const Clock& clock,
+               std::FILE* errors) {
+  try {
+    Run run(console, clock, errors);
+    run.Sequence(parameters);
+  } catch (const RunStop& stop) {
+    return stop.exit_code;
+  } catch (const FileError& failure) {
+    std::fprintf(errors, "talsift: %s: %s\n", failure.file.c_str(), std::strerror(failure.error));
+    return failure.error;
+  }
+  return 0;
+}
+
+}  // namespace talsift

@@ -1,21 +1,144 @@
-// The QTH check (to be implemented).
+// The QTH check: upper case, only the characters a location needs, no
+// locators or noise words, and the junk tests on what is left.
 #include "qth.h"
 
-namespace talsift {
-void CheckQTH(Text&, bool&, const RunSettings&, ReportSink&) {}
-bool IsLocator(std::string_view) { return false; }
-}  // namespace talsift
+#include <array>
+
+#include "junk.h"
+#include "name.h"
 
 namespace talsift {
+
+namespace {
+
+constexpr int kQthColumn = 36;
+constexpr int kQthWidth = 78;
+// A cleaned QTH shorter than this is not a location.
+constexpr std::size_t kMinQthLength = 3;
+
+constexpr std::array<std::string_view, 7> kForbiddenTexts = {"SHOW/", "SH/",  "LINK FAILURE", "HELP",
+                                                             "/QT",   "BYE", "SQUARE"};
+
+// The column has been upper-cased before this test, so small letters and the
+// small umlauts are not members.
+constexpr bool InQthCharSet(unsigned char c) {
+  return c == ' ' || c == '-' || c == '.' || c == '/' || IsDigit(c) || IsCapital(c) || c == kCapitalAUmlaut ||
+         c == kCapitalOUmlaut || c == kCapitalUUmlaut || c == kSharpS;
+}
+
+unsigned char CharAt(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
+
+// Distances, noise keywords, a lone letter or digit, codes such as E12 or
+// P02 (a DOK): words that say nothing about where the station is.
+bool IsNoiseWord(std::string_view w) {
+  switch (w.size()) {
+    case 0:
+    case 1:
+      return true;
+    case 2:
+      return (IsDigit(CharAt(w, 0)) && IsDigit(CharAt(w, 1))) || w == "KM" || w == "MI";
+    case 3:
+      return w == "QTH" || w == "DOK" || w == "QRV" || w == "LOC" ||
+             (IsCapital(CharAt(w, 0)) && IsDigit(CharAt(w, 1)) && IsDigit(CharAt(w, 2)));
+    case 4:
+      return w == "TEL." || w == "TELE" || w == "LOC.";
+    default:
+      return false;
+  }
+}
+
+// What stays of one word of the QTH: the word, without a leading "." or ";",
+// or the empty view when the word goes. Each word is judged on its own, so
+// removing one never changes another.
+std::string_view KeptPart(std::string_view word) {
+  if (IsLocator(word)) return {};
+  if (word.front() == '.' || word.front() == ';') word.remove_prefix(1);
+  if (IsNoiseWord(word)) return {};
+  return word;
+}
+
+// The QTH column cleaned: upper case, characters outside the set turned to
+// spaces, noise words gone, the kept words joined by single spaces (so the
+// result has no spaces at its ends).
+Text CleanQth(std::string_view column) {
+  Text q = UpperCaseUmlaut(column);
+  for (int i = 1; i <= static_cast<int>(q.size()); ++i) {
+    if (!InQthCharSet(q.At(i))) q.Set(i, ' ');
+  }
+  const std::string_view t = q;
+  Text cleaned;
+  for (std::size_t i = 0; i < t.size();) {
+    while (i < t.size() && t[i] == ' ') ++i;
+    std::size_t end = i;
+    while (end < t.size() && t[end] != ' ') ++end;
+    if (end > i) {
+      const std::string_view kept = KeptPart(t.substr(i, end - i));
+      if (!kept.empty()) {
+        if (!cleaned.empty()) cleaned.Append(' ');
+        cleaned.Append(kept);
+      }
+    }
+    i = end;
+  }
+  return cleaned;
+}
+
+bool HasForbiddenText(std::string_view field) {
+  for (std::string_view f : kForbiddenTexts) {
+    if (FindText(f, field) != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void CheckQTH(Text& line, bool& RecordAccepted, const RunSettings& settings, ReportSink& report) {
+  if (!settings.qth_check || !RecordAccepted) return;
+
+  Text q = CleanQth(Part(line, kQthColumn, kQthWidth));
+  if (q.size() < kMinQthLength) {
+    // Reported as read: the column has not been written back yet.
+    RecordAccepted = false;
+    ReportRejection(report, kQthPrefix, line);
+    return;
+  }
+  CollapseSpaceRuns(q);
+  TidyDash(q);
+
+  // The line keeps its length up to 255: a short line grows to the end of the
+  // column, a full one loses nothing because the column is replaced in place.
+  const Text field = PadRight(q, kQthWidth, ' ');
+  line.Erase(kQthColumn, kQthWidth);
+  line.Insert(kQthColumn, field);
+
+  DetectCommandWords(field, RecordAccepted);
+  if (HasForbiddenText(field)) RecordAccepted = false;
+  DetectRepeatedChars(3, field, RecordAccepted);
+  if (!RecordAccepted) ReportRejection(report, kQthPrefix, line);
+}
+
+bool IsLocator(std::string_view word) {
+  const std::string_view s = TrimView(word);
+  if (s.size() != 6) return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = UpperChar(CharAt(s, i));
+    const bool fits = (i == 2 || i == 3) ? IsDigit(c) : IsCapital(c);
+    if (!fits) return false;
+  }
+  return true;
+}
 
 void CollapseSpaceRuns(Text& text) {
-  Text out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text.data()[i];
-    if (c == ' ' && i > 0 && text.data()[i - 1] == ' ') continue;
-    out.Append(c);
+  int kept = 0;
+  bool after_space = false;
+  for (int i = 1; i <= static_cast<int>(text.size()); ++i) {
+    const unsigned char c = text.At(i);
+    const bool is_space = c == ' ';
+    if (is_space && after_space) continue;
+    text.Set(++kept, c);
+    after_space = is_space;
   }
-  text = out;
+  text.Truncate(static_cast<std::size_t>(kept));
 }
 
 }  // namespace talsift

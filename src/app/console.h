@@ -1,0 +1,90 @@
+// The two console channels: standard output, a whole line at a time, and the
+// screen console, written at the cursor. Both share one cursor; the screen
+// console also owns the cursor shape, the tone and the key read.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace talsift {
+
+// The cursor as the operator had it; on a terminal only "visible" matters.
+struct CursorShape {
+  unsigned char start = 6, end = 7;
+};
+
+class Console {
+ public:
+  // Standard output: the text and a line end, flushed at once.
+  virtual void WriteConsoleLine(std::string_view text) = 0;
+
+  // Screen console: 1-based columns and rows.
+  virtual void ClearScreen() = 0;
+  virtual void GotoXY(int column, int row) = 0;
+  virtual int WhereX() const = 0;
+  virtual int WhereY() const = 0;
+  virtual void ClearToEndOfLine() = 0;
+  virtual void Write(std::string_view text) = 0;
+  virtual void NewLine() = 0;
+
+  // One key without echo; nothing when there is no terminal to read from or
+  // the read gives end of input.
+  virtual std::optional<char> ReadKey() = 0;
+
+  virtual CursorShape ReadCursorShape() = 0;
+  virtual void HideCursor() = 0;
+  virtual void SetCursorShape(CursorShape shape) = 0;
+
+  // Sounds the tone and waits until it has ended.
+  virtual void Sound(int frequency, int milliseconds) = 0;
+
+ protected:
+  ~Console() = default;
+};
+
+inline void BeepIf(Console& console, int frequency, int milliseconds, bool enabled) {
+  if (enabled) console.Sound(frequency, milliseconds);
+}
+
+// The real console: standard output, and the controlling terminal (/dev/tty)
+// driven with ANSI controls. Without a terminal, screen output is dropped.
+// Text for either channel is converted from code page 437 to UTF-8 when the
+// locale's codeset is UTF-8.
+class TerminalConsole final : public Console {
+ public:
+  TerminalConsole();
+  ~TerminalConsole();
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  void WriteConsoleLine(std::string_view text) override;
+  void ClearScreen() override;
+  void GotoXY(int column, int row) override;
+  int WhereX() const override { return column_; }
+  int WhereY() const override { return row_; }
+  void ClearToEndOfLine() override;
+  void Write(std::string_view text) override;
+  void NewLine() override;
+  std::optional<char> ReadKey() override;
+  CursorShape ReadCursorShape() override;
+  void HideCursor() override;
+  void SetCursorShape(CursorShape shape) override;
+  void Sound(int frequency, int milliseconds) override;
+
+  // Shows the cursor again if the run ends with it hidden.
+  void RestoreCursor();
+
+ private:
+  void ToScreen(std::string_view bytes);
+  void Convert(std::string_view text, std::string& out) const;
+
+  int tty_ = -1;
+  bool utf8_ = false;
+  bool stdout_on_screen_ = false;
+  bool linux_console_ = false;
+  bool cursor_hidden_ = false;
+  int column_ = 1, row_ = 1;
+  int rows_ = 25;
+};
+
+}  // namespace talsift

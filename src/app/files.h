@@ -1,0 +1,84 @@
+// The data files in the working directory: existence tests, erasing, the
+// input reader and the buffered output files. A file operation that must end
+// the run throws FileError; every orderly stop throws RunStop.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "line_reader.h"
+
+namespace talsift {
+
+// Ends the run with exit code `error` (the system's error number) after one
+// line on standard error naming the file.
+struct FileError {
+  std::string file;
+  int error;
+};
+
+// Ends the run with the given exit code; everything the stop needed is done.
+struct RunStop {
+  int exit_code;
+};
+
+// True when the file can be opened for reading and writing.
+bool FileExists(const char* name);
+// True when the file can be opened for reading.
+bool FileReadable(const char* name);
+// Erases the file when FileExists finds it; a failed erase is a FileError.
+void DeleteIfExists(const char* name);
+
+// An input file read through read(2); a read error is a FileError.
+class InputFile final : public ByteSource {
+ public:
+  explicit InputFile(const char* name);  // a failed open is a FileError
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  std::size_t Read(char* buffer, std::size_t capacity) override;
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+};
+
+// A buffered text output file. Commit finishes it and reports every failure;
+// an output file destroyed without Commit is abandoned (a replacing file's
+// temporary is removed, the old file stays as it was).
+class OutputFile {
+ public:
+  // Created anew (an existing file is cut to zero length) under its name.
+  static std::unique_ptr<OutputFile> Create(const char* name);
+  // Written to a temporary file beside it and renamed to name by Commit, so
+  // that an existing file stays untouched until the new one is complete.
+  static std::unique_ptr<OutputFile> Replacing(const char* name);
+
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  void Write(std::string_view bytes);
+  // The text and CR LF.
+  void WriteLine(std::string_view text) {
+    Write(text);
+    Write("\r\n");
+  }
+  void Commit();
+
+ private:
+  OutputFile(std::string name, std::string temporary, int fd, unsigned mode);
+  void Flush();
+  [[noreturn]] void Fail(int error);
+
+  std::string name_;
+  std::string temporary_;  // empty for a file written under its own name
+  int fd_;
+  unsigned mode_;  // the permissions a replacing file gets
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace talsift

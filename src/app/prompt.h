@@ -1,0 +1,21 @@
+// The settings summary and the Y/N confirmation prompt.
+#pragma once
+
+#include "console.h"
+#include "settings.h"
+
+namespace talsift {
+
+// The nine summary lines, through standard output.
+void ShowSettings(Console& console, const RunSettings& settings);
+
+enum class Confirmation { kGoOn, kStop, kNoTerminal };
+
+// Returns at once with auto_mode on. Otherwise shows the cursor and the
+// prompt and waits for Y or N, in either case; every other key rewrites the
+// prompt and sounds the tone. After Y the cursor is hidden again and the
+// prompt row cleared; after N the prompt row is cleared. kNoTerminal when no
+// key can be read at all.
+Confirmation ConfirmSettings(Console& console, const RunSettings& settings, CursorShape startup);
+
+}  // namespace talsift

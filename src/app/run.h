@@ -1,0 +1,19 @@
+// The fixed run sequence, from the banner to the exit code.
+#pragma once
+
+#include <cstdio>
+#include <span>
+#include <string_view>
+
+#include "clock.h"
+#include "console.h"
+
+namespace talsift {
+
+// Runs TALSIFT in the working directory and gives the exit code: 0 after a
+// normal end and every orderly stop, 1 after the help screen, the system's
+// error number after a failed file operation (with one line on `errors`).
+int RunTalsift(std::span<const std::string_view> parameters, Console& console, const Clock& clock,
+               std::FILE* errors = stderr);
+
+}  // namespace talsift
