@@ -1,1 +1,110 @@
-// Tests to come.
+// Golden end-to-end cases: each folder under cases/ holds what one run needs
+// and what it must leave behind.
+//
+//   args        the command line, one parameter per line (may be absent)
+//   faketime    the frozen clock of the run, "YYYY-MM-DD hh:mm:ss"
+//   in/         the working directory before the run
+//   out/        every file the run creates or changes, byte for byte
+//   deleted     files of in/ that the run removes, one per line
+//   modes       "0444 OPER.ASC" lines: permissions set before the run
+//   unprivileged  present: run as the user nobody (skipped when impossible)
+//   filesize    the largest file the run may write, in bytes (ulimit -f)
+//   stdout, stderr, exit   what the run prints and its exit code (empty, 0
+//               when absent)
+// Apart from in/ and out/ nothing may be left in the directory: no
+// temporary file, no OPER.BIN.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "process.h"
+
+namespace talsift::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> CaseNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(TALSIFT_E2E_CASES)) {
+    if (entry.is_directory()) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::set<std::string> FilesIn(const fs::path& dir) {
+  std::set<std::string> names;
+  if (!fs::exists(dir)) return names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name != ".keep") names.insert(name);  // keeps an empty folder in git
+  }
+  return names;
+}
+
+class GoldenCase : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GoldenCase, LeavesExactlyTheExpectedFiles) {
+  const fs::path spec = fs::path(TALSIFT_E2E_CASES) / GetParam();
+  ChildOptions options;
+  if (fs::exists(spec / "unprivileged")) {
+    if (!CanRunUnprivileged()) GTEST_SKIP() << "needs root to switch to the user nobody";
+    options.unprivileged = true;
+  }
+  const std::string dir = MakeTempDir();
+  options.directory = dir;
+  for (const std::string& name : FilesIn(spec / "in")) fs::copy_file(spec / "in" / name, fs::path(dir) / name);
+  if (fs::exists(spec / "args")) options.args = Lines(ReadFile(spec / "args"));
+  if (fs::exists(spec / "faketime")) options.fake_time = Lines(ReadFile(spec / "faketime")).at(0);
+  for (const std::string& line : Lines(ReadFile(spec / "modes"))) {
+    const std::size_t space = line.find(' ');
+    chmod((fs::path(dir) / line.substr(space + 1)).c_str(), std::stoul(line.substr(0, space), nullptr, 8));
+  }
+  if (options.unprivileged) chmod(dir.c_str(), 0777);
+  if (fs::exists(spec / "filesize")) options.file_size_limit = std::stol(ReadFile(spec / "filesize"));
+
+  const ChildResult result = RunTalsiftIn(options);
+
+  const int expected_exit = fs::exists(spec / "exit") ? std::stoi(ReadFile(spec / "exit")) : 0;
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_code, expected_exit);
+  EXPECT_EQ(result.out, ReadFile(spec / "stdout"));
+  EXPECT_EQ(result.err, ReadFile(spec / "stderr"));
+
+  std::set<std::string> expected = FilesIn(spec / "in");
+  for (const std::string& name : Lines(ReadFile(spec / "deleted"))) expected.erase(name);
+  for (const std::string& name : FilesIn(spec / "out")) expected.insert(name);
+  EXPECT_EQ(FilesIn(dir), expected);
+  for (const std::string& name : expected) {
+    SCOPED_TRACE(name);
+    const fs::path want = fs::exists(spec / "out" / name) ? spec / "out" / name : spec / "in" / name;
+    EXPECT_EQ(ReadFile(fs::path(dir) / name), ReadFile(want));
+  }
+  RemoveTree(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GoldenCase, ::testing::ValuesIn(CaseNames()),
+                         [](const auto& info) {
+                           std::string name;
+                           for (char c : info.param) {
+                             if (std::isalnum(static_cast<unsigned char>(c))) name.push_back(c);
+                           }
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace talsift::testing

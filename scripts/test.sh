@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds TALSIFT and runs the whole test suite: first the dev build
+# (AddressSanitizer, UndefinedBehaviorSanitizer, warnings as errors), then
+# the optimised release build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+jobs=$(nproc)
+for preset in dev release; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+done
