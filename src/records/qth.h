@@ -10,8 +10,14 @@
 
 namespace talsift {
 
+// With the QTH check on and the record still accepted, replaces columns 36-113
+// with the cleaned QTH padded to 78 characters (a shorter line grows to 113) and
+// clears RecordAccepted when the QTH is junk, writing one "-QTH       :" entry.
+// A QTH with fewer than 3 characters left is dropped with the line untouched.
 void CheckQTH(Text& line, bool& RecordAccepted, const RunSettings& settings, ReportSink& report);
 
+// A six-character grid locator such as JO31AB, in either case, spaces at the
+// ends ignored: letters A-Z in positions 1, 2, 5, 6 and digits in 3, 4.
 bool IsLocator(std::string_view word);
 
 // Every space that directly follows another space is removed.

@@ -1,1 +1,234 @@
-// Tests to come.
+// The name check and TidyDash.
+#include "name.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "recording_report.h"
+
+namespace talsift {
+namespace {
+
+constexpr std::string_view kNameEntryPrefix = "-Name      :";
+
+std::string Padded(std::string_view s, std::size_t width) {
+  std::string r(s);
+  r.resize(width, ' ');
+  return r;
+}
+
+// A full record line with the given Name column (padded to 21 characters);
+// the QTH and date columns are there so the rest of the line can be checked
+// for staying as it was.
+std::string RecordLine(std::string_view name_column) {
+  return Padded("DL1ABC", 12) + " " + Padded(name_column, 21) + " " + Padded("Essen", 78) + "  " + "12-Mar-2024" +
+         " 7";
+}
+
+std::string ExpectedEntry(const std::string& line) {
+  return (std::string(kNameEntryPrefix) + line).substr(0, 77);
+}
+
+RunSettings NameCheckOn() {
+  RunSettings settings;
+  settings.name_check = true;
+  return settings;
+}
+
+enum class Verdict {
+  kKept,
+  kDroppedSilently,  // no report entry
+  kDropped,          // reported with the line as it stands after the check
+};
+
+struct NameCase {
+  std::string_view field;
+  std::string_view column;  // the Name column after the check, unpadded
+  Verdict verdict;
+};
+
+constexpr NameCase kNameCases[] = {
+    {"hans", "Hans", Verdict::kKept},
+    {"HANS-PETER MUELLER", "Hans-Peter Mueller", Verdict::kKept},
+    {"Dr.Hans", "Dr. Hans", Verdict::kKept},
+    {"o.k.", "O. K.", Verdict::kKept},
+    {"Hans (DL1ABC)", "Hans", Verdict::kKept},
+    {"hans [peter] meier", "Hans Meier", Verdict::kKept},
+    {"a(b]c", "Ac", Verdict::kKept},
+    {"a)b(c)d", "A Bd", Verdict::kKept},
+    {"a(b(c)d", "A Bd", Verdict::kKept},
+    {"a)b)c", "A B C", Verdict::kKept},
+    {"Ursula (Uschi", "Ursula Uschi", Verdict::kKept},
+    {"Fritz/Bernd", "Fritz", Verdict::kKept},
+    {"Karl <op>", "Karl", Verdict::kKept},
+    {"Lutz/", "Lutz", Verdict::kKept},
+    {"Uwe (73!)", "Uwe", Verdict::kKept},
+    {"Bernd 73", "Bernd", Verdict::kKept},
+    {"Hans - Peter", "Hans-Peter", Verdict::kKept},
+    {"ABC-  DEF", "Abc-Def", Verdict::kKept},
+    {"Hans - J Meier", "Hans-J Meier", Verdict::kKept},
+    {"j\x81rgen", "J\x81rgen", Verdict::kKept},
+    {"J\x9A" "RGEN", "J\x81rgen", Verdict::kKept},
+    {"M\x9A" "LLER", "M\x81ller", Verdict::kKept},
+    {"HANS-J\x9A" "RGEN", "Hans-J\x81rgen", Verdict::kKept},
+    {"\x99ZT\x9A" "RK", "\x99zt\x81rk", Verdict::kKept},
+    {"hans-\x81lrich", "Hans-\x9Alrich", Verdict::kKept},
+    {"\x84nne", "\x8Enne", Verdict::kKept},
+    {"Stra\xE1" "e", "Stra\xE1" "e", Verdict::kKept},
+    {"Jos\x82 Luis", "Jos Luis", Verdict::kKept},  // an accented letter outside the set
+    {"-Anna", "-anna", Verdict::kKept},
+    {"eva maria von und", "Eva Maria Von Und", Verdict::kKept},
+    {"Eva Maria von und zu", "Evamariavonundzu", Verdict::kKept},
+    {"Al,Bo,Cy,Di,Ed", "Albocydied", Verdict::kKept},
+    {"A B C D E", "Abcde", Verdict::kKept},
+    // 31 characters after the dots get their spaces; the first 21 are written.
+    {"A.B.C.D.E.F.G.H.I.J.K", "A. B. C. D. E. F. G.", Verdict::kKept},
+    // The run lies beyond the 21 characters written back, so it is not judged.
+    {"A.B.C.D.E.F.G.H.Iooo", "A. B. C. D. E. F. G.", Verdict::kKept},
+    {"X", "X", Verdict::kDroppedSilently},
+    {"", "", Verdict::kDroppedSilently},
+    {"A B C D E F", "A B C D E F", Verdict::kDropped},
+    {"Max   und   Moritz", "Max   und   Moritz", Verdict::kDropped},
+    {"(Gast)", "(Gast)", Verdict::kDropped},
+    {"123", "123", Verdict::kDropped},
+    {"[x) y", "[x) y", Verdict::kDropped},
+    {"Helpme", "Helpme", Verdict::kDropped},
+    {"Name?", "Name?", Verdict::kDropped},
+    {"Set", "Set", Verdict::kDropped},
+    // The command word lies beyond the 21 characters but is still found.
+    {"A.B.C.D.E.F.G.H.Bye", "A.B.C.D.E.F.G.H.Bye", Verdict::kDropped},
+    {"Seth", "Seth", Verdict::kKept},
+    {"aaa", "Aaa", Verdict::kDropped},
+    {"OTTTO", "Ottto", Verdict::kDropped},
+    {"M\x9A\x9A\x9A" "LLER", "M\x81\x81\x81ller", Verdict::kDropped},
+};
+
+TEST(CheckName, RewritesAndJudgesTheWorkedExamples) {
+  const RunSettings settings = NameCheckOn();
+  for (const NameCase& row : kNameCases) {
+    SCOPED_TRACE(row.field);
+    Text line(RecordLine(row.field));
+    bool accepted = true;
+    RecordingReport report;
+
+    CheckName(line, accepted, settings, report);
+
+    const std::string expected_line = RecordLine(row.column);
+    EXPECT_EQ(Part(line, 14, 21), Padded(row.column, 21));
+    EXPECT_EQ(line.view(), expected_line);
+    EXPECT_EQ(accepted, row.verdict == Verdict::kKept);
+    if (row.verdict == Verdict::kDropped) {
+      ASSERT_EQ(report.entries.size(), 1u);
+      EXPECT_EQ(report.entries[0], ExpectedEntry(expected_line));
+    } else {
+      EXPECT_TRUE(report.entries.empty());
+    }
+  }
+}
+
+TEST(CheckName, ShortLineGrowsToColumn34) {
+  const RunSettings settings = NameCheckOn();
+  Text line(std::string_view("DL1ABC       Bernd73"));
+  ASSERT_EQ(line.size(), 20u);
+  bool accepted = true;
+  RecordingReport report;
+
+  CheckName(line, accepted, settings, report);
+
+  EXPECT_TRUE(accepted);
+  EXPECT_EQ(line.view(), "DL1ABC       Bernd                ");
+  EXPECT_EQ(line.size(), 34u);
+  EXPECT_TRUE(report.entries.empty());
+}
+
+TEST(CheckName, ShortLineWithoutNameIsDroppedSilently) {
+  const RunSettings settings = NameCheckOn();
+  for (std::string_view text : {"DL1ABC", "DL1ABC       ", "DL1ABC       x"}) {
+    SCOPED_TRACE(text);
+    Text line(text);
+    bool accepted = true;
+    RecordingReport report;
+
+    CheckName(line, accepted, settings, report);
+
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(line.view(), text);
+    EXPECT_TRUE(report.entries.empty());
+  }
+}
+
+TEST(CheckName, FullLengthLineKeepsItsLengthAndTail) {
+  const RunSettings settings = NameCheckOn();
+  const std::string read = Padded(RecordLine("dr.hans") + std::string(200, '\xB0'), 255);
+  Text line(read);
+  bool accepted = true;
+  RecordingReport report;
+
+  CheckName(line, accepted, settings, report);
+
+  EXPECT_TRUE(accepted);
+  ASSERT_EQ(line.size(), 255u);
+  EXPECT_EQ(Part(line, 1, 13), Part(read, 1, 13));
+  EXPECT_EQ(Part(line, 14, 21), Padded("Dr. Hans", 21));
+  EXPECT_EQ(Part(line, 35, 255), Part(read, 35, 255));
+}
+
+TEST(CheckName, DoesNothingWhenOffOrAlreadyDropped) {
+  RunSettings off;  // name check not asked for
+  const RunSettings on = NameCheckOn();
+  struct Case {
+    const RunSettings* settings;
+    bool accepted_before;
+  };
+  for (const Case c : {Case{&off, true}, Case{&off, false}, Case{&on, false}}) {
+    for (std::string_view field : {"hans", "aaa", "X", "Max   und   Moritz"}) {
+      SCOPED_TRACE(testing::Message() << field << " name_check=" << c.settings->name_check
+                                      << " accepted=" << c.accepted_before);
+      const std::string read = RecordLine(field);
+      Text line(read);
+      bool accepted = c.accepted_before;
+      RecordingReport report;
+
+      CheckName(line, accepted, *c.settings, report);
+
+      EXPECT_EQ(accepted, c.accepted_before);
+      EXPECT_EQ(line.view(), read);
+      EXPECT_TRUE(report.entries.empty());
+    }
+  }
+}
+
+struct DashCase {
+  std::string_view text;
+  std::string_view tidied;
+};
+
+constexpr DashCase kDashCases[] = {
+    {"A - B", "A-B"},
+    {"A- B", "A-B"},
+    {"A -B", "A-B"},
+    {"A-B", "A-B"},
+    {"A   -   B", "A-B"},
+    {"A - B - C", "A-B - C"},  // only the first dash
+    {"  - A", "-A"},
+    {"A -  ", "A-"},
+    {"-", "-"},
+    {"", ""},
+    {"A B", "A B"},
+    {"M\x81ller - Stra\xE1" "e", "M\x81ller-Stra\xE1" "e"},
+    {"\x84 - \x94", "\x84-\x94"},
+};
+
+TEST(TidyDash, RemovesTheSpacesAroundTheFirstDash) {
+  for (const DashCase& row : kDashCases) {
+    SCOPED_TRACE(row.text);
+    Text text(row.text);
+    TidyDash(text);
+    EXPECT_EQ(text.view(), row.tidied);
+  }
+}
+
+}  // namespace
+}  // namespace talsift

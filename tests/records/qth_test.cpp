@@ -1,1 +1,248 @@
-// Tests to come.
+// The QTH check: the column written back, the verdict and the report entry.
+#include "qth.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "recording_report.h"
+
+namespace talsift {
+namespace {
+
+std::string Padded(std::string_view s, std::size_t width) {
+  std::string r(s);
+  r.resize(width, ' ');
+  return r;
+}
+
+// A full record line: callsign 1-12, Name 14-34, QTH 36-113, date 116-126.
+std::string MakeLine(std::string_view qth) {
+  return Padded("DL1ABC", 12) + " " + Padded("Hans", 21) + " " + Padded(qth, 78) + "  " + " 5 Jan 2024";
+}
+
+std::string Entry(std::string_view line) { return (std::string(kQthPrefix) + std::string(line)).substr(0, 77); }
+
+RunSettings QthOn() {
+  RunSettings settings;
+  settings.qth_check = true;
+  return settings;
+}
+
+enum class Verdict {
+  kKept,
+  kDroppedAsRead,     // fewer than 3 characters left: the line is reported as it was read
+  kDroppedRewritten,  // junk: the line keeps and reports the rewritten column
+};
+
+struct QthCase {
+  const char* qth;
+  const char* written;  // the column after the check, trimmed; unused for kDroppedAsRead
+  Verdict verdict;
+};
+
+// Code page 437: ä 132, ö 148, ü 129, Ä 142, Ö 153, Ü 154, ß 225, é 130.
+constexpr QthCase kCases[] = {
+    {"Berlin", "BERLIN", Verdict::kKept},
+    {"M\x81" "nchen", "M\x9A" "NCHEN", Verdict::kKept},
+    {"MUENCHEN JN58TD", "MUENCHEN", Verdict::kKept},
+    {"Jo31ab Essen", "ESSEN", Verdict::kKept},
+    {"ESSEN  JO31AB  BOCHUM", "ESSEN BOCHUM", Verdict::kKept},
+    {"JO31AB JO31AC Essen", "ESSEN", Verdict::kKept},
+    {"QTH: Hamburg", "HAMBURG", Verdict::kKept},
+    {"Loc JO31AB Essen", "ESSEN", Verdict::kKept},
+    {"25 km north of K\x94" "ln", "NORTH OF K\x99" "LN", Verdict::kKept},
+    {"Kiel 24", "KIEL", Verdict::kKept},
+    {"Wien 1", "WIEN", Verdict::kKept},
+    {"Kiel 5 km", "KIEL", Verdict::kKept},
+    {".5 km Bonn", "BONN", Verdict::kKept},
+    {"Bonn .", "BONN", Verdict::kKept},
+    {"Hamburg G", "HAMBURG", Verdict::kKept},
+    {"Milano IT", "MILANO IT", Verdict::kKept},
+    {"Muenster E12", "MUENSTER", Verdict::kKept},
+    {"DOK P02 Bochum", "BOCHUM", Verdict::kKept},
+    {"Dortmund QRV 2m", "DORTMUND 2M", Verdict::kKept},
+    {"Tel. 0201-98", "0201-98", Verdict::kKept},
+    {"LOC. JO30 Bonn", "JO30 BONN", Verdict::kKept},
+    {"Frankfurt/Main", "FRANKFURT/MAIN", Verdict::kKept},
+    {"Bad Homburg v.d.H.", "BAD HOMBURG V.D.H.", Verdict::kKept},
+    {"Essen - Steele", "ESSEN STEELE", Verdict::kKept},
+    {"Essen -Steele", "ESSEN-STEELE", Verdict::kKept},
+    {"Stuttgart (JN48)", "STUTTGART JN48", Verdict::kKept},
+    {"Buxtehude;Germany", "BUXTEHUDE GERMANY", Verdict::kKept},
+    {"Ruhrgebiet 123", "RUHRGEBIET 123", Verdict::kKept},
+    {"ABC", "ABC", Verdict::kKept},
+    {"D-5000 K\x94" "ln 1", "D-5000 K\x99" "LN", Verdict::kKept},
+    // Keywords inside longer words stay; a word is removed only as a whole.
+    {"Loccum DOK", "LOCCUM", Verdict::kKept},
+    {"Kmehlen Tele 12", "KMEHLEN", Verdict::kKept},
+    {"Bonn 3 mi A1B", "BONN A1B", Verdict::kKept},
+    {".Essen ..", "ESSEN", Verdict::kKept},
+    {"Stra\xE1" "berg/Caf\x82 \x84" "rzen", "STRA\xE1" "BERG/CAF \x8E" "RZEN", Verdict::kKept},
+    {"", nullptr, Verdict::kDroppedAsRead},
+    {"?", nullptr, Verdict::kDroppedAsRead},
+    {"AB", nullptr, Verdict::kDroppedAsRead},
+    {"A B", nullptr, Verdict::kDroppedAsRead},
+    {"JO31AB", nullptr, Verdict::kDroppedAsRead},
+    {"QRV", nullptr, Verdict::kDroppedAsRead},
+    {"\x94 km 12", nullptr, Verdict::kDroppedAsRead},
+    {"Help", "HELP", Verdict::kDroppedRewritten},
+    {"sh/u", "SH/U", Verdict::kDroppedRewritten},
+    {"LINK FAILURE", "LINK FAILURE", Verdict::kDroppedRewritten},
+    {"Square JO31", "SQUARE JO31", Verdict::kDroppedRewritten},
+    {"/QTH Bonn", "/QTH BONN", Verdict::kDroppedRewritten},
+    {"xxx", "XXX", Verdict::kDroppedRewritten},
+    {"M\x81\x81\x9A" "ller", "M\x9A\x9A\x9A" "LLER", Verdict::kDroppedRewritten},
+};
+
+TEST(CheckQTHTest, WorkedExamples) {
+  for (const QthCase& row : kCases) {
+    SCOPED_TRACE(row.qth);
+    const std::string read = MakeLine(row.qth);
+    Text line(read);
+    bool accepted = true;
+    RecordingReport report;
+
+    CheckQTH(line, accepted, QthOn(), report);
+
+    if (row.verdict == Verdict::kDroppedAsRead) {
+      EXPECT_FALSE(accepted);
+      EXPECT_EQ(line.view(), read);
+      ASSERT_EQ(report.entries.size(), 1u);
+      EXPECT_EQ(report.entries[0], Entry(read));
+      continue;
+    }
+    const std::string rewritten = MakeLine(row.written);
+    EXPECT_EQ(line.view(), rewritten);
+    EXPECT_EQ(Part(line, 36, 78), Padded(row.written, 78));
+    if (row.verdict == Verdict::kKept) {
+      EXPECT_TRUE(accepted);
+      EXPECT_TRUE(report.entries.empty());
+    } else {
+      EXPECT_FALSE(accepted);
+      ASSERT_EQ(report.entries.size(), 1u);
+      EXPECT_EQ(report.entries[0], Entry(rewritten));
+    }
+  }
+}
+
+TEST(CheckQTHTest, ShortLineGrowsToTheEndOfTheColumn) {
+  Text line(std::string_view("DL1ABC       Hans                  bonn"));
+  bool accepted = true;
+  RecordingReport report;
+
+  CheckQTH(line, accepted, QthOn(), report);
+
+  EXPECT_TRUE(accepted);
+  EXPECT_EQ(line.size(), 113u);
+  EXPECT_EQ(line.view(), "DL1ABC       Hans                  BONN" + std::string(74, ' '));
+  EXPECT_TRUE(report.entries.empty());
+}
+
+TEST(CheckQTHTest, ShortLineRejectedAsJunkIsReportedGrown) {
+  Text line(std::string_view("DL1ABC       Hans                  help"));
+  bool accepted = true;
+  RecordingReport report;
+
+  CheckQTH(line, accepted, QthOn(), report);
+
+  EXPECT_FALSE(accepted);
+  EXPECT_EQ(line.size(), 113u);
+  ASSERT_EQ(report.entries.size(), 1u);
+  // The prefix and the first 65 characters of the grown line.
+  EXPECT_EQ(report.entries[0], "-QTH       :DL1ABC       Hans                  HELP" + std::string(26, ' '));
+}
+
+TEST(CheckQTHTest, LineEndingBeforeTheColumnIsDroppedUnchanged) {
+  Text line(std::string_view("DL1ABC       Hans"));
+  bool accepted = true;
+  RecordingReport report;
+
+  CheckQTH(line, accepted, QthOn(), report);
+
+  EXPECT_FALSE(accepted);
+  EXPECT_EQ(line.view(), "DL1ABC       Hans");
+  ASSERT_EQ(report.entries.size(), 1u);
+  EXPECT_EQ(report.entries[0], "-QTH       :DL1ABC       Hans");
+}
+
+TEST(CheckQTHTest, FullLineKeepsEverythingBehindTheColumn) {
+  const std::string tail(129, '\xDB');
+  Text line(MakeLine("Essen JO31AB k\x94" "ln") + tail);
+  ASSERT_EQ(line.size(), 255u);
+  bool accepted = true;
+  RecordingReport report;
+
+  CheckQTH(line, accepted, QthOn(), report);
+
+  EXPECT_TRUE(accepted);
+  EXPECT_EQ(line.view(), MakeLine("ESSEN K\x99" "LN") + tail);
+}
+
+TEST(CheckQTHTest, DoesNothingWhenOffOrAlreadyDropped) {
+  const std::string read = MakeLine("Help JO31AB");
+  {
+    SCOPED_TRACE("QTH check off");
+    Text line(read);
+    bool accepted = true;
+    RecordingReport report;
+    CheckQTH(line, accepted, RunSettings{}, report);
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(line.view(), read);
+    EXPECT_TRUE(report.entries.empty());
+  }
+  {
+    SCOPED_TRACE("record already dropped");
+    Text line(read);
+    bool accepted = false;
+    RecordingReport report;
+    CheckQTH(line, accepted, QthOn(), report);
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(line.view(), read);
+    EXPECT_TRUE(report.entries.empty());
+  }
+}
+
+TEST(IsLocatorTest, SixCharactersLetterLetterDigitDigitLetterLetter) {
+  struct Row {
+    const char* word;
+    bool locator;
+  };
+  constexpr Row kRows[] = {
+      {"JO31AB", true},   {"jo31ab", true},    {"Jn58tD", true},    {"  JO31AB ", true},
+      {"ZZ99ZZ", true},   {"AA00AA", true},    {"JO31A", false},    {"JO31ABC", false},
+      {"JO31 AB", false}, {"J031AB", false},   {"JOA1AB", false},   {"JO3.AB", false},
+      {"1O31AB", false},  {"JO31A1", false},   {"\x8E" "O31AB", false}, {"JO31\x84" "B", false},
+      {"", false},        {"      ", false},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.word);
+    EXPECT_EQ(IsLocator(row.word), row.locator);
+  }
+}
+
+TEST(CollapseSpaceRunsTest, EveryRunBecomesOneSpace) {
+  struct Row {
+    const char* in;
+    const char* out;
+  };
+  constexpr Row kRows[] = {
+      {"ESSEN  BOCHUM", "ESSEN BOCHUM"},
+      {"  A   B  ", " A B "},
+      {"   ", " "},
+      {"", ""},
+      {"ABC", "ABC"},
+      {"K\x99" "LN    \x8E" "RZEN \xE1", "K\x99" "LN \x8E" "RZEN \xE1"},
+      {"A\t\tB \t  C", "A\t\tB \t C"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.in);
+    Text text{std::string_view(row.in)};
+    CollapseSpaceRuns(text);
+    EXPECT_EQ(text.view(), row.out);
+  }
+}
+
+}  // namespace
+}  // namespace talsift
