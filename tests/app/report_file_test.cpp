@@ -1,1 +1,112 @@
-// Tests to come.
+// OPER.RPT: nothing without a report, the header with the first entry,
+// appending to an old report, a warning when it cannot be written.
+#include "report_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace talsift {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Each test works in a directory of its own.
+class ReportFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "talsift-report-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+  fs::path dir_, old_;
+  FixedClock clock_{LocalTime{2024, 2, 29, 9, 5, 7}};
+};
+
+TEST_F(ReportFileTest, WritesNothingWithoutAReport) {
+  std::ofstream("OPER.RPT") << "an old report\r\n";
+  RunSettings settings;
+  ReportFile report(settings, clock_, nullptr);
+  report.ReportWrite("Parameters: /A");
+  EXPECT_EQ(Slurp("OPER.RPT"), "an old report\r\n");
+}
+
+TEST_F(ReportFileTest, FirstEntryGetsTheHeaderLaterOnesAreAppended) {
+  for (bool large : {false, true}) {
+    SCOPED_TRACE(large);
+    fs::remove("OPER.RPT");
+    RunSettings settings;
+    settings.report_mode = true;
+    settings.LargeReport = large;
+    {
+      ReportFile report(settings, clock_, nullptr);
+      report.ReportWrite("Parameters: /A /RS");
+      // The entry is in the file as soon as the call returns.
+      EXPECT_EQ(Slurp("OPER.RPT"), std::string("TALSIFT (V1.09) -processing: OPER.ASC -02/29/24 -09:05:07 [") +
+                                       (large ? "L" : "S") + "]\r\nParameters: /A /RS\r\n \r\n");
+      report.ReportWrite("-Exclude-Mode OFF");
+      report.ReportWrite(std::string(300, 'x'));
+    }
+    const std::string text = Slurp("OPER.RPT");
+    EXPECT_NE(text.find(" \r\n-Exclude-Mode OFF\r\n" + std::string(255, 'x') + "\r\n"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 257), std::string(255, 'x') + "\r\n");
+  }
+}
+
+TEST_F(ReportFileTest, AppendsToAnOldReportWithoutANewHeader) {
+  std::ofstream("OPER.RPT") << "an old report\r\n";
+  RunSettings settings;
+  settings.report_mode = true;
+  ReportFile report(settings, clock_, nullptr);
+  report.ReportWrite("Cannot complete process -wrong time slice");
+  EXPECT_EQ(Slurp("OPER.RPT"), "an old report\r\nCannot complete process -wrong time slice\r\n");
+}
+
+TEST_F(ReportFileTest, EraseStartsANewReport) {
+  std::ofstream("OPER.RPT") << "an old report\r\n";
+  RunSettings settings;
+  settings.report_mode = true;
+  ReportFile report(settings, clock_, nullptr);
+  report.Erase();
+  EXPECT_FALSE(fs::exists("OPER.RPT"));
+  report.ReportWrite("Parameters: /RS");
+  EXPECT_EQ(Slurp("OPER.RPT"), "TALSIFT (V1.09) -processing: OPER.ASC -02/29/24 -09:05:07 [S]\r\nParameters: /RS\r\n \r\n");
+}
+
+TEST_F(ReportFileTest, WarnsOnceWhenTheReportCannotBeCreated) {
+  fs::create_directory("OPER.RPT");  // not a file: neither opened nor created, even by root
+  RunSettings settings;
+  settings.report_mode = true;
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* warnings = open_memstream(&text, &size);
+  {
+    ReportFile report(settings, clock_, warnings);
+    report.ReportWrite("Parameters: /RS");
+    report.ReportWrite("Processed Records = 1");
+  }
+  std::fclose(warnings);
+  EXPECT_EQ(std::string(text, size), "talsift: OPER.RPT: Is a directory\n");
+  std::free(text);
+}
+
+}  // namespace
+}  // namespace talsift

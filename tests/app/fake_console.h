@@ -1,0 +1,65 @@
+// A console that records what the run shows and answers the key reads from
+// a script, for tests of the run-control steps.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console.h"
+
+namespace talsift {
+
+class FakeConsole final : public Console {
+ public:
+  void WriteConsoleLine(std::string_view text) override {
+    lines.emplace_back(text);
+    events.push_back("line:" + std::string(text));
+    row_ = row_ + 1;
+    column_ = 1;
+  }
+  void ClearScreen() override {
+    events.push_back("clear");
+    column_ = row_ = 1;
+  }
+  void GotoXY(int column, int row) override {
+    column_ = column;
+    row_ = row;
+    events.push_back("goto:" + std::to_string(column) + "," + std::to_string(row));
+  }
+  int WhereX() const override { return column_; }
+  int WhereY() const override { return row_; }
+  void ClearToEndOfLine() override { events.push_back("eol"); }
+  void Write(std::string_view text) override {
+    events.push_back("write:" + std::string(text));
+    column_ += static_cast<int>(text.size());
+  }
+  void NewLine() override {
+    events.push_back("newline");
+    ++row_;
+    column_ = 1;
+  }
+  std::optional<char> ReadKey() override {
+    events.push_back("key");
+    if (keys.empty()) return std::nullopt;
+    const char k = keys.front();
+    keys.pop_front();
+    return k;
+  }
+  CursorShape ReadCursorShape() override { return CursorShape{}; }
+  void HideCursor() override { events.push_back("hide"); }
+  void SetCursorShape(CursorShape) override { events.push_back("show"); }
+  void Sound(int frequency, int milliseconds) override {
+    events.push_back("sound:" + std::to_string(frequency) + "," + std::to_string(milliseconds));
+  }
+
+  std::deque<char> keys;
+  std::vector<std::string> lines;
+  std::vector<std::string> events;
+
+ private:
+  int column_ = 1, row_ = 1;
+};
+
+}  // namespace talsift
