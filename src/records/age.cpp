@@ -1,11 +1,83 @@
-// The connect-age filter (to be implemented).
+// The connect-age filter: the month-name table, today's date key and the
+// per-record age test on columns 116-126 of the record line.
 #include "age.h"
 
+#include <charconv>
+#include <cstdlib>
+
+#include "calendar.h"
+
 namespace talsift {
-void FillMonthNames(MonthNames&) {}
-Text ComputeTodayKey(const LocalTime&) { return {}; }
+namespace {
+
+constexpr std::string_view kBadDatePrefix = "Datum_Greg ! ";
+// The key of a line that ends before the date columns: dropped, not reported.
+constexpr std::string_view kNoDateKey = "0000";
+
+Text Decimal(int value) {
+  char digits[12];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  return Text(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+Text TwoDigits(int value) { return PadLeft(Decimal(value), 2, '0'); }
+
+}  // namespace
+
+void FillMonthNames(MonthNames& names) {
+  constexpr std::array<std::string_view, 12> kNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    names[i] = Text(kNames[i]);
+    names[i].Truncate(3);
+  }
+}
+
+Text ComputeTodayKey(const LocalTime& today) {
+  Text key = Decimal(today.year);
+  key.Append(TwoDigits(today.month));
+  key.Append(TwoDigits(today.day));
+  key.Truncate(8);
+  return key;
+}
+
 ConnectAgeFilter::ConnectAgeFilter(const MonthNames& names, std::string_view TodayKey, std::int16_t max_age,
                                    ReportSink& report)
-    : names_(names), today_key_(TodayKey), max_age_(max_age), report_(report) {}
-bool ConnectAgeFilter::ConnectAgeOk(std::string_view) const { return true; }
+    : names_(names),
+      today_key_(TodayKey),
+      today_number_(DateKeyToDayNumber(TodayKey)),
+      max_age_(max_age),
+      report_(report) {}
+
+bool ConnectAgeFilter::ConnectAgeOk(std::string_view line) const {
+  // A month that is in no entry (capitals, digits, a short line) is kept as
+  // written, its last two characters; the key test then decides.
+  const std::string_view month_text = Part(line, 119, 3);
+  Text key(Part(line, 123, 4));
+  bool month_found = false;
+  for (std::size_t i = 0; i < names_.size() && !month_found; ++i) {
+    if (names_[i] == month_text) {
+      key.Append(TwoDigits(static_cast<int>(i) + 1));
+      month_found = true;
+    }
+  }
+  if (!month_found) key.Append(PadLeft(month_text, 2, '0'));
+  key.Append(PadLeft(TrimView(Part(line, 116, 2)), 2, '0'));
+  key.Truncate(8);
+
+  if (!IsValidDateKey(key)) {
+    if (key != kNoDateKey) {
+      Text entry(kBadDatePrefix);
+      entry.Append(key);
+      entry.Append(Part(line, 1, static_cast<int>(kMaxEntryLength - entry.size())));
+      report_.ReportWrite(entry);
+    }
+    return false;
+  }
+  // Formed and compared in 32 bits: a last connect 32768 or more days away
+  // is too old, never wrapped round into a small age.
+  const std::int32_t age = std::abs(DateKeyToDayNumber(key) - today_number_);
+  return age <= max_age_;
+}
+
 }  // namespace talsift

@@ -2,6 +2,7 @@
 #include "key_set.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace talsift {
 
@@ -15,9 +16,17 @@ std::uint64_t PackKey(std::string_view key) {
 }
 
 std::size_t KeySet::Slot(std::uint64_t packed) const {
-  // Fibonacci hashing spreads the packed bytes over the table.
-  std::uint64_t h = packed * 0x9E3779B97F4A7C15ull;
-  h ^= h >> 29;
+  // The slot is taken from the low bits, so every byte of the key has to
+  // reach them: a plain multiply would leave the low bits depending on the
+  // last characters and the length alone, and keys that differ only in their
+  // first character (DL1ABC, OL1ABC) would pile up in one run of slots. The
+  // finaliser of MurmurHash3 mixes all 64 bits into all others.
+  std::uint64_t h = packed;
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 33;
   return static_cast<std::size_t>(h & (slots_.size() - 1));
 }
 

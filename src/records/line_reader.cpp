@@ -6,8 +6,11 @@
 
 namespace talsift {
 
+// A buffer of at least one byte, so that growing it by doubling makes room.
 LineReader::LineReader(ByteSource& source, std::size_t buffer_size)
-    : source_(source), buffer_(new char[buffer_size]), capacity_(buffer_size) {}
+    : source_(source),
+      buffer_(new char[std::max<std::size_t>(buffer_size, 1)]),
+      capacity_(std::max<std::size_t>(buffer_size, 1)) {}
 
 bool LineReader::Fill() {
   if (at_end_) return false;
@@ -56,7 +59,9 @@ bool LineReader::Next(std::string_view& line) {
     scanned = begin_ + offset;
   }
   if (begin_ == end_) return false;
-  // The last line of a file without a final line end.
+  // The last line of a file without a final line end. A CR that ends the
+  // input is what is left of a CR LF whose LF was cut off: it goes, so that
+  // the line is not written out with a stray CR in front of its line end.
   const char* base = buffer_.get();
   std::size_t stop = end_;
   if (base[stop - 1] == '\r') --stop;

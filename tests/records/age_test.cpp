@@ -1,1 +1,185 @@
-// Tests to come.
+// The connect-age filter: month names, today's key, and the age verdict and
+// "Datum_Greg ! " entry for the date in columns 116-126.
+#include "age.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "recording_report.h"
+
+namespace talsift {
+namespace {
+
+using Entries = std::vector<std::string>;
+
+std::string Padded(std::string_view s, std::size_t width) {
+  std::string r(s);
+  r.resize(width, ' ');
+  return r;
+}
+
+// A record line with the last-connect date text (such as "09-Jul-1992")
+// from column 116 on: callsign 1-12, Name 14-34, QTH 36-113.
+std::string MakeLine(std::string_view date) {
+  return Padded("DL1ABC", 12) + " " + Padded("Hans M\x81ller", 21) + " " + Padded("M\x9anchen JN58TD", 78) + "  " +
+         std::string(date);
+}
+
+MonthNames Months() {
+  MonthNames names;
+  FillMonthNames(names);
+  return names;
+}
+
+TEST(AgeTest, MonthNamesAreTheEnglishAbbreviations) {
+  const MonthNames names = Months();
+  static constexpr std::string_view kExpected[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i].view(), kExpected[i]) << i;
+}
+
+TEST(AgeTest, TodayKeyHasTwoDigitMonthAndDay) {
+  struct Row {
+    LocalTime now;
+    std::string_view key;
+  };
+  static constexpr Row kRows[] = {
+      {{1992, 7, 29, 23, 59, 59}, "19920729"},
+      {{2000, 1, 5, 0, 0, 0}, "20000105"},
+      {{2024, 12, 31, 12, 0, 0}, "20241231"},
+      {{2009, 10, 1, 8, 30, 0}, "20091001"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.key);
+    const FixedClock clock(row.now);
+    EXPECT_EQ(ComputeTodayKey(clock.Now()).view(), row.key);
+  }
+}
+
+struct AgeCase {
+  const char* date;  // columns 116 on
+  bool ok;
+  const char* key;  // the refused key of the report entry, or nullptr for none
+  int line_chars;   // how many characters of the line the entry carries
+};
+
+// Today 29 July 1992, Max_Age 20.
+constexpr AgeCase kAgeCases[] = {
+    {"09-Jul-1992", true, nullptr, 0},   // 20 days before today
+    {"08-Jul-1992", false, nullptr, 0},  // 21: too old, reported by the record loop only
+    {"18-Aug-1992", true, nullptr, 0},   // 20 days ahead
+    {"19-Aug-1992", false, nullptr, 0},
+    {"29-Jul-1992", true, nullptr, 0},
+    {"01-Aug-1992", true, nullptr, 0},  // across a month end
+    {"29-Jul-1993", false, nullptr, 0},
+    {" 9-Jul-1992", true, nullptr, 0},  // day part "09" either way
+    {"9 -Jul-1992", true, nullptr, 0},
+    {"09- 07-1992", true, nullptr, 0},   // no name matches, but " 07" gives "07"
+    {"29-Feb-1992", false, nullptr, 0},  // valid, 151 days
+    {"09-JUL-1992", false, "1992UL09", 56},
+    {"09-jul-1992", false, "1992ul09", 56},
+    {"09-J\x81l-1992", false, "1992\x81l09", 56},
+    {"29-Feb-1993", false, "19930229", 56},
+    {"31-Apr-1992", false, "19920431", 56},
+    {"           ", false, "      00", 56},  // the date columns all blank
+    {"09-Jul-92", false, "920709", 58},      // a two-digit year
+    {"09-Jul-1500", false, "15000709", 56},
+    {"XX-Jul-1992", false, "199207XX", 56},
+    {"-1-Jul-1992", false, "199207-1", 56},
+    {"09-Jul-+992", false, "+9920709", 56},
+    {"9", false, "0009", 60},      // a line of 116 characters: day only
+    {"09-Ju", false, "Ju09", 60},  // 120 characters: no year, month "Ju"
+};
+
+TEST(AgeTest, VerdictAndReportForTheDateColumns) {
+  const MonthNames names = Months();
+  for (const AgeCase& row : kAgeCases) {
+    SCOPED_TRACE(row.date);
+    const std::string line = MakeLine(row.date);
+    RecordingReport report;
+    const ConnectAgeFilter filter(names, "19920729", 20, report);
+    EXPECT_EQ(filter.ConnectAgeOk(line), row.ok);
+    Entries expected;
+    if (row.key != nullptr) expected.push_back("Datum_Greg ! " + std::string(row.key) + line.substr(0, row.line_chars));
+    EXPECT_EQ(report.entries, expected);
+  }
+}
+
+TEST(AgeTest, EntryNeverPassesSeventySevenCharacters) {
+  const MonthNames names = Months();
+  RecordingReport report;
+  const ConnectAgeFilter filter(names, "19920729", 20, report);
+  const std::string line = MakeLine("29-Feb-1993");
+  EXPECT_FALSE(filter.ConnectAgeOk(line));
+  ASSERT_EQ(report.entries.size(), 1u);
+  EXPECT_EQ(report.entries[0], "Datum_Greg ! 19930229DL1ABC       Hans M\x81ller           M\x9anchen JN58TD       ");
+  EXPECT_EQ(report.entries[0].size(), 77u);
+}
+
+TEST(AgeTest, LinesEndingBeforeTheDateAreDroppedSilently) {
+  const MonthNames names = Months();
+  // Up to column 115 the key is "0000": year, month and day parts all empty.
+  for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{100}, std::size_t{115}}) {
+    SCOPED_TRACE(length);
+    const std::string line = MakeLine("").substr(0, length);
+    RecordingReport report;
+    const ConnectAgeFilter filter(names, "19920729", 20, report);
+    EXPECT_FALSE(filter.ConnectAgeOk(line));
+    EXPECT_EQ(report.entries, Entries{});
+  }
+}
+
+TEST(AgeTest, MaxAgeZeroKeepsOnlyToday) {
+  const MonthNames names = Months();
+  RecordingReport report;
+  const ConnectAgeFilter filter(names, "19920729", 0, report);
+  EXPECT_TRUE(filter.ConnectAgeOk(MakeLine("29-Jul-1992")));
+  EXPECT_FALSE(filter.ConnectAgeOk(MakeLine("28-Jul-1992")));
+  EXPECT_FALSE(filter.ConnectAgeOk(MakeLine("30-Jul-1992")));
+  EXPECT_EQ(report.entries, Entries{});
+}
+
+TEST(AgeTest, TodayFromTheClockCountsAcrossAYearEnd) {
+  const MonthNames names = Months();
+  const FixedClock clock({1993, 1, 10, 9, 0, 0});
+  RecordingReport report;
+  const ConnectAgeFilter filter(names, ComputeTodayKey(clock.Now()), 20, report);
+  EXPECT_TRUE(filter.ConnectAgeOk(MakeLine("21-Dec-1992")));   // 20 days
+  EXPECT_FALSE(filter.ConnectAgeOk(MakeLine("20-Dec-1992")));  // 21 days
+  EXPECT_TRUE(filter.ConnectAgeOk(MakeLine("30-Jan-1993")));
+  EXPECT_FALSE(filter.ConnectAgeOk(MakeLine("31-Jan-1993")));
+}
+
+TEST(AgeTest, DatesFarAwayAreAlwaysTooOld) {
+  // Distances from 29 July 1992 that a 16-bit age would wrap round to a
+  // value of at most 20 (negative, or 65536 plus a few days).
+  struct Row {
+    const char* date;
+    int days;
+  };
+  static constexpr Row kRows[] = {
+      {"01-Jan-1501", 179544}, {"11-Nov-1902", 32768}, {"16-Apr-2082", 32768},
+      {"22-Feb-1813", 65536},  {"12-Feb-1813", 65546}, {"13-Jan-2172", 65546},
+  };
+  const MonthNames names = Months();
+  for (const std::int16_t max_age : {std::int16_t{20}, std::int16_t{0}}) {
+    for (const Row& row : kRows) {
+      SCOPED_TRACE(std::string(row.date) + " max_age " + std::to_string(max_age));
+      RecordingReport report;
+      const ConnectAgeFilter filter(names, "19920729", max_age, report);
+      EXPECT_FALSE(filter.ConnectAgeOk(MakeLine(row.date)));
+      EXPECT_EQ(report.entries, Entries{});
+    }
+  }
+  // Just inside 16 bits the age is still exact.
+  RecordingReport report;
+  const ConnectAgeFilter wide(names, "19920729", 32767, report);
+  EXPECT_TRUE(wide.ConnectAgeOk(MakeLine("12-Nov-1902")));
+  EXPECT_FALSE(wide.ConnectAgeOk(MakeLine("11-Nov-1902")));
+}
+
+}  // namespace
+}  // namespace talsift

@@ -1,1 +1,352 @@
-// Tests to come.
+// The callsign rules, the key, the lockout list and the report entries.
+#include "callsign.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "recording_report.h"
+
+namespace talsift {
+namespace {
+
+using Entries = std::vector<std::string>;
+
+std::string Padded(std::string_view s, std::size_t width) {
+  std::string r(s);
+  r.resize(width, ' ');
+  return r;
+}
+
+// A full record line: callsign 1-12, Name 14-34, QTH 36-113, date 116-126.
+std::string MakeLine(std::string_view callsign_column) {
+  return Padded(callsign_column, 12) + " " + Padded("Hans", 21) + " " + Padded("BERLIN", 78) + "  " +
+         "29 Jul 1992";
+}
+
+std::string Entry(std::string_view prefix, std::string_view line) {
+  return (std::string(prefix) + std::string(line)).substr(0, 77);
+}
+
+struct ValidityCase {
+  const char* text;
+  unsigned minimum;
+  bool valid;
+};
+
+constexpr ValidityCase kValidityCases[] = {
+    // Valid with the minimum 4 both callers use.
+    {"DL1ABC", 4, true},
+    {"DL1AB", 4, true},
+    {"DN1A", 4, true},  // N lies beyond M: the 5-character rule does not apply
+    {"K1AB", 4, true},
+    {"1A2B", 4, true},
+    {"AB/1", 4, true},
+    {"DL1AB/P", 4, true},
+    {"DLA1", 4, true},          // D, L and a letter: not the D rule
+    {"D1AB", 4, true},          // D and a digit: not the D rule
+    {"DA1AB", 4, true},         // the D rule met with exactly 5
+    {"DL1ABC/P1234", 4, true},  // 12 characters
+    {"K1A", 3, true},
+    // Invalid.
+    {"K1A", 4, false},  // 3 characters
+    {"DL1A", 4, false},
+    {"DM1A", 4, false},  // M still belongs to the D rule
+    {"DL1A", 3, false},  // the D rule holds whatever the minimum
+    {"dl1abc", 4, false},
+    {"/DL1AB", 4, false},
+    {"DL1AB/", 4, false},
+    {"ABCD", 4, false},
+    {"A123", 4, false},
+    {"DL-1AB", 4, false},
+    {"DL1 AB", 4, false},
+    {"DL1ABC/P12345", 4, false},  // 13 characters
+    {"", 4, false},
+    {"", 0, false},
+    {"DL1\x8E" "BC", 4, false},  // code page 437 capital A umlaut
+    {"\x9A" "L1ABC", 4, false},  // capital U umlaut first
+    {"DL1AB\xE1", 4, false},     // sharp s last
+    {"DL1ab", 4, false},
+};
+
+TEST(IsValidCallsignTest, FollowsTheCallsignRules) {
+  for (const ValidityCase& row : kValidityCases) {
+    SCOPED_TRACE(std::string(row.text) + " minimum " + std::to_string(row.minimum));
+    EXPECT_EQ(IsValidCallsign(row.text, row.minimum), row.valid);
+  }
+}
+
+struct KeyCase {
+  const char* column;  // the callsign column as it stands in the line
+  const char* key;
+  bool kept;
+};
+
+constexpr KeyCase kKeyCases[] = {
+    {"DL1ABC", "DL1ABC", true},
+    {"DL1ABC-15", "DL1ABC", true},  // the SSID falls behind the cut
+    {"DB0AB-1", "DB0AB-", false},   // the cut keeps the "-"
+    {"DL1AB/P", "DL1AB/", false},   // the cut ends in "/"
+    {"   DL1ABC", "DL1ABC", true},
+    {"  DK2XY", "DK2XY", true},
+    {"OE1234567890", "OE1234", true},  // all 12 columns used
+    {"dl1abc", "dl1abc", false},       // the case is not changed
+    {"", "", false},
+    {"DL1\x8E" "BCD", "DL1\x8E" "BC", false},
+};
+
+TEST(CheckCallsignTest, FormsTheKeyAndJudgesIt) {
+  for (const bool large : {false, true}) {
+    RunSettings settings;
+    settings.report_mode = true;
+    settings.LargeReport = large;
+    for (const KeyCase& row : kKeyCases) {
+      SCOPED_TRACE(std::string(row.column) + (large ? " large" : " small"));
+      const std::string line = MakeLine(row.column);
+      RecordingReport report;
+      bool accepted = true;
+      Text key(std::string_view("XXXXXX"));
+      CheckCallsign(line, accepted, key, settings, LockoutTable{}, report);
+      EXPECT_EQ(key.view(), std::string_view(row.key));
+      EXPECT_EQ(accepted, row.kept);
+      // The same entry for the small and the large report.
+      EXPECT_EQ(report.entries, row.kept ? Entries{} : Entries{Entry(kCallPrefix, line)});
+    }
+  }
+}
+
+TEST(CheckCallsignTest, WritesTheCallEntryExactly) {
+  RunSettings settings;
+  RecordingReport report;
+  bool accepted = true;
+  Text key;
+  CheckCallsign("DB0AB-1      Hans", accepted, key, settings, LockoutTable{}, report);
+  EXPECT_EQ(report.entries, Entries{"-Call      :DB0AB-1      Hans"});
+
+  // A long line: the prefix and the first 65 characters of the line.
+  const std::string line = MakeLine("DL1AB/P");
+  report.entries.clear();
+  accepted = true;
+  CheckCallsign(line, accepted, key, settings, LockoutTable{}, report);
+  EXPECT_EQ(report.entries,
+            Entries{std::string("-Call      :DL1AB/P      Hans                  BERLIN") + std::string(24, ' ')});
+  EXPECT_FALSE(accepted);
+}
+
+TEST(CheckCallsignTest, KeepsOnlyWhatFitsInAShortLine) {
+  RunSettings settings;
+  RecordingReport report;
+  bool accepted = true;
+  Text key;
+  CheckCallsign("  K1AB", accepted, key, settings, LockoutTable{}, report);
+  EXPECT_EQ(key.view(), "K1AB");
+  EXPECT_TRUE(accepted);
+  // Column 13 is the separator and no part of the key.
+  CheckCallsign("K1AB        X", accepted, key, settings, LockoutTable{}, report);
+  EXPECT_EQ(key.view(), "K1AB");
+  EXPECT_TRUE(accepted);
+  EXPECT_TRUE(report.entries.empty());
+}
+
+TEST(CheckCallsignTest, DoesNothingForADroppedRecord) {
+  RunSettings settings;
+  settings.exclude_mode = true;
+  settings.LargeReport = true;
+  LockoutTable table;
+  table.Insert("DL1ABC");
+  for (const char* column : {"dl1abc", "DL1ABC", "K1AB"}) {
+    SCOPED_TRACE(column);
+    RecordingReport report;
+    bool accepted = false;
+    Text key(std::string_view("OLD"));
+    CheckCallsign(MakeLine(column), accepted, key, settings, table, report);
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(key.view(), "OLD");
+    EXPECT_TRUE(report.entries.empty());
+  }
+}
+
+// Loads LOCKOUT.LST from the given content with /E on.
+struct Loaded {
+  bool exclude_mode;
+  LockoutTable table;
+  Entries entries;
+};
+
+Loaded Load(std::string_view content, bool exclude_mode = true) {
+  MemorySource source(content);
+  LineReader reader(source);
+  RunSettings settings;
+  settings.exclude_mode = exclude_mode;
+  Loaded result;
+  RecordingReport report;
+  LoadLockoutList(&reader, settings, result.table, report);
+  result.exclude_mode = settings.exclude_mode;
+  result.entries = report.entries;
+  return result;
+}
+
+const Entries kOnEntries{"-Exclude-Mode=ON", " "};
+const Entries kOffEntries{"-Exclude-Mode OFF", " "};
+
+struct LockoutCase {
+  const char* name;
+  std::string content;
+  std::vector<std::string> members;  // empty: Exclude_Mode goes off
+};
+
+const LockoutCase kLockoutCases[] = {
+    {"sysop's example", "dl1abc\r\n  DK2XY  \r\nDL1AB remark\r\nXYZ\r\n", {"DL1ABC", "DK2XY"}},
+    {"one line without line end", "DL1ABC", {"DL1ABC"}},
+    {"cut to 6", "OE1XYZ9\r\n", {"OE1XYZ"}},
+    {"long callsign with remark", "DL1ABCD remark\r\n", {"DL1ABC"}},
+    {"same callsign twice", "DL1ABC\r\ndl1abc\r\n", {"DL1ABC"}},
+    {"empty file", "", {}},
+    {"empty lines", "\r\n\r\n   \r\n", {}},
+    {"invalid lines only", "XYZ\r\ndl1a\r\nK1A\r\nDL-1AB\r\n", {}},
+    {"umlaut", "D\x8E" "1ABC\r\n\x84" "L1ABC\r\n", {}},
+    // Only the first 255 characters of a line count.
+    {"callsign behind 255 spaces", std::string(255, ' ') + "DL1ABC\r\n", {}},
+    {"callsign at column 250", std::string(249, ' ') + "DL1ABC\r\n", {"DL1ABC"}},
+    {"long line", "DL1ABC" + std::string(300, ' ') + "X\r\n", {"DL1ABC"}},
+    {"Ctrl-Z ends the file", "K1AB\r\n\x1A" "DL1ABC\r\n", {"K1AB"}},
+};
+
+TEST(LoadLockoutListTest, TakesEveryValidCallsign) {
+  for (const LockoutCase& row : kLockoutCases) {
+    SCOPED_TRACE(row.name);
+    const Loaded loaded = Load(row.content);
+    EXPECT_EQ(loaded.exclude_mode, !row.members.empty());
+    EXPECT_EQ(loaded.entries, row.members.empty() ? kOffEntries : kOnEntries);
+    EXPECT_EQ(loaded.table.size(), row.members.size());
+    for (const std::string& member : row.members) EXPECT_TRUE(loaded.table.Contains(member)) << member;
+  }
+}
+
+TEST(LoadLockoutListTest, SysopsExampleLocksOutExactlyItsValidLines) {
+  const Loaded loaded = Load("dl1abc\r\n  DK2XY  \r\nDL1AB remark\r\nXYZ\r\n");
+  RunSettings settings;
+  settings.exclude_mode = loaded.exclude_mode;
+  for (const auto& [column, kept] : {std::pair{"DL1ABC", false}, std::pair{"DK2XY", false},
+                                      std::pair{"DL1AB", true}, std::pair{"DK2XYZ", true}}) {
+    SCOPED_TRACE(column);
+    RecordingReport report;
+    bool accepted = true;
+    Text key;
+    CheckCallsign(MakeLine(column), accepted, key, settings, loaded.table, report);
+    EXPECT_EQ(accepted, kept);
+  }
+}
+
+TEST(LoadLockoutListTest, SwitchesOffWithoutAFileOrWithoutExcludeMode) {
+  RunSettings settings;
+  settings.exclude_mode = true;
+  LockoutTable table;
+  RecordingReport report;
+  LoadLockoutList(nullptr, settings, table, report);
+  EXPECT_FALSE(settings.exclude_mode);
+  EXPECT_EQ(report.entries, kOffEntries);
+  EXPECT_EQ(table.size(), 0u);
+
+  // Without /E the file is not read at all.
+  MemorySource source("DL1ABC\r\nK1AB\r\n");
+  LineReader reader(source);
+  settings.exclude_mode = false;
+  report.entries.clear();
+  LoadLockoutList(&reader, settings, table, report);
+  EXPECT_FALSE(settings.exclude_mode);
+  EXPECT_EQ(report.entries, kOffEntries);
+  EXPECT_EQ(table.size(), 0u);
+  std::string_view line;
+  ASSERT_TRUE(reader.Next(line));
+  EXPECT_EQ(line, "DL1ABC");
+}
+
+// DL0AAA, DL1AAA, ..., DL9AAA, DL0AAB, ...: all valid and all different.
+std::string GeneratedCallsign(int i) {
+  std::string call = "DL";
+  call += static_cast<char>('0' + i % 10);
+  int rest = i / 10;
+  std::string suffix(3, 'A');
+  for (int k = 2; k >= 0; --k) {
+    suffix[static_cast<std::size_t>(k)] = static_cast<char>('A' + rest % 26);
+    rest /= 26;
+  }
+  return call + suffix;
+}
+
+TEST(LoadLockoutListTest, HasNoCap) {
+  std::string content;
+  for (int i = 0; i < 1000; ++i) content += GeneratedCallsign(i) + "\r\n";
+  const Loaded loaded = Load(content);
+  ASSERT_TRUE(loaded.exclude_mode);
+  EXPECT_EQ(loaded.table.size(), 1000u);
+
+  RunSettings settings;
+  settings.exclude_mode = true;
+  settings.LargeReport = true;
+  for (const int i : {0, 498, 499, 500, 998, 999}) {
+    SCOPED_TRACE(GeneratedCallsign(i));
+    RecordingReport report;
+    bool accepted = true;
+    Text key;
+    const std::string line = MakeLine(GeneratedCallsign(i));
+    CheckCallsign(line, accepted, key, settings, loaded.table, report);
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(report.entries, Entries{Entry(kLockPrefix, line)});
+  }
+  EXPECT_EQ(GeneratedCallsign(999), "DL9ADV");
+  bool accepted = true;
+  Text key;
+  RecordingReport report;
+  CheckCallsign(MakeLine(GeneratedCallsign(1000)), accepted, key, settings, loaded.table, report);
+  EXPECT_TRUE(accepted);
+}
+
+TEST(CheckCallsignTest, LockedOutRecordIsReportedOnlyInTheLargeReport) {
+  LockoutTable table;
+  table.Insert("DL1ABC");
+  const std::string line = MakeLine("DL1ABC-3");
+  struct Row {
+    bool exclude_mode;
+    bool large;
+    bool kept;
+    bool entry;
+  };
+  for (const Row row : {Row{true, false, false, false}, Row{true, true, false, true},
+                        Row{false, true, true, false}}) {
+    SCOPED_TRACE(std::string(row.exclude_mode ? "/E" : "no /E") + (row.large ? " large" : " small"));
+    RunSettings settings;
+    settings.exclude_mode = row.exclude_mode;
+    settings.report_mode = true;
+    settings.LargeReport = row.large;
+    RecordingReport report;
+    bool accepted = true;
+    Text key;
+    CheckCallsign(line, accepted, key, settings, table, report);
+    EXPECT_EQ(key.view(), "DL1ABC");
+    EXPECT_EQ(accepted, row.kept);
+    EXPECT_EQ(report.entries, row.entry ? Entries{Entry(kLockPrefix, line)} : Entries{});
+  }
+}
+
+TEST(CheckCallsignTest, LockoutComparesTheWholeKey) {
+  const Loaded loaded = Load("DL1AB\r\n");
+  RunSettings settings;
+  settings.exclude_mode = loaded.exclude_mode;
+  for (const auto& [column, kept] : {std::pair{"DL1AB", false}, std::pair{"DL1ABC", true},
+                                      std::pair{"  DL1AB", false}}) {
+    SCOPED_TRACE(column);
+    RecordingReport report;
+    bool accepted = true;
+    Text key;
+    CheckCallsign(MakeLine(column), accepted, key, settings, loaded.table, report);
+    EXPECT_EQ(accepted, kept);
+  }
+}
+
+}  // namespace
+}  // namespace talsift

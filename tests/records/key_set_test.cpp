@@ -1,1 +1,109 @@
-// Tests to come.
+// The key set: membership exact to the byte and length, at any size.
+#include "key_set.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace talsift {
+namespace {
+
+using namespace std::string_view_literals;
+
+TEST(KeySetTest, InsertsOnceAndFindsWhatWasInserted) {
+  KeySet set;
+  EXPECT_FALSE(set.Contains("DL1ABC"));
+  EXPECT_FALSE(set.Contains(""));
+  EXPECT_TRUE(set.Insert("DL1ABC"));
+  EXPECT_FALSE(set.Insert("DL1ABC"));
+  EXPECT_TRUE(set.Contains("DL1ABC"));
+  EXPECT_FALSE(set.Contains("DL1ABD"));
+  EXPECT_FALSE(set.Contains(""));
+  EXPECT_TRUE(set.Insert(""));
+  EXPECT_TRUE(set.Contains(""));
+  EXPECT_EQ(set.size(), 2u);
+}
+
+// Keys that differ in one byte, in their length only, or only in the high
+// bit of a byte; each must be a key of its own.
+constexpr std::string_view kNeighbours[] = {
+    ""sv,
+    "D"sv,
+    "DL"sv,
+    "DL1"sv,
+    "DL1A"sv,
+    "DL1AB"sv,
+    "DL1ABC"sv,
+    "dl1abc"sv,
+    "DL1ABD"sv,
+    "EL1ABC"sv,
+    "AB"sv,
+    "AB\0"sv,
+    "AB\0\0"sv,
+    "\0AB"sv,
+    "\0"sv,
+    "\0\0\0\0\0\0"sv,
+    "\x8E"sv,
+    "\x0E"sv,
+    "DL1\x8E"sv,
+    "DL1\x0E"sv,
+    "\xFF\xFF\xFF\xFF\xFF\xFF"sv,
+    "\xFF\xFF\xFF\xFF\xFF"sv,
+    "\x7F\xFF\xFF\xFF\xFF\xFF"sv,
+    "\x80"sv,
+    "\xE1\x81"sv,
+};
+
+TEST(KeySetTest, KeepsKeysOfDifferentBytesOrLengthApart) {
+  for (std::size_t n = 0; n < std::size(kNeighbours); ++n) {
+    KeySet set;
+    set.Insert(kNeighbours[n]);
+    for (std::size_t m = 0; m < std::size(kNeighbours); ++m) {
+      SCOPED_TRACE(testing::Message() << "inserted " << n << ", looked up " << m);
+      EXPECT_EQ(set.Contains(kNeighbours[m]), n == m);
+    }
+  }
+  KeySet all;
+  for (const std::string_view key : kNeighbours) EXPECT_TRUE(all.Insert(key));
+  EXPECT_EQ(all.size(), std::size(kNeighbours));
+}
+
+TEST(KeySetTest, PackedKeysAreDistinctAndNeverZero) {
+  for (std::size_t n = 0; n < std::size(kNeighbours); ++n) {
+    EXPECT_NE(PackKey(kNeighbours[n]), 0u) << n;
+    for (std::size_t m = n + 1; m < std::size(kNeighbours); ++m) {
+      EXPECT_NE(PackKey(kNeighbours[n]), PackKey(kNeighbours[m])) << n << " " << m;
+    }
+  }
+}
+
+// Six characters of 0-9 and A-Z from i, the first character varying fastest,
+// so that many keys differ in their first byte only.
+std::string KeyOf(int i) {
+  constexpr std::string_view kDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string key;
+  for (int k = 0; k < 6; ++k) {
+    key += kDigits[static_cast<std::size_t>(i % 36)];
+    i /= 36;
+  }
+  return key;
+}
+
+TEST(KeySetTest, GrowsWithoutLosingOrInventingKeys) {
+  constexpr int kCount = 100000;
+  KeySet set;
+  // The even numbers go in; the odd ones, their neighbours, must stay out.
+  for (int i = 0; i < 2 * kCount; i += 2) ASSERT_TRUE(set.Insert(KeyOf(i))) << KeyOf(i);
+  EXPECT_EQ(set.size(), static_cast<std::size_t>(kCount));
+  for (int i = 0; i < 2 * kCount; ++i) {
+    if (set.Contains(KeyOf(i)) != (i % 2 == 0)) {
+      ADD_FAILURE() << KeyOf(i) << " is " << (i % 2 == 0 ? "lost" : "invented");
+    }
+  }
+  for (int i = 0; i < 2 * kCount; i += 2) EXPECT_FALSE(set.Insert(KeyOf(i))) << KeyOf(i);
+  EXPECT_EQ(set.size(), static_cast<std::size_t>(kCount));
+}
+
+}  // namespace
+}  // namespace talsift
