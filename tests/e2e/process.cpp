@@ -39,7 +39,17 @@ ChildResult RunTalsiftIn(const ChildOptions& options) {
     env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
     env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   }
-  std::vector<char*> argv = {const_cast<char*>(TALSIFT_BINARY)};
+  // The build tree may lie below a folder that the user nobody cannot enter:
+  // such a child runs a copy of the binary.
+  std::string binary = TALSIFT_BINARY;
+  if (options.unprivileged) {
+    chmod(scratch.c_str(), 0755);
+    const std::string copy = scratch + "/talsift";
+    std::filesystem::copy_file(binary, copy);
+    chmod(copy.c_str(), 0755);
+    binary = copy;
+  }
+  std::vector<char*> argv = {binary.data()};
   for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;

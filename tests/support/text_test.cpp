@@ -313,9 +313,9 @@ TEST(TrimTest, SpacesGoFromTheEndsTheModeNames) {
 }
 
 TEST(TrimTest, A255CharacterTextKeepsItsLength) {
-  const std::string text = " " + Pattern(253) + " ";
+  const std::string text = std::string(" ") + Pattern(253) + " ";
   EXPECT_EQ(TrimSpaces(text, 'L').view(), Pattern(253) + " ");
-  EXPECT_EQ(TrimSpaces(text, 'T').view(), " " + Pattern(253));
+  EXPECT_EQ(TrimSpaces(text, 'T').view(), std::string(" ") + Pattern(253));
   EXPECT_EQ(TrimSpaces(Pattern(255), 'B').view(), Pattern(255));
 }
 
@@ -468,9 +468,9 @@ TEST(SqueezeTest, WritingStopsAt255Characters) {
   // n above 254 counts as 254; the second letter no longer fits.
   for (int n : {254, 255, 300, 32767}) {
     SCOPED_TRACE(n);
-    EXPECT_EQ(SqueezeSpaces("a \x84", n).view(), "a" + std::string(254, ' '));
+    EXPECT_EQ(SqueezeSpaces("a \x84", n).view(), std::string(1, 'a') + std::string(254, ' '));
   }
-  EXPECT_EQ(SqueezeSpaces("a \x84", 253).view(), "a" + std::string(253, ' ') + "\x84");
+  EXPECT_EQ(SqueezeSpaces("a \x84", 253).view(), std::string(1, 'a') + std::string(253, ' ') + "\x84");
 
   // The cut falls in the middle of a run of spaces...
   std::string letters = "x";
@@ -481,7 +481,7 @@ TEST(SqueezeTest, WritingStopsAt255Characters) {
 
   // ...or in the middle of a word.
   const std::string word = Pattern(250);
-  EXPECT_EQ(SqueezeSpaces("a " + word, 10).view(), "a" + std::string(10, ' ') + word.substr(0, 244));
+  EXPECT_EQ(SqueezeSpaces(std::string("a ") + word, 10).view(), std::string(1, 'a') + std::string(10, ' ') + word.substr(0, 244));
 }
 
 // ---- Removing and replacing -------------------------------------------------
