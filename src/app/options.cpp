@@ -52,7 +52,7 @@ ParsedOptions ParseOptions(std::string_view ParameterText, std::string_view curr
       s.name_check = true;
     } else if (head == "/Q") {
       s.qth_check = true;
-    } else if (head == "/H" || head == "/?") {
+    } else if (head == "/H" || head == "/?" || word == "--HELP") {
       parsed.stop = ParsedOptions::Stop::kHelp;
       return parsed;
     } else if (head == "/T") {

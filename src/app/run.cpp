@@ -270,6 +270,14 @@ class Run {
 
 int RunTalsift(std::span<const std::string_view> parameters, Console& console, const Clock& clock,
                std::FILE* errors) {
+  // The word every Unix user tries first: answered before the screen or any
+  // file is touched.
+  for (std::string_view p : parameters) {
+    if (p == "--version") {
+      console.WriteConsoleLine("talsift " TALSIFT_VERSION);
+      return 0;
+    }
+  }
   try {
     Run run(console, clock, errors);
     run.Sequence(parameters);
