@@ -1,0 +1,2 @@
+/* To come. */
+int talsift_faults_placeholder;
