@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "record_line.h"
 #include "recording_report.h"
 
 namespace talsift {
@@ -15,17 +16,10 @@ namespace {
 
 using Entries = std::vector<std::string>;
 
-std::string Padded(std::string_view s, std::size_t width) {
-  std::string r(s);
-  r.resize(width, ' ');
-  return r;
-}
-
 // A record line with the last-connect date text (such as "09-Jul-1992")
 // from column 116 on: callsign 1-12, Name 14-34, QTH 36-113.
 std::string MakeLine(std::string_view date) {
-  return Padded("DL1ABC", 12) + " " + Padded("Hans M\x81ller", 21) + " " + Padded("M\x9anchen JN58TD", 78) + "  " +
-         std::string(date);
+  return RecordLine("DL1ABC", "Hans M\x81ller", "M\x9anchen JN58TD", date);
 }
 
 MonthNames Months() {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "record_line.h"
 #include "recording_report.h"
 
 namespace talsift {
@@ -15,16 +16,9 @@ namespace {
 
 using Entries = std::vector<std::string>;
 
-std::string Padded(std::string_view s, std::size_t width) {
-  std::string r(s);
-  r.resize(width, ' ');
-  return r;
-}
-
 // A full record line: callsign 1-12, Name 14-34, QTH 36-113, date 116-126.
 std::string MakeLine(std::string_view callsign_column) {
-  return Padded(callsign_column, 12) + " " + Padded("Hans", 21) + " " + Padded("BERLIN", 78) + "  " +
-         "29 Jul 1992";
+  return RecordLine(callsign_column, "Hans", "BERLIN", "29 Jul 1992");
 }
 
 std::string Entry(std::string_view prefix, std::string_view line) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "record_line.h"
 #include "recording_report.h"
 
 namespace talsift {
@@ -13,18 +14,11 @@ namespace {
 
 constexpr std::string_view kNameEntryPrefix = "-Name      :";
 
-std::string Padded(std::string_view s, std::size_t width) {
-  std::string r(s);
-  r.resize(width, ' ');
-  return r;
-}
-
 // A full record line with the given Name column (padded to 21 characters);
 // the QTH and date columns are there so the rest of the line can be checked
 // for staying as it was.
-std::string RecordLine(std::string_view name_column) {
-  return Padded("DL1ABC", 12) + " " + Padded(name_column, 21) + " " + Padded("Essen", 78) + "  " + "12-Mar-2024" +
-         " 7";
+std::string NameLine(std::string_view name_column) {
+  return RecordLine("DL1ABC", name_column, "Essen", "12-Mar-2024 7");
 }
 
 std::string ExpectedEntry(const std::string& line) {
@@ -109,13 +103,13 @@ TEST(CheckName, RewritesAndJudgesTheWorkedExamples) {
   const RunSettings settings = NameCheckOn();
   for (const NameCase& row : kNameCases) {
     SCOPED_TRACE(row.field);
-    Text line(RecordLine(row.field));
+    Text line(NameLine(row.field));
     bool accepted = true;
     RecordingReport report;
 
     CheckName(line, accepted, settings, report);
 
-    const std::string expected_line = RecordLine(row.column);
+    const std::string expected_line = NameLine(row.column);
     EXPECT_EQ(Part(line, 14, 21), Padded(row.column, 21));
     EXPECT_EQ(line.view(), expected_line);
     EXPECT_EQ(accepted, row.verdict == Verdict::kKept);
@@ -161,7 +155,7 @@ TEST(CheckName, ShortLineWithoutNameIsDroppedSilently) {
 
 TEST(CheckName, FullLengthLineKeepsItsLengthAndTail) {
   const RunSettings settings = NameCheckOn();
-  const std::string read = Padded(RecordLine("dr.hans") + std::string(200, '\xB0'), 255);
+  const std::string read = Padded(NameLine("dr.hans") + std::string(200, '\xB0'), 255);
   Text line(read);
   bool accepted = true;
   RecordingReport report;
@@ -186,7 +180,7 @@ TEST(CheckName, DoesNothingWhenOffOrAlreadyDropped) {
     for (std::string_view field : {"hans", "aaa", "X", "Max   und   Moritz"}) {
       SCOPED_TRACE(testing::Message() << field << " name_check=" << c.settings->name_check
                                       << " accepted=" << c.accepted_before);
-      const std::string read = RecordLine(field);
+      const std::string read = NameLine(field);
       Text line(read);
       bool accepted = c.accepted_before;
       RecordingReport report;

@@ -6,20 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "record_line.h"
 #include "recording_report.h"
 
 namespace talsift {
 namespace {
 
-std::string Padded(std::string_view s, std::size_t width) {
-  std::string r(s);
-  r.resize(width, ' ');
-  return r;
-}
-
 // A full record line: callsign 1-12, Name 14-34, QTH 36-113, date 116-126.
 std::string MakeLine(std::string_view qth) {
-  return Padded("DL1ABC", 12) + " " + Padded("Hans", 21) + " " + Padded(qth, 78) + "  " + " 5 Jan 2024";
+  return RecordLine("DL1ABC", "Hans", qth, " 5 Jan 2024");
 }
 
 std::string Entry(std::string_view line) { return (std::string(kQthPrefix) + std::string(line)).substr(0, 77); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "record_line.h"
 #include "recording_report.h"
 
 namespace talsift {
@@ -33,16 +34,10 @@ class CountingProgress final : public ProgressView {
   std::pair<std::uint64_t, std::uint64_t> finished{99, 99};
 };
 
-std::string Field(std::string_view s, std::size_t width) {
-  std::string f(s);
-  f.resize(width, ' ');
-  return f;
-}
-
-// A record line in the export's columns, last connect on the given date.
+// A record line, last connect two days before the run's today.
 std::string Record(std::string_view call, std::string_view name, std::string_view qth,
                    std::string_view date = "20-Dec-2026") {
-  return Field(call, 12) + " " + Field(name, 21) + " " + Field(qth, 78) + "  " + std::string(date);
+  return RecordLine(call, name, qth, date);
 }
 
 struct Harness {
