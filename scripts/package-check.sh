@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# CI: checks what a sysop installs. Lints the manual page, builds the Debian
+# package in build/package, checks its metadata and contents, runs the
+# unpacked binary on a scratch copy of the example export, and checks that
+# `cmake --install` lays out the same files under a prefix.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source_dir=$PWD
+build_dir=$source_dir/build/package
+
+# The tools this needs beyond the usual build ones, installed through apt-get
+# when missing (dpkg-shlibdeps comes with dpkg-dev; the example run is pinned
+# to the export's date with faketime).
+needed=(cmake make g++ gzip groff-base mandoc dpkg-dev faketime)
+missing=()
+for pkg in "${needed[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo=()
+  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+fail() {
+  echo "package-check: $*" >&2
+  exit 1
+}
+
+step() { echo "== $*"; }
+
+# Runs a linter and fails when it says anything at all: both tools report
+# some warnings with exit status 0.
+lint_quietly() {
+  local out=$scratch/lint.out
+  if ! "$@" >"$out" 2>&1 || [[ -s $out ]]; then
+    cat "$out" >&2
+    fail "manual page: $* is not clean"
+  fi
+}
+
+step "Manual page lint"
+lint_quietly groff -man -ww -z docs/talsift.1
+lint_quietly mandoc -T lint docs/talsift.1
+
+step "Release build in $build_dir"
+cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DTALSIFT_WERROR=ON \
+  -DTALSIFT_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build_dir" -j "$(nproc)"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
+[[ -n $version ]] || fail "no project version in the CMake cache"
+
+step "Debian package"
+rm -f "$build_dir"/talsift_*.deb
+(cd "$build_dir" && cpack -G DEB)
+deb=$build_dir/talsift_${version}_$(dpkg --print-architecture).deb
+[[ -f $deb ]] || fail "cpack did not write $deb"
+dpkg-deb -I "$deb"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[[ $(field Package) == talsift ]] || fail "Package is '$(field Package)', not talsift"
+[[ $(field Version) == "$version" ]] || fail "Version is '$(field Version)', not $version"
+[[ $(field Section) == hamradio ]] || fail "Section is '$(field Section)', not hamradio"
+[[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer '$(field Maintainer)' is not 'Name <address>'"
+[[ $(field Depends) == *libc6* ]] || fail "Depends '$(field Depends)' lacks the computed libc6 dependency"
+[[ -n $(field Description) ]] || fail "no Description"
+
+owners=$(dpkg-deb -c "$deb" | awk '{print $2}' | sort -u)
+[[ $owners == root/root ]] || fail "files in the package are owned by $owners, not root/root"
+
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+[[ -x $root/usr/bin/talsift ]] || fail "usr/bin/talsift is missing or not executable"
+for f in README.md.gz examples/talsift.cron examples/talsift.service examples/talsift.timer; do
+  [[ -f $root/usr/share/doc/talsift/$f ]] || fail "usr/share/doc/talsift/$f is missing"
+done
+
+# gzip -9n: no file name (FLG 0) and no time stamp (MTIME 0) in the header,
+# maximum compression (XFL 2), and the same bytes as compressing the source.
+check_manual_page() {
+  local page=$1
+  [[ -f $page ]] || fail "$page is missing"
+  local header
+  header=$(od -An -tx1 -N10 "$page" | tr -s ' \n' ' ')
+  [[ $header == " 1f 8b 08 00 00 00 00 00 02 03 " ]] ||
+    fail "$page: gzip header$header is not that of gzip -9n (no name, no time stamp)"
+  gzip -9n -c docs/talsift.1 | cmp -s - "$page" || fail "$page differs from gzip -9n of docs/talsift.1"
+}
+check_manual_page "$root/usr/share/man/man1/talsift.1.gz"
+
+step "Unpacked binary on the example export"
+# The export was taken on 22 December 2026: with the clock at that date the
+# age filter keeps the same records whatever today is. setsid keeps the run
+# off the terminal this script may run in, as under cron.
+run=$scratch/run
+mkdir "$run"
+cp examples/OPER.ASC "$run"/
+[[ $("$root/usr/bin/talsift" --version) == "talsift $version" ]] || fail "--version does not say talsift $version"
+status=0
+(cd "$run" && faketime '2026-12-22 08:00:00' setsid -w "$root/usr/bin/talsift" /A /RL \
+  </dev/null >"$scratch/run.out" 2>&1) || status=$?
+if ((status != 0)); then
+  cat "$scratch/run.out" >&2
+  fail "the unpacked talsift ended with exit status $status"
+fi
+for f in OPER.NEW OPER.RPT; do
+  [[ -s $run/$f ]] || fail "the unpacked talsift wrote no $f"
+done
+head -n 1 "$run/OPER.RPT" | grep -q '^TALSIFT (V1.09) -processing: OPER.ASC -12/22/26 -08:00:00 \[L\]' ||
+  fail "OPER.RPT does not begin with the header of a large report of 22 December 2026"
+grep -q '^Saved Records     = [1-9]' "$run/OPER.RPT" || fail "OPER.RPT has no count of saved records"
+[[ ! -e $run/OPER.BIN ]] || fail "OPER.BIN was left behind"
+
+step "cmake --install into a prefix"
+prefix=$scratch/prefix
+cmake --install "$build_dir" --prefix "$prefix" >/dev/null
+[[ -x $prefix/bin/talsift ]] || fail "bin/talsift is missing under the install prefix"
+check_manual_page "$prefix/share/man/man1/talsift.1.gz"
+
+echo "package-check: $(basename "$deb") is fine"
