@@ -167,6 +167,8 @@ void TerminalConsole::Sound(int frequency, int milliseconds) {
     ToScreen("\a");
   }
   Wait(milliseconds);
+  // The console's own bell goes back to its defaults.
+  if (tty_ >= 0 && linux_console_) ToScreen("\x1b[10]\x1b[11]");
 }
 
 }  // namespace talsift
