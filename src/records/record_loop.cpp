@@ -1,6 +1,8 @@
 // The record loop and the order of the check chain.
 #include "record_loop.h"
 
+#include <algorithm>
+
 #include "name.h"
 #include "qth.h"
 
