@@ -26,6 +26,8 @@ class Console {
   virtual void ClearToEndOfLine() = 0;
   virtual void Write(std::string_view text) = 0;
   virtual void NewLine() = 0;
+  // False when screen output goes nowhere (no terminal).
+  virtual bool HasScreen() const = 0;
 
   // One key without echo; nothing when there is no terminal to read from or
   // the read gives end of input.
@@ -65,6 +67,7 @@ class TerminalConsole final : public Console {
   void ClearToEndOfLine() override;
   void Write(std::string_view text) override;
   void NewLine() override;
+  bool HasScreen() const override { return tty_ >= 0; }
   std::optional<char> ReadKey() override;
   CursorShape ReadCursorShape() override;
   void HideCursor() override;

@@ -38,8 +38,11 @@ bool FileReadable(const char* name) {
   if (name == nullptr || *name == '\0') return false;
   const int fd = open(name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
+  // A directory opens for reading too, but holds no lines: it is no file.
+  struct stat info {};
+  const bool is_file = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
   close(fd);
-  return true;
+  return is_file;
 }
 
 void DeleteIfExists(const char* name) {
@@ -49,6 +52,14 @@ void DeleteIfExists(const char* name) {
 
 InputFile::InputFile(const char* name) : name_(name), fd_(open(name, O_RDONLY | O_CLOEXEC)) {
   if (fd_ < 0) throw FileError{name_, errno};
+  // A directory opens for reading here, and only the first read would fail:
+  // refused now, before the run has created any output file.
+  struct stat info {};
+  if (fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(fd_);
+    fd_ = -1;
+    throw FileError{name_, EISDIR};
+  }
 }
 
 InputFile::~InputFile() {

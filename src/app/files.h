@@ -26,7 +26,7 @@ struct RunStop {
 
 // True when the file can be opened for reading and writing.
 bool FileExists(const char* name);
-// True when the file can be opened for reading.
+// True when the file can be opened for reading (a directory cannot).
 bool FileReadable(const char* name);
 // Erases the file when FileExists finds it; a failed erase is a FileError.
 void DeleteIfExists(const char* name);

@@ -221,6 +221,9 @@ class Run {
       console_.NewLine();
       console_.Write(kMissingExport);
       console_.NewLine();
+      // Unattended, the screen is nowhere: the sysop learns of it from the
+      // scheduler's mail instead.
+      if (!console_.HasScreen()) std::fprintf(errors_, "talsift: %s\n", kMissingExport);
       report_.ReportWrite(kMissingExport);
       Terminate();
     }

@@ -18,8 +18,10 @@ bool IsColumnTitle(std::string_view line) {
 }  // namespace
 
 bool CheckRecord(Text& line, CheckChain& chain) {
+  // An empty line has no date: the age filter would drop it without an entry.
+  if (line.empty()) return false;
   if (!chain.age.ConnectAgeOk(line)) {
-    if (!line.empty()) ReportRejection(chain.report, kAgePrefix, line);
+    ReportRejection(chain.report, kAgePrefix, line);
     return false;
   }
   bool accepted = true;

@@ -40,6 +40,7 @@ class FakeConsole final : public Console {
     ++row_;
     column_ = 1;
   }
+  bool HasScreen() const override { return true; }
   std::optional<char> ReadKey() override {
     events.push_back("key");
     if (keys.empty()) return std::nullopt;

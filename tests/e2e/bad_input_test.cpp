@@ -1,1 +1,268 @@
-// Tests to come.
+// The built binary on exports and lockout lists that no host writes on a
+// good day: control and code page 437 bytes everywhere, lines of a mebibyte,
+// missing or odd line ends, ten million empty lines, a huge lockout list.
+// Each is a clean run: the records behave as everywhere else and no byte of
+// an accepted line is lost.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "process.h"
+
+namespace talsift::testing {
+namespace {
+
+using namespace std::string_literals;
+using namespace std::string_view_literals;
+
+constexpr char kToday[] = "2026-12-22 10:00:00";
+constexpr std::string_view kHeaderSmall = "TALSIFT (V1.09) -processing: OPER.ASC -12/22/26 -10:00:00 [S]\r\n";
+constexpr std::string_view kHeaderLarge = "TALSIFT (V1.09) -processing: OPER.ASC -12/22/26 -10:00:00 [L]\r\n";
+constexpr std::string_view kHint = "       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT\n";
+
+std::string Crlf(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& line : lines) s += line + "\r\n";
+  return s;
+}
+
+std::string Entry(std::string_view prefix, const std::string& line) {
+  return std::string(prefix) + line.substr(0, 77 - prefix.size());
+}
+
+std::string Statistics(unsigned long long processed, unsigned long long saved) {
+  return "                Processed Records = " + std::to_string(processed) +
+         "\n                Saved Records     = " + std::to_string(saved) + "\n" + std::string(kHint);
+}
+
+std::string Counts(unsigned long long processed, unsigned long long saved) {
+  return "Processed Records = " + std::to_string(processed) + "\r\nSaved Records     = " + std::to_string(saved) +
+         "\r\n";
+}
+
+class Directory {
+ public:
+  Directory() = default;
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+  ~Directory() { RemoveTree(path); }
+  void Put(const std::string& name, const std::string& bytes) const { WriteFile(path + "/" + name, bytes); }
+  ChildResult Run(std::vector<std::string> args) const {
+    ChildOptions options;
+    options.directory = path;
+    options.args = std::move(args);
+    options.fake_time = kToday;
+    return RunTalsiftIn(options);
+  }
+  const std::string path = MakeTempDir();
+};
+
+bool EndsWith(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// NUL, other control bytes and bytes 128-255 in the preamble, the title
+// line, every column of the records and the lockout list. They are data:
+// copied through where nothing looks at them, and judged by the character
+// classes where a check does.
+TEST(StrangeBytes, AreCarriedOrJudgedLikeAnyOtherCharacter) {
+  const std::string title = std::string(kColumnTitle) + "\x00\xDB\xFF"s;
+  const std::string tail = "\x00\x80\xFF tail\x01\xFE"s;
+  const std::string kept = RecordLine("DL1ABC", "j\x81rgen\x00\xFFm\x94ller"sv, "k\x94ln\x00\xFEnord"sv,
+                                      "20-Dec-2026", tail);
+  const std::string high_call = RecordLine("DL\x8E" "1AB", "Hans", "Berlin", "20-Dec-2026");
+  const std::string nul_call = RecordLine("DK2\x00XY"sv, "Fritz", "Bonn", "20-Dec-2026");
+  const std::string high_month = RecordLine("G4ABC", "John", "London", "20-D\xE9" "c-2026");
+  const std::string locked = RecordLine("PA3XYZ", "Piet", "Delft", "20-Dec-2026");
+  const std::string export_bytes =
+      Crlf({"\x00\xFF\x80 preamble \x1B\x7F"s, title, kept, high_call, nul_call, high_month, locked});
+  // Only the third line is a callsign: its first six characters.
+  const std::string lockout = Crlf({"\x00\xFF junk"s, "DK2\x00XY"s, "PA3XYZ\x00\xFF"s});
+  // The month \xE9c matches no name: its last two characters make the key.
+  const std::string date_entry = "Datum_Greg ! 2026\xE9" "c20" + high_month.substr(0, 56);
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string oper_new, report;
+  };
+  const Case cases[] = {
+      {{"/A", "/E", "/L", "/RL"},
+       Crlf({title, kept}),
+       std::string(kHeaderLarge) + "Parameters: /A /E /L /RL\r\n \r\n-Exclude-Mode=ON\r\n \r\n" +
+           Crlf({Entry("-Call      :", high_call), Entry("-Call      :", nul_call), date_entry,
+                 Entry("-Age>MaxAge:", high_month), Entry("-Lock      :", locked)}) +
+           Counts(5, 1)},
+      // The cleaning turns what is outside its character classes into
+      // spaces (the umlauts stay and are put in upper case in the QTH);
+      // the rejection entries show the rewritten columns.
+      {{"/A", "/E", "/L", "/N", "/Q", "/RS"},
+       Crlf({title, RecordLine("DL1ABC", "J\x81rgen M\x94ller", "K\x99LN NORD", "20-Dec-2026", tail)}),
+       std::string(kHeaderSmall) + "Parameters: /A /E /L /N /Q /RS\r\n \r\n-Exclude-Mode=ON\r\n \r\n" +
+           Crlf({Entry("-Call      :", RecordLine("DL\x8E" "1AB", "Hans", "BERLIN", "20-Dec-2026")),
+                 Entry("-Call      :", RecordLine("DK2\x00XY"sv, "Fritz", "BONN", "20-Dec-2026")), date_entry,
+                 Entry("-Age>MaxAge:", high_month)}) +
+           Counts(5, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    Directory dir;
+    dir.Put("OPER.ASC", export_bytes);
+    dir.Put("LOCKOUT.LST", lockout);
+
+    const ChildResult result = dir.Run(c.args);
+
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(EndsWith(result.out, Statistics(5, 1))) << result.out;
+    const Files expected = {{"OPER.ASC", export_bytes},
+                            {"LOCKOUT.LST", lockout},
+                            {"OPER.NEW", c.oper_new},
+                            {"OPER.LST", "DL1ABC\r\n"},
+                            {"OPER.RPT", c.report}};
+    EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+  }
+}
+
+// Every byte but the line end and Ctrl-Z, over and over: a little more than
+// the input buffer holds, so that a line must outgrow it.
+std::string MebibyteOfBytes() {
+  std::string s;
+  constexpr std::size_t kSize = (1 << 20) + 4097;
+  s.reserve(kSize);
+  for (unsigned i = 0; s.size() < kSize; ++i) {
+    const char c = static_cast<char>(i % 256);
+    if (c != '\n' && c != '\x1A') s += c;
+  }
+  return s;
+}
+
+// The checks look at the first 255 characters; the rest of an accepted line,
+// and of the title line, reaches OPER.NEW unchanged, however long.
+TEST(LongLines, OfAMebibyteReachOperNewWhole) {
+  const std::string tail = MebibyteOfBytes();
+  const std::string title = std::string(kColumnTitle) + tail;
+  const std::string old = RecordLine("G4ABC", "John", "London", "27-Nov-2026", tail);
+  const std::string export_bytes = Crlf({"preamble " + tail, title, RecordLine("DL1ABC", "hans", "berlin",
+                                                                               "20-Dec-2026", tail),
+                                         old});
+  Directory dir;
+  dir.Put("OPER.ASC", export_bytes);
+
+  const ChildResult result = dir.Run({"/A", "/N", "/Q", "/RS"});
+
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(EndsWith(result.out, Statistics(2, 1))) << result.out;
+  const Files expected = {
+      {"OPER.ASC", export_bytes},
+      {"OPER.NEW", Crlf({title, RecordLine("DL1ABC", "Hans", "BERLIN", "20-Dec-2026", tail)})},
+      {"OPER.RPT", std::string(kHeaderSmall) + "Parameters: /A /N /Q /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n" +
+                       Entry("-Age>MaxAge:", old) + "\r\n" + Counts(2, 1)}};
+  EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+}
+
+// Line ends as a file may have them after a transfer or an editor: the last
+// one missing, a CR LF cut to its CR, or CR alone. A CR alone is no line end
+// (the host writes CR LF, and a stray CR inside a record is data), so a file
+// with CR-only line ends is one long line: its bytes all reach OPER.NEW when
+// that line is the title line, and none do when it is the preamble.
+TEST(LineEnds, GiveTheRecordsTheyHoldAndLoseNoByte) {
+  const std::string title(kColumnTitle);
+  const std::string a = RecordLine("DL1ABC", "Hans", "Berlin", "20-Dec-2026");
+  const std::string b = RecordLine("G4XYZ", "John", "London", "21-Dec-2026");
+  struct Case {
+    const char* what;
+    std::string export_bytes, oper_new;
+    unsigned long long processed, saved;
+  };
+  const Case cases[] = {
+      {"no line end at the end", title + "\r\n" + a + "\r\n" + b, Crlf({title, a, b}), 2, 2},
+      {"a CR without its LF at the end", title + "\r\n" + a + "\r\n" + b + "\r", Crlf({title, a, b}), 2, 2},
+      {"only a title line", title + "\r\n", Crlf({title}), 0, 0},
+      {"only a title line, no line end", title, Crlf({title}), 0, 0},
+      {"CR-only line ends", title + "\r" + a + "\r" + b + "\r", Crlf({title + "\r" + a + "\r" + b}), 0, 0},
+      {"CR-only line ends after a preamble", "Preamble\r" + title + "\r" + a + "\r", "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Directory dir;
+    dir.Put("OPER.ASC", c.export_bytes);
+
+    const ChildResult result = dir.Run({"/A", "/L"});
+
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(EndsWith(result.out, Statistics(c.processed, c.saved))) << result.out;
+    std::string list;
+    if (c.saved > 0) list = "DL1ABC\r\nG4XYZ\r\n";
+    const Files expected = {{"OPER.ASC", c.export_bytes}, {"OPER.NEW", c.oper_new}, {"OPER.LST", list}};
+    EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+  }
+}
+
+// Every empty line counts as processed and goes nowhere.
+TEST(EmptyLines, TenMillionAreCountedAndDropped) {
+  constexpr unsigned long long kEmpty = 10'000'000;
+  std::string export_bytes = std::string(kColumnTitle) + "\r\n";
+  export_bytes.reserve(export_bytes.size() + 2 * kEmpty);
+  for (unsigned long long i = 0; i < kEmpty; ++i) export_bytes += "\r\n";
+  Directory dir;
+  dir.Put("OPER.ASC", export_bytes);
+
+  const ChildResult result = dir.Run({"/A", "/RS"});
+
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(EndsWith(result.out, Statistics(kEmpty, 0))) << result.out.substr(0, 2000);
+  const Files expected = {
+      {"OPER.ASC", export_bytes},
+      {"OPER.NEW", std::string(kColumnTitle) + "\r\n"},
+      {"OPER.RPT", std::string(kHeaderSmall) + "Parameters: /A /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n" +
+                       Counts(kEmpty, 0)}};
+  EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+}
+
+// A distinct valid callsign for each n.
+std::string Call(int n) {
+  std::string call = "DL0AAA";
+  call[2] = static_cast<char>('0' + n % 10);
+  n /= 10;
+  for (int k = 5; k >= 3; --k, n /= 26) call[static_cast<std::size_t>(k)] = static_cast<char>('A' + n % 26);
+  return call;
+}
+
+// 100,000 lines, every other one a remark that is no callsign: every
+// callsign of the list takes part, the last as much as the first.
+TEST(LockoutList, OfAHundredThousandLinesLocksOutEveryCallsignInIt) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 100'000; ++i) lines.push_back(i % 2 == 0 ? "remark " + std::to_string(i) : Call(i / 2));
+  const std::string lockout = Crlf(lines);
+  const auto record = [](int n) { return RecordLine(Call(n), "Hans", "Berlin", "20-Dec-2026"); };
+  const std::string other = RecordLine("G4ABC", "John", "London", "20-Dec-2026");
+  const std::string export_bytes =
+      Crlf({std::string(kColumnTitle), record(0), record(499), record(500), record(49'999), record(50'000), other});
+  Directory dir;
+  dir.Put("OPER.ASC", export_bytes);
+  dir.Put("LOCKOUT.LST", lockout);
+
+  const ChildResult result = dir.Run({"/A", "/E", "/L", "/RL"});
+
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(EndsWith(result.out, Statistics(6, 2))) << result.out;
+  const Files expected = {
+      {"OPER.ASC", export_bytes},
+      {"LOCKOUT.LST", lockout},
+      {"OPER.NEW", Crlf({std::string(kColumnTitle), record(50'000), other})},
+      {"OPER.LST", Crlf({Call(50'000), "G4ABC"})},
+      {"OPER.RPT", std::string(kHeaderLarge) + "Parameters: /A /E /L /RL\r\n \r\n-Exclude-Mode=ON\r\n \r\n" +
+                       Crlf({Entry("-Lock      :", record(0)), Entry("-Lock      :", record(499)),
+                             Entry("-Lock      :", record(500)), Entry("-Lock      :", record(49'999))}) +
+                       Counts(6, 2)}};
+  EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+}
+
+}  // namespace
+}  // namespace talsift::testing

@@ -1,1 +1,377 @@
-// Tests to come.
+// The built binary against a failing disk, permissions, odd files and a kill:
+// whatever stops the run, the previous OPER.NEW stays as it was (or the
+// complete new one is in place), no temporary file is left, and standard
+// error names the file that failed. Faults come from a preload library (see
+// faults/faults.c), aimed at one file by name.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "process.h"
+
+namespace talsift::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kToday[] = "2026-12-22 10:00:00";
+constexpr char kReportHeader[] = "TALSIFT (V1.09) -processing: OPER.ASC -12/22/26 -10:00:00 [S]\r\n";
+constexpr char kOldNew[] = "OPER.NEW of the run before, to be kept whole\r\n\xE1\x81\x00 end\r\n";
+// The output files are written in blocks of this size.
+constexpr std::size_t kOutputBlock = 1 << 18;
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& line : lines) s += line + "\r\n";
+  return s;
+}
+
+// Three records: one kept, one too old, one a duplicate of the first.
+const std::string kKept = RecordLine("DL1ABC", "Hans", "Berlin", "20-Dec-2026");
+const std::string kSmallExport = Lines({"Preamble of the host", std::string(kColumnTitle), kKept,
+                                        RecordLine("G4ABC", "John", "London", "27-Nov-2026"),
+                                        RecordLine("DL1ABC-2", "Hans", "Berlin", "21-Dec-2026")});
+const std::string kSmallNew = Lines({std::string(kColumnTitle), kKept});
+constexpr char kSmallList[] = "DL1ABC\r\n";
+// The entries of a small report on kSmallExport after its opening lines.
+const std::string kSmallReportTail =
+    Lines({("-Age>MaxAge:" + RecordLine("G4ABC", "John", "London", "27-Nov-2026")).substr(0, 77),
+           ("-DoubleCall:" + RecordLine("DL1ABC-2", "Hans", "Berlin", "21-Dec-2026")).substr(0, 77),
+           "Processed Records = 3", "Saved Records     = 1"});
+
+// Enough distinct accepted records that both OPER.NEW and OPER.LST are
+// written out in the middle of the loop, not only when they are closed.
+constexpr int kLargeRecords = 40000;
+
+std::string LargeCall(int i) {
+  std::string call = "DL0AAA";
+  call[2] = static_cast<char>('0' + i % 10);
+  i /= 10;
+  for (int k = 5; k >= 3; --k, i /= 26) call[static_cast<std::size_t>(k)] = static_cast<char>('A' + i % 26);
+  return call;
+}
+
+std::string LargeExport() {
+  std::string s = std::string(kColumnTitle) + "\r\n";
+  for (int i = 0; i < kLargeRecords; ++i) s += RecordLine(LargeCall(i), "Hans", "Berlin", "20-Dec-2026") + "\r\n";
+  return s;
+}
+
+class Directory {
+ public:
+  Directory() = default;
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+  ~Directory() {
+    chmod(path.c_str(), 0700);
+    RemoveTree(path);
+  }
+  void Put(const std::string& name, const std::string& bytes) const { WriteFile(path + "/" + name, bytes); }
+  const std::string path = MakeTempDir();
+};
+
+ChildOptions Options(const Directory& dir, std::vector<std::string> args) {
+  ChildOptions options;
+  options.directory = dir.path;
+  options.args = std::move(args);
+  options.fake_time = kToday;
+  return options;
+}
+
+ChildOptions WithFault(ChildOptions options, const std::string& fault) {
+  options.preload = TALSIFT_FAULTS_LIBRARY;
+  options.environment.push_back("TALSIFT_FAULT=" + fault);
+  return options;
+}
+
+enum class Export { kSmall, kLarge };
+enum class NewFile { kOld, kNew };
+
+struct FaultCase {
+  const char* fault;  // TALSIFT_FAULT, or "" for none
+  Export input;
+  long file_size_limit;
+  int exit_code;
+  const char* err;
+  NewFile oper_new;
+  const char* list;  // OPER.LST afterwards, nullptr when there is none
+  bool bin;          // OPER.BIN (empty) left behind: the loop had begun
+};
+
+constexpr char kNoSpaceNew[] = "talsift: OPER.NEW: No space left on device\n";
+constexpr char kIoNew[] = "talsift: OPER.NEW: Input/output error\n";
+
+// Run with /A /L on an export of three records or on a large one.
+constexpr FaultCase kFaultCases[] = {
+    // OPER.NEW: the first block, a block in the middle of a large run, the
+    // flush to disk, the close, the rename, the creation of the temporary.
+    {"write:OPER.NEW:1:ENOSPC", Export::kSmall, -1, 28, kNoSpaceNew, NewFile::kOld, "", true},
+    {"write:OPER.NEW:2:EIO", Export::kLarge, -1, 5, kIoNew, NewFile::kOld, "", true},
+    {"fsync:OPER.NEW:1:ENOSPC", Export::kSmall, -1, 28, kNoSpaceNew, NewFile::kOld, "", true},
+    {"fsync:OPER.NEW:1:EIO", Export::kSmall, -1, 5, kIoNew, NewFile::kOld, "", true},
+    {"close:OPER.NEW:1:EIO", Export::kSmall, -1, 5, kIoNew, NewFile::kOld, "", true},
+    {"rename:OPER.NEW:1:EIO", Export::kSmall, -1, 5, kIoNew, NewFile::kOld, "", true},
+    {"mkostemp:OPER.NEW:1:ENOSPC", Export::kSmall, -1, 28, kNoSpaceNew, NewFile::kOld, "", false},
+    // The file size limit strikes in the middle of a large OPER.NEW.
+    {"", Export::kLarge, 300000, 27, "talsift: OPER.NEW: File too large\n", NewFile::kOld, "", true},
+    // OPER.LST is finished after OPER.NEW is in place: a failure when the
+    // list is closed leaves the complete new OPER.NEW; one in the middle of
+    // the loop leaves the old one.
+    {"write:OPER.LST:1:ENOSPC", Export::kSmall, -1, 28, "talsift: OPER.LST: No space left on device\n",
+     NewFile::kNew, "", true},
+    {"write:OPER.LST:1:EIO", Export::kLarge, -1, 5, "talsift: OPER.LST: Input/output error\n", NewFile::kOld, "",
+     true},
+    {"close:OPER.LST:1:EIO", Export::kSmall, -1, 5, "talsift: OPER.LST: Input/output error\n", NewFile::kNew,
+     kSmallList, true},
+    {"open:OPER.LST:1:EROFS", Export::kSmall, -1, 30, "talsift: OPER.LST: Read-only file system\n",
+     NewFile::kOld, nullptr, false},
+    // The export itself.
+    {"read:OPER.ASC:1:EIO", Export::kSmall, -1, 5, "talsift: OPER.ASC: Input/output error\n", NewFile::kOld, "",
+     true},
+    {"read:OPER.ASC:3:EIO", Export::kLarge, -1, 5, "talsift: OPER.ASC: Input/output error\n", NewFile::kOld, "",
+     true},
+};
+
+TEST(FailedFile, StopsWithTheErrorAndKeepsTheOldOperNew) {
+  const std::string large = LargeExport();
+  for (const FaultCase& c : kFaultCases) {
+    SCOPED_TRACE(std::string(c.fault) + (c.file_size_limit >= 0 ? " ulimit -f" : ""));
+    Directory dir;
+    const std::string& input = c.input == Export::kSmall ? kSmallExport : large;
+    dir.Put("OPER.ASC", input);
+    dir.Put("OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1));
+    ChildOptions options = Options(dir, {"/A", "/L"});
+    if (*c.fault != '\0') options = WithFault(options, c.fault);
+    options.file_size_limit = c.file_size_limit;
+
+    const ChildResult result = RunTalsiftIn(options);
+
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    EXPECT_EQ(result.err, c.err);
+    Files expected = {{"OPER.ASC", input},
+                      {"OPER.NEW", c.oper_new == NewFile::kOld ? std::string(kOldNew, sizeof kOldNew - 1) : kSmallNew}};
+    if (c.list != nullptr) expected["OPER.LST"] = c.list;
+    if (c.bin) expected["OPER.BIN"] = "";
+    EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+  }
+}
+
+// A report that cannot be written is not the run's concern: one warning,
+// later entries are not attempted, and OPER.NEW is written as ever.
+TEST(FailedFile, ReportWriteErrorWarnsOnceAndTheRunGoesOn) {
+  Directory dir;
+  dir.Put("OPER.ASC", kSmallExport);
+  const ChildResult result = RunTalsiftIn(WithFault(Options(dir, {"/A", "/RS"}), "write:OPER.RPT:2:ENOSPC"));
+
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, "talsift: OPER.RPT: No space left on device\n");
+  const Files expected = {{"OPER.ASC", kSmallExport},
+                          {"OPER.NEW", kSmallNew},
+                          {"OPER.RPT", std::string(kReportHeader) + "Parameters: /A /RS\r\n \r\n"}};
+  EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+}
+
+// A keyboard break, or a kill from cron's timeout, in the middle of a large
+// run without a terminal. The child is caught inside a write of OPER.NEW, so
+// the temporary file holds a first block when the signal comes.
+TEST(BreakSignal, EndsWith255AndLeavesTheOldOperNew) {
+  const std::string large = LargeExport();
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    Directory dir;
+    dir.Put("OPER.ASC", large);
+    dir.Put("OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1));
+    const StartedChild child = StartTalsiftIn(WithFault(Options(dir, {"/A", "/L"}), "write:OPER.NEW:2:HANG"));
+
+    bool caught = false;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!caught && std::chrono::steady_clock::now() < give_up) {
+      for (const auto& entry : fs::directory_iterator(dir.path)) {
+        std::error_code ignored;
+        if (entry.path().filename().string().starts_with("OPER.NEW.") &&
+            fs::file_size(entry.path(), ignored) == kOutputBlock) {
+          caught = true;
+        }
+      }
+      if (!caught) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(child.pid, caught ? sig : SIGKILL);
+    const ChildResult result = WaitForTalsift(child);
+    ASSERT_TRUE(caught) << "the run never reached its second block of OPER.NEW";
+
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_code, 255);
+    EXPECT_EQ(result.err, "");
+    // The handler removes only the temporary file: the list created in the
+    // options step and OPER.BIN stay, as after any break.
+    const Files expected = {{"OPER.ASC", large},
+                            {"OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1)},
+                            {"OPER.LST", ""},
+                            {"OPER.BIN", ""}};
+    EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+  }
+}
+
+// Permission bits do not stop root, so these run as the user nobody.
+#define SKIP_UNLESS_UNPRIVILEGED_POSSIBLE() \
+  if (!CanRunUnprivileged()) GTEST_SKIP() << "needs root to run the binary as the user nobody"
+
+struct ReadOnlyDirectoryCase {
+  std::vector<std::string> args;
+  bool old_report;  // an OPER.RPT that nobody may write, in the directory
+  int exit_code;
+  const char* err;
+};
+
+// The working directory belongs to root and nobody may not create files in
+// it: the run stops at the first file it must create or erase, and the
+// directory is as it was.
+TEST(Permissions, UnwritableDirectoryStopsAtTheFirstFileAndChangesNothing) {
+  SKIP_UNLESS_UNPRIVILEGED_POSSIBLE();
+  const ReadOnlyDirectoryCase cases[] = {
+      {{"/A"}, false, 13, "talsift: OPER.NEW: Permission denied\n"},
+      {{"/A", "/L"}, false, 13, "talsift: OPER.LST: Permission denied\n"},
+      // The report is only warned about; the run goes on to OPER.NEW.
+      {{"/A", "/RS"}, false, 13, "talsift: OPER.RPT: Permission denied\ntalsift: OPER.NEW: Permission denied\n"},
+      // A report to be started anew must be erased first, and that fails.
+      {{"/A", "/RS"}, true, 13, "talsift: OPER.RPT: Permission denied\n"},
+  };
+  for (const ReadOnlyDirectoryCase& c : cases) {
+    SCOPED_TRACE(c.args.back() + (c.old_report ? " with an old report" : ""));
+    Directory dir;
+    dir.Put("OPER.ASC", kSmallExport);
+    dir.Put("OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1));
+    Files expected = {{"OPER.ASC", kSmallExport}, {"OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1)}};
+    if (c.old_report) {
+      dir.Put("OPER.RPT", "old report\r\n");
+      chmod((dir.path + "/OPER.RPT").c_str(), 0666);
+      expected["OPER.RPT"] = "old report\r\n";
+    }
+    chmod(dir.path.c_str(), 0555);
+    ChildOptions options = Options(dir, c.args);
+    options.unprivileged = true;
+
+    const ChildResult result = RunTalsiftIn(options);
+
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+  }
+}
+
+// An export nobody may read counts as missing: the message goes to the
+// screen, into the report and, as there is no screen here, to standard
+// error; OPER.LST is removed, and the run ends normally.
+TEST(Permissions, UnreadableExportCountsAsMissing) {
+  SKIP_UNLESS_UNPRIVILEGED_POSSIBLE();
+  Directory dir;
+  dir.Put("OPER.ASC", kSmallExport);
+  dir.Put("OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1));
+  chmod((dir.path + "/OPER.ASC").c_str(), 0);
+  chmod(dir.path.c_str(), 0777);
+  ChildOptions options = Options(dir, {"/A", "/L", "/RS"});
+  options.unprivileged = true;
+
+  const ChildResult result = RunTalsiftIn(options);
+
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, "talsift: -File OPER.ASC not found -program halted!\n");
+  const Files expected = {
+      {"OPER.ASC", kSmallExport},
+      {"OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1)},
+      {"OPER.RPT", std::string(kReportHeader) + "Parameters: /A /L /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n"
+                                                "-File OPER.ASC not found -program halted!\r\n"}};
+  EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+}
+
+struct DirectoryCase {
+  const char* name;  // the file that is a directory
+  std::vector<std::string> args;
+  int exit_code;
+  const char* err;
+  Files left;  // besides OPER.ASC and the directory
+};
+
+// A directory where the run expects a file. An input of that name is no
+// file: the export counts as missing, the lockout list as absent (the
+// summary and the report then say Exclude_Mode is off). An output that
+// cannot be made stops the run as a full disk does; only the report is left
+// to a warning.
+TEST(OddFiles, ADirectoryWhereAFileBelongsIsNamed) {
+  const std::string old_new(kOldNew, sizeof kOldNew - 1);
+  const DirectoryCase cases[] = {
+      {"OPER.ASC", {"/A"}, 0, "talsift: -File OPER.ASC not found -program halted!\n", {{"OPER.NEW", old_new}}},
+      {"LOCKOUT.LST",
+       {"/A", "/E", "/L", "/RS"},
+       0,
+       "",
+       {{"OPER.NEW", kSmallNew},
+        {"OPER.LST", kSmallList},
+        {"OPER.RPT", std::string(kReportHeader) + "Parameters: /A /E /L /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n" +
+                         kSmallReportTail}}},
+      // OPER.NEW is replaced by renaming, which a directory refuses.
+      {"OPER.NEW", {"/A"}, 21, "talsift: OPER.NEW: Is a directory\n", {{"OPER.BIN", ""}}},
+      {"OPER.LST", {"/A", "/L"}, 21, "talsift: OPER.LST: Is a directory\n", {{"OPER.NEW", old_new}}},
+      {"OPER.BIN", {"/A"}, 21, "talsift: OPER.BIN: Is a directory\n", {{"OPER.NEW", old_new}}},
+      {"OPER.RPT", {"/A", "/RS"}, 0, "talsift: OPER.RPT: Is a directory\n", {{"OPER.NEW", kSmallNew}}},
+  };
+  for (const DirectoryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Directory dir;
+    const std::string name = c.name;
+    if (name != "OPER.ASC") dir.Put("OPER.ASC", kSmallExport);
+    if (name != "OPER.NEW") dir.Put("OPER.NEW", old_new);
+    fs::create_directory(dir.path + "/" + name);
+
+    const ChildResult result = RunTalsiftIn(Options(dir, c.args));
+
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    EXPECT_EQ(result.err, c.err);
+    Files expected = c.left;
+    expected[name] = "<dir>";
+    if (name != "OPER.ASC") expected["OPER.ASC"] = kSmallExport;
+    EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+  }
+}
+
+// A list the sysop protected against writing is read all the same.
+TEST(Permissions, ReadOnlyLockoutListIsUsed) {
+  SKIP_UNLESS_UNPRIVILEGED_POSSIBLE();
+  Directory dir;
+  dir.Put("OPER.ASC", kSmallExport);
+  dir.Put("LOCKOUT.LST", "dl1abc\r\n");
+  chmod((dir.path + "/LOCKOUT.LST").c_str(), 0444);
+  chmod(dir.path.c_str(), 0777);
+  ChildOptions options = Options(dir, {"/A", "/E", "/RS"});
+  options.unprivileged = true;
+
+  const ChildResult result = RunTalsiftIn(options);
+
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, "");
+  // Both records of the key DL1ABC are locked out, the list written in small
+  // letters; a small report has no entries for them.
+  const Files expected = {
+      {"OPER.ASC", kSmallExport},
+      {"LOCKOUT.LST", "dl1abc\r\n"},
+      {"OPER.NEW", Lines({std::string(kColumnTitle)})},
+      {"OPER.RPT", std::string(kReportHeader) + "Parameters: /A /E /RS\r\n \r\n-Exclude-Mode=ON\r\n \r\n" +
+                       "-Age>MaxAge:" + RecordLine("G4ABC", "John", "London", "27-Nov-2026").substr(0, 65) +
+                       "\r\nProcessed Records = 3\r\nSaved Records     = 0\r\n"}};
+  EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+}
+
+}  // namespace
+}  // namespace talsift::testing

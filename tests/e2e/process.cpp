@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,26 +32,40 @@ std::string FakeTimeLibrary() {
 
 }  // namespace
 
-ChildResult RunTalsiftIn(const ChildOptions& options) {
+ChildResult RunTalsiftIn(const ChildOptions& options) { return WaitForTalsift(StartTalsiftIn(options)); }
+
+StartedChild StartTalsiftIn(const ChildOptions& options) {
   const std::string scratch = MakeTempDir();
   const std::string out_path = scratch + "/stdout", err_path = scratch + "/stderr";
   std::vector<std::string> env = {"LC_ALL=C", "TZ=UTC", "PATH=/usr/bin:/bin", "HOME=/"};
+  // The build tree may lie below a folder that the user nobody cannot enter:
+  // such a child runs a copy of the binary (and of a preloaded library).
+  const auto reachable = [&](const std::string& file) {
+    if (!options.unprivileged) return file;
+    chmod(scratch.c_str(), 0755);
+    const std::string copy = scratch + "/" + std::filesystem::path(file).filename().string();
+    std::filesystem::copy_file(file, copy);
+    chmod(copy.c_str(), 0755);
+    return copy;
+  };
+  std::string preload;
   if (!options.fake_time.empty()) {
-    env.push_back("LD_PRELOAD=" + FakeTimeLibrary());
+    preload = FakeTimeLibrary();
     env.push_back("FAKETIME=" + options.fake_time);
     env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+  }
+  if (!options.preload.empty()) {
+    if (!preload.empty()) preload.push_back(':');
+    preload.append(reachable(options.preload));
+  }
+  if (!preload.empty()) {
+    env.push_back("LD_PRELOAD=" + preload);
+    // The sanitizer runtime wants to come first; a preload library comes
+    // before it.
     env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   }
-  // The build tree may lie below a folder that the user nobody cannot enter:
-  // such a child runs a copy of the binary.
-  std::string binary = TALSIFT_BINARY;
-  if (options.unprivileged) {
-    chmod(scratch.c_str(), 0755);
-    const std::string copy = scratch + "/talsift";
-    std::filesystem::copy_file(binary, copy);
-    chmod(copy.c_str(), 0755);
-    binary = copy;
-  }
+  env.insert(env.end(), options.environment.begin(), options.environment.end());
+  std::string binary = reachable(TALSIFT_BINARY);
   std::vector<char*> argv = {binary.data()};
   for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -76,15 +93,82 @@ ChildResult RunTalsiftIn(const ChildOptions& options) {
     execve(argv[0], argv.data(), envp.data());
     _exit(123);
   }
+  return StartedChild{pid, scratch};
+}
+
+ChildResult WaitForTalsift(const StartedChild& child) {
+  const std::string out_path = child.scratch + "/stdout", err_path = child.scratch + "/stderr";
   int status = 0;
-  waitpid(pid, &status, 0);
+  while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+  }
   ChildResult result;
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   result.out = ReadFile(out_path);
   result.err = ReadFile(err_path);
-  RemoveTree(scratch);
+  RemoveTree(child.scratch);
   return result;
+}
+
+std::string RecordLine(std::string_view call, std::string_view name, std::string_view qth,
+                       std::string_view date, std::string_view tail) {
+  const auto padded = [](std::string_view field, std::size_t width) {
+    std::string s(field);
+    if (s.size() < width) s.append(width - s.size(), ' ');
+    return s;
+  };
+  return padded(call, 12) + " " + padded(name, 21) + " " + padded(qth, 78) + "  " + std::string(date) +
+         std::string(tail);
+}
+
+Files DirectoryContents(const std::string& dir) {
+  Files contents;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    contents[name] = entry.is_directory() ? "<dir>" : ReadFile(entry.path().string());
+  }
+  return contents;
+}
+
+namespace {
+
+std::string Shown(const std::string& bytes) {
+  constexpr std::size_t kShown = 200;
+  std::string s = "\"";
+  for (std::size_t i = 0; i < std::min(bytes.size(), kShown); ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c >= 32 && c < 127 && c != '\\' && c != '"') {
+      s += static_cast<char>(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      s += escaped;
+    }
+  }
+  s += bytes.size() > kShown ? "\"..." : "\"";
+  return s;
+}
+
+}  // namespace
+
+std::string FilesDifference(const Files& actual, const Files& expected) {
+  std::string report;
+  for (const auto& [name, bytes] : expected) {
+    const auto found = actual.find(name);
+    if (found == actual.end()) {
+      report += name + ": missing\n";
+    } else if (found->second != bytes) {
+      const auto [a, e] = std::mismatch(found->second.begin(), found->second.end(), bytes.begin(), bytes.end());
+      const std::size_t at = static_cast<std::size_t>(a - found->second.begin());
+      report += name + ": " + std::to_string(found->second.size()) + " bytes, expected " +
+                std::to_string(bytes.size()) + "; from byte " + std::to_string(at) + " it holds " +
+                Shown(found->second.substr(at)) + ", expected " + Shown(bytes.substr(at)) + "\n";
+    }
+  }
+  for (const auto& [name, bytes] : actual) {
+    if (expected.count(name) == 0) report += name + ": unexpected, holds " + Shown(bytes) + "\n";
+  }
+  return report;
 }
 
 std::string ReadFile(const std::string& path) {

@@ -1,7 +1,9 @@
 // Runs the built talsift binary as a child process in a directory.
 #pragma once
 
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace talsift::testing {
@@ -15,6 +17,11 @@ struct ChildOptions {
   bool unprivileged = false;
   // RLIMIT_FSIZE in bytes, or -1 for none.
   long file_size_limit = -1;
+  // A shared library preloaded into the child (LD_PRELOAD, after libfaketime
+  // when the clock is frozen).
+  std::string preload;
+  // More "NAME=value" entries for the child's environment.
+  std::vector<std::string> environment;
 };
 
 struct ChildResult {
@@ -26,6 +33,30 @@ struct ChildResult {
 // Standard input is /dev/null and the child runs in a new session, so it has
 // no controlling terminal. The locale is C and the time zone UTC.
 ChildResult RunTalsiftIn(const ChildOptions& options);
+
+// The same in two halves, for a test that acts on the child while it runs.
+struct StartedChild {
+  int pid = -1;
+  std::string scratch;  // where the child's standard output and error go
+};
+StartedChild StartTalsiftIn(const ChildOptions& options);
+ChildResult WaitForTalsift(const StartedChild& child);
+
+// The column-title line of an export, without its line end.
+inline constexpr std::string_view kColumnTitle =
+    "Call         Name                  QTH                                    "
+    "                                        Last connect";
+// One record line in the export's fixed columns, without its line end: the
+// callsign in 1-12, the name in 14-34, the QTH in 36-113, the date of the
+// last connect ("20-Dec-2026") in 116-126, then the tail.
+std::string RecordLine(std::string_view call, std::string_view name, std::string_view qth,
+                       std::string_view date, std::string_view tail = {});
+// Every entry of a directory by name, with the bytes of a file or "<dir>".
+using Files = std::map<std::string, std::string>;
+Files DirectoryContents(const std::string& dir);
+// Empty when the two agree; otherwise one line per file that is missing,
+// unexpected or different, short enough to read for files of megabytes.
+std::string FilesDifference(const Files& actual, const Files& expected);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);

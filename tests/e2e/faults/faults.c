@@ -1,2 +1,249 @@
-/* To come. */
-int talsift_faults_placeholder;
+/* A preload library for the end-to-end tests: makes chosen system calls on
+ * chosen files fail, so that a test can play a full disk or a dying drive
+ * against the real binary.
+ *
+ *   TALSIFT_FAULT="call:file:n:action[,call:file:n:action...]"
+ *
+ *   call    write, read, fsync, fdatasync, close, rename, open (open, openat
+ *           and their 64 forms) or mkostemp
+ *   file    a file name prefix: the call matches when the last path
+ *           component of its file begins with it, so "OPER.NEW" also
+ *           matches the temporary "OPER.NEW.Ab12Cd" (and for rename,
+ *           either of the two names)
+ *   n       the n-th matching call (from 1) fails, and so does every
+ *           matching call after it, as a full disk stays full
+ *   action  an errno name (ENOSPC, EIO, EACCES, EISDIR, EROFS, EDQUOT,
+ *           EFBIG): the call does nothing and fails with it, except close,
+ *           which closes the descriptor first as Linux does; or HANG: the
+ *           call does not return (the process exits with 124 after five
+ *           minutes), so that a test can send a signal to a run known to be
+ *           in the middle of that call
+ *
+ * The file behind a descriptor is found through /proc/self/fd at each call,
+ * not remembered from the open: the C library opens some files (mkostemp's)
+ * through internal calls that no preload library sees. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+enum { kMaxFaults = 8, kMaxName = 64, kHang = -1, kHangSeconds = 300 };
+
+struct Fault {
+  char call[16];
+  char file[kMaxName];
+  long nth;
+  int error; /* an errno value, or kHang */
+  long seen;
+};
+
+static struct Fault faults[kMaxFaults];
+static int fault_count = -1; /* -1: TALSIFT_FAULT not read yet */
+
+static int ErrorByName(const char* name) {
+  static const struct {
+    const char* name;
+    int error;
+  } kErrors[] = {{"ENOSPC", ENOSPC}, {"EIO", EIO},     {"EACCES", EACCES}, {"EISDIR", EISDIR},
+                 {"EROFS", EROFS},   {"EDQUOT", EDQUOT}, {"EFBIG", EFBIG},   {"HANG", kHang}};
+  for (size_t i = 0; i < sizeof kErrors / sizeof kErrors[0]; ++i) {
+    if (strcmp(name, kErrors[i].name) == 0) return kErrors[i].error;
+  }
+  return 0;
+}
+
+/* A malformed setting must not let a test pass for the wrong reason. The
+ * raw system call: the interposed write may not be ready yet. */
+static void BadSetting(const char* item) {
+  static const char kPrefix[] = "talsift_faults: bad TALSIFT_FAULT item: ";
+  ssize_t ignored = syscall(SYS_write, 2, kPrefix, sizeof kPrefix - 1);
+  ignored = syscall(SYS_write, 2, item, strlen(item));
+  ignored = syscall(SYS_write, 2, "\n", 1);
+  (void)ignored;
+  _exit(125);
+}
+
+static void ReadFaults(void) {
+  fault_count = 0;
+  const char* setting = getenv("TALSIFT_FAULT");
+  if (setting == NULL) return;
+  char copy[512];
+  snprintf(copy, sizeof copy, "%s", setting);
+  char* rest = copy;
+  for (char* item; (item = strsep(&rest, ",")) != NULL;) {
+    if (*item == '\0') continue;
+    if (fault_count == kMaxFaults) BadSetting(item);
+    struct Fault* f = &faults[fault_count];
+    char action[16];
+    char tail;
+    if (sscanf(item, "%15[^:]:%63[^:]:%ld:%15[^:]%c", f->call, f->file, &f->nth, action, &tail) != 4 ||
+        f->nth < 1 || (f->error = ErrorByName(action)) == 0) {
+      BadSetting(item);
+    }
+    f->seen = 0;
+    ++fault_count;
+  }
+}
+
+static const char* LastComponent(const char* path) {
+  const char* slash = strrchr(path, '/');
+  return slash != NULL ? slash + 1 : path;
+}
+
+static int Matches(const char* pattern, const char* path) {
+  return path != NULL && strncmp(LastComponent(path), pattern, strlen(pattern)) == 0;
+}
+
+/* The error the call is to fail with, 0 to let it through; HANG blocks here.
+ * Each fault counts only the calls that match it. */
+static int FaultFor(const char* call, const char* path, const char* other_path) {
+  if (fault_count < 0) ReadFaults();
+  for (int i = 0; i < fault_count; ++i) {
+    struct Fault* f = &faults[i];
+    if (strcmp(f->call, call) != 0 || !(Matches(f->file, path) || Matches(f->file, other_path))) continue;
+    if (++f->seen < f->nth) continue;
+    if (f->error == kHang) {
+      /* Bounded, so that a child whose test died never lingers: the break
+       * handler ends the process from inside sleep long before this runs
+       * out. */
+      for (int second = 0; second < kHangSeconds; ++second) sleep(1);
+      _exit(124);
+    }
+    return f->error;
+  }
+  return 0;
+}
+
+static int FaultForFd(const char* call, int fd) {
+  if (fault_count == 0) return 0;
+  char link[32];
+  char path[4096];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, path, sizeof path - 1);
+  if (n <= 0) return 0;
+  path[n] = '\0';
+  return FaultFor(call, path, NULL);
+}
+
+#define REAL(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
+
+ssize_t write(int fd, const void* buffer, size_t count) {
+  static __typeof__(&write) real;
+  if (real == NULL) real = REAL(write);
+  const int error = FaultForFd("write", fd);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return real(fd, buffer, count);
+}
+
+ssize_t read(int fd, void* buffer, size_t count) {
+  static __typeof__(&read) real;
+  if (real == NULL) real = REAL(read);
+  const int error = FaultForFd("read", fd);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return real(fd, buffer, count);
+}
+
+int fsync(int fd) {
+  static __typeof__(&fsync) real;
+  if (real == NULL) real = REAL(fsync);
+  const int error = FaultForFd("fsync", fd);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return real(fd);
+}
+
+int fdatasync(int fd) {
+  static __typeof__(&fdatasync) real;
+  if (real == NULL) real = REAL(fdatasync);
+  const int error = FaultForFd("fdatasync", fd);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return real(fd);
+}
+
+int close(int fd) {
+  static __typeof__(&close) real;
+  if (real == NULL) real = REAL(close);
+  const int error = FaultForFd("close", fd);
+  /* Linux frees the descriptor even when close reports an error. */
+  const int result = real(fd);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return result;
+}
+
+int rename(const char* from, const char* to) {
+  static __typeof__(&rename) real;
+  if (real == NULL) real = REAL(rename);
+  const int error = FaultFor("rename", from, to);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return real(from, to);
+}
+
+/* The mode argument is there only when the flags create a file. */
+static mode_t ModeArgument(int flags, va_list args) {
+  return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? (mode_t)va_arg(args, int) : 0;
+}
+
+#define OPEN_LIKE(name, ...)                      \
+  static __typeof__(&name) real;                  \
+  if (real == NULL) real = REAL(name);            \
+  va_list args;                                   \
+  va_start(args, flags);                          \
+  const mode_t mode = ModeArgument(flags, args);  \
+  va_end(args);                                   \
+  const int error = FaultFor("open", path, NULL); \
+  if (error != 0) {                               \
+    errno = error;                                \
+    return -1;                                    \
+  }                                               \
+  return real(__VA_ARGS__, flags, mode)
+
+int open(const char* path, int flags, ...) { OPEN_LIKE(open, path); }
+int open64(const char* path, int flags, ...) { OPEN_LIKE(open64, path); }
+int openat(int dir, const char* path, int flags, ...) { OPEN_LIKE(openat, dir, path); }
+int openat64(int dir, const char* path, int flags, ...) { OPEN_LIKE(openat64, dir, path); }
+
+int mkostemp(char* pattern, int flags) {
+  static __typeof__(&mkostemp) real;
+  if (real == NULL) real = REAL(mkostemp);
+  const int error = FaultFor("mkostemp", pattern, NULL);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return real(pattern, flags);
+}
+
+int mkostemp64(char* pattern, int flags) {
+  static __typeof__(&mkostemp64) real;
+  if (real == NULL) real = REAL(mkostemp64);
+  const int error = FaultFor("mkostemp", pattern, NULL);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return real(pattern, flags);
+}
