@@ -57,7 +57,8 @@ void LoadLockoutList(LineReader* lockout_file, RunSettings& settings, LockoutTab
     }
   }
   if (!any_valid) settings.exclude_mode = false;
-  report.ReportWrite(settings.exclude_mode ? std::string_view("-Exclude-Mode=ON") : std::string_view("-Exclude-Mode OFF"));
+  report.ReportWrite(settings.exclude_mode ? std::string_view("-Exclude-Mode=ON")
+                                           : std::string_view("-Exclude-Mode OFF"));
   report.ReportWrite(" ");
 }
 

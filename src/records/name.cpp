@@ -42,10 +42,14 @@ constexpr bool IsNameChar(unsigned char c) {
 // Everything else (ß, the small letters, "-", ".") stays.
 constexpr unsigned char LowerNameChar(unsigned char c) {
   switch (c) {
-    case kCapitalAUmlaut: return kSmallAUmlaut;
-    case kCapitalOUmlaut: return kSmallOUmlaut;
-    case kCapitalUUmlaut: return kSmallUUmlaut;
-    default: return IsCapital(c) ? static_cast<unsigned char>(c + 32) : c;
+    case kCapitalAUmlaut:
+      return kSmallAUmlaut;
+    case kCapitalOUmlaut:
+      return kSmallOUmlaut;
+    case kCapitalUUmlaut:
+      return kSmallUUmlaut;
+    default:
+      return IsCapital(c) ? static_cast<unsigned char>(c + 32) : c;
   }
 }
 

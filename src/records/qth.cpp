@@ -17,8 +17,8 @@ constexpr int kQthWidth = 78;
 constexpr std::size_t kMinQthLength = 3;
 
 // Host commands and link messages that end up in the column instead of a place.
-constexpr std::array<std::string_view, 7> kForbiddenTexts = {
-    "SHOW/", "SH/", "LINK FAILURE", "HELP", "/QT", "BYE", "SQUARE"};
+constexpr std::array<std::string_view, 7> kForbiddenTexts = {"SHOW/", "SH/", "LINK FAILURE", "HELP",
+                                                             "/QT",   "BYE", "SQUARE"};
 
 // The column has been upper-cased before this test, so small letters and the
 // small umlauts are not members.

@@ -11,7 +11,7 @@ struct RunSettings {
   bool auto_mode = false;
   bool beep = false;
   bool report_mode = false;
-  bool LargeReport = false;  // only ever on together with report_mode
+  bool LargeReport = false;   // only ever on together with report_mode
   bool exclude_mode = false;  // the lockout step may switch it off again
   bool make_liste = false;
   bool name_check = false;

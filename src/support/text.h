@@ -97,10 +97,14 @@ inline constexpr unsigned char kSharpS = 225;
 inline constexpr unsigned char UpperChar(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 inline constexpr unsigned char UpperCharUmlaut(unsigned char c) {
   switch (c) {
-    case kSmallAUmlaut: return kCapitalAUmlaut;
-    case kSmallOUmlaut: return kCapitalOUmlaut;
-    case kSmallUUmlaut: return kCapitalUUmlaut;
-    default: return UpperChar(c);
+    case kSmallAUmlaut:
+      return kCapitalAUmlaut;
+    case kSmallOUmlaut:
+      return kCapitalOUmlaut;
+    case kSmallUUmlaut:
+      return kCapitalUUmlaut;
+    default:
+      return UpperChar(c);
   }
 }
 inline constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }

@@ -90,8 +90,11 @@ TEST(ConfirmSettings, AnswersInEitherCase) {
     const char* keys;
     Confirmation result;
   };
-  constexpr Row kRows[] = {{"Y", Confirmation::kGoOn}, {"y", Confirmation::kGoOn}, {"N", Confirmation::kStop},
-                           {"n", Confirmation::kStop}, {"", Confirmation::kNoTerminal}};
+  constexpr Row kRows[] = {{"Y", Confirmation::kGoOn},
+                           {"y", Confirmation::kGoOn},
+                           {"N", Confirmation::kStop},
+                           {"n", Confirmation::kStop},
+                           {"", Confirmation::kNoTerminal}};
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.keys);
     FakeConsole console;
@@ -118,8 +121,8 @@ TEST(ConfirmSettings, WrongKeyRewritesThePromptAndRings) {
   console.keys = {'x', '\xe1', 'Y'};
   EXPECT_EQ(ConfirmSettings(console, RunSettings{}, CursorShape{}), Confirmation::kGoOn);
   const std::vector<std::string> kEvents = {
-      "show",      kPrompt, "key", "goto:1,16", kPrompt, "sound:1000,500", "key", "goto:1,16", kPrompt,
-      "sound:1000,500", "key", "hide", "goto:1,16", "eol"};
+      "show",           kPrompt, "key",  "goto:1,16", kPrompt, "sound:1000,500", "key", "goto:1,16", kPrompt,
+      "sound:1000,500", "key",   "hide", "goto:1,16", "eol"};
   EXPECT_EQ(console.events, kEvents);
 }
 

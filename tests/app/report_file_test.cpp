@@ -88,7 +88,8 @@ TEST_F(ReportFileTest, EraseStartsANewReport) {
   report.Erase();
   EXPECT_FALSE(fs::exists("OPER.RPT"));
   report.ReportWrite("Parameters: /RS");
-  EXPECT_EQ(Slurp("OPER.RPT"), "TALSIFT (V1.09) -processing: OPER.ASC -02/29/24 -09:05:07 [S]\r\nParameters: /RS\r\n \r\n");
+  EXPECT_EQ(Slurp("OPER.RPT"),
+            "TALSIFT (V1.09) -processing: OPER.ASC -02/29/24 -09:05:07 [S]\r\nParameters: /RS\r\n \r\n");
 }
 
 TEST_F(ReportFileTest, WarnsOnceWhenTheReportCannotBeCreated) {

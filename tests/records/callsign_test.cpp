@@ -60,9 +60,13 @@ constexpr ValidityCase kValidityCases[] = {
     {"DL1ABC/P12345", 4, false},  // 13 characters
     {"", 4, false},
     {"", 0, false},
-    {"DL1\x8E" "BC", 4, false},  // code page 437 capital A umlaut
-    {"\x9A" "L1ABC", 4, false},  // capital U umlaut first
-    {"DL1AB\xE1", 4, false},     // sharp s last
+    {"DL1\x8E"
+     "BC",
+     4, false},  // code page 437 capital A umlaut
+    {"\x9A"
+     "L1ABC",
+     4, false},               // capital U umlaut first
+    {"DL1AB\xE1", 4, false},  // sharp s last
     {"DL1ab", 4, false},
 };
 
@@ -89,7 +93,11 @@ constexpr KeyCase kKeyCases[] = {
     {"OE1234567890", "OE1234", true},  // all 12 columns used
     {"dl1abc", "dl1abc", false},       // the case is not changed
     {"", "", false},
-    {"DL1\x8E" "BCD", "DL1\x8E" "BC", false},
+    {"DL1\x8E"
+     "BCD",
+     "DL1\x8E"
+     "BC",
+     false},
 };
 
 TEST(CheckCallsignTest, FormsTheKeyAndJudgesIt) {
@@ -201,12 +209,19 @@ const LockoutCase kLockoutCases[] = {
     {"empty file", "", {}},
     {"empty lines", "\r\n\r\n   \r\n", {}},
     {"invalid lines only", "XYZ\r\ndl1a\r\nK1A\r\nDL-1AB\r\n", {}},
-    {"umlaut", "D\x8E" "1ABC\r\n\x84" "L1ABC\r\n", {}},
+    {"umlaut",
+     "D\x8E"
+     "1ABC\r\n\x84"
+     "L1ABC\r\n",
+     {}},
     // Only the first 255 characters of a line count.
     {"callsign behind 255 spaces", std::string(255, ' ') + "DL1ABC\r\n", {}},
     {"callsign at column 250", std::string(249, ' ') + "DL1ABC\r\n", {"DL1ABC"}},
     {"long line", "DL1ABC" + std::string(300, ' ') + "X\r\n", {"DL1ABC"}},
-    {"Ctrl-Z ends the file", "K1AB\r\n\x1A" "DL1ABC\r\n", {"K1AB"}},
+    {"Ctrl-Z ends the file",
+     "K1AB\r\n\x1A"
+     "DL1ABC\r\n",
+     {"K1AB"}},
 };
 
 TEST(LoadLockoutListTest, TakesEveryValidCallsign) {
@@ -224,8 +239,8 @@ TEST(LoadLockoutListTest, SysopsExampleLocksOutExactlyItsValidLines) {
   const Loaded loaded = Load("dl1abc\r\n  DK2XY  \r\nDL1AB remark\r\nXYZ\r\n");
   RunSettings settings;
   settings.exclude_mode = loaded.exclude_mode;
-  for (const auto& [column, kept] : {std::pair{"DL1ABC", false}, std::pair{"DK2XY", false},
-                                      std::pair{"DL1AB", true}, std::pair{"DK2XYZ", true}}) {
+  for (const auto& [column, kept] :
+       {std::pair{"DL1ABC", false}, std::pair{"DK2XY", false}, std::pair{"DL1AB", true}, std::pair{"DK2XYZ", true}}) {
     SCOPED_TRACE(column);
     RecordingReport report;
     bool accepted = true;
@@ -310,8 +325,7 @@ TEST(CheckCallsignTest, LockedOutRecordIsReportedOnlyInTheLargeReport) {
     bool kept;
     bool entry;
   };
-  for (const Row row : {Row{true, false, false, false}, Row{true, true, false, true},
-                        Row{false, true, true, false}}) {
+  for (const Row row : {Row{true, false, false, false}, Row{true, true, false, true}, Row{false, true, true, false}}) {
     SCOPED_TRACE(std::string(row.exclude_mode ? "/E" : "no /E") + (row.large ? " large" : " small"));
     RunSettings settings;
     settings.exclude_mode = row.exclude_mode;
@@ -331,8 +345,8 @@ TEST(CheckCallsignTest, LockoutComparesTheWholeKey) {
   const Loaded loaded = Load("DL1AB\r\n");
   RunSettings settings;
   settings.exclude_mode = loaded.exclude_mode;
-  for (const auto& [column, kept] : {std::pair{"DL1AB", false}, std::pair{"DL1ABC", true},
-                                      std::pair{"  DL1AB", false}}) {
+  for (const auto& [column, kept] :
+       {std::pair{"DL1AB", false}, std::pair{"DL1ABC", true}, std::pair{"  DL1AB", false}}) {
     SCOPED_TRACE(column);
     RecordingReport report;
     bool accepted = true;

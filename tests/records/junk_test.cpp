@@ -98,15 +98,11 @@ struct RunLengthCase {
 };
 
 constexpr RunLengthCase kRunLengthCases[] = {
-    {0, "aaa", true},     // no run length, no verdict
-    {4, "aaa", true},     // longer than the text
-    {4, "Ottto", true},
-    {4, "Otttto", false},
-    {2, "Otto", false},
-    {2, "Ab", true},      // text exactly as long as the run
-    {2, "  aa  ", false},  // judged after trimming
-    {1, "b", false},
-    {1, "   ", true},     // only spaces: empty after trimming
+    {0, "aaa", true},                                                                 // no run length, no verdict
+    {4, "aaa", true},                                                                 // longer than the text
+    {4, "Ottto", true},   {4, "Otttto", false}, {2, "Otto", false}, {2, "Ab", true},  // text exactly as long as the run
+    {2, "  aa  ", false},                                                             // judged after trimming
+    {1, "b", false},      {1, "   ", true},  // only spaces: empty after trimming
 };
 
 TEST(DetectRepeatedChars, HonoursTheRunLength) {

@@ -79,9 +79,15 @@ TEST(LineReaderTest, SplitsLinesTheSameWayForEveryBufferAndChunk) {
       {"single line without line end", "CALL", {"CALL"}},
       {"empty lines", "\r\n\r\n\n\r\nx\r\n\r\n", {"", "", "", "", "x", ""}},
       {"one line end", "\r\n", {""}},
-      {"Ctrl-Z in the middle of a line", "a\r\nb\x1A" "c\r\nd\r\n", {"a", "b"}},
+      {"Ctrl-Z in the middle of a line",
+       "a\r\nb\x1A"
+       "c\r\nd\r\n",
+       {"a", "b"}},
       {"Ctrl-Z at the start of a line", "a\r\n\x1A\r\nz\r\n", {"a"}},
-      {"Ctrl-Z at the very start", "\x1A" "abc\r\ndef\r\n", {}},
+      {"Ctrl-Z at the very start",
+       "\x1A"
+       "abc\r\ndef\r\n",
+       {}},
       {"Ctrl-Z after the last line end", "a\r\nb\r\n\x1A", {"a", "b"}},
       {"Ctrl-Z between CR and LF", "a\r\nb\r\x1A\nc\r\n", {"a", "b"}},
       {"later Ctrl-Z bytes", "a\x1A\x1A\x1A\nb", {"a"}},
@@ -103,8 +109,8 @@ TEST(LineReaderTest, LinesLongerThanTheBufferComeBackWhole) {
   const std::string line256 = LongLine(256, 'D');
   const std::string line300 = LongLine(300, 'A');
   const std::string line100000 = LongLine(100000, 'B');
-  const std::string input = line300 + "\r\n" + "short\r\n" + line100000 + "\n" + line255 + "\r\n" + line256 +
-                            "\r\n" + "\r\n" + line300;
+  const std::string input =
+      line300 + "\r\n" + "short\r\n" + line100000 + "\n" + line255 + "\r\n" + line256 + "\r\n" + "\r\n" + line300;
   const Lines expected = {line300, "short", line100000, line255, line256, "", line300};
   for (const ReadSetup& setup : kSetups) {
     SCOPED_TRACE(testing::Message() << "buffer " << setup.buffer_size << ", chunk "
@@ -125,7 +131,10 @@ TEST(LineReaderTest, ALongLineCutByCtrlZEndsThere) {
 TEST(LineReaderTest, TheEndOfTheInputStays) {
   for (const ReadSetup& setup : kSetups) {
     SCOPED_TRACE(testing::Message() << "buffer " << setup.buffer_size);
-    MemorySource source("one\r\n\x1A" "two\r\nthree\r\n", setup.max_chunk);
+    MemorySource source(
+        "one\r\n\x1A"
+        "two\r\nthree\r\n",
+        setup.max_chunk);
     LineReader reader(source, setup.buffer_size);
     std::string_view line;
     ASSERT_TRUE(reader.Next(line));

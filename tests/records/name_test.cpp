@@ -21,9 +21,7 @@ std::string NameLine(std::string_view name_column) {
   return RecordLine("DL1ABC", name_column, "Essen", "12-Mar-2024 7");
 }
 
-std::string ExpectedEntry(const std::string& line) {
-  return (std::string(kNameEntryPrefix) + line).substr(0, 77);
-}
+std::string ExpectedEntry(const std::string& line) { return (std::string(kNameEntryPrefix) + line).substr(0, 77); }
 
 RunSettings NameCheckOn() {
   RunSettings settings;
@@ -64,13 +62,25 @@ constexpr NameCase kNameCases[] = {
     {"ABC-  DEF", "Abc-Def", Verdict::kKept},
     {"Hans - J Meier", "Hans-J Meier", Verdict::kKept},
     {"j\x81rgen", "J\x81rgen", Verdict::kKept},
-    {"J\x9A" "RGEN", "J\x81rgen", Verdict::kKept},
-    {"M\x9A" "LLER", "M\x81ller", Verdict::kKept},
-    {"HANS-J\x9A" "RGEN", "Hans-J\x81rgen", Verdict::kKept},
-    {"\x99ZT\x9A" "RK", "\x99zt\x81rk", Verdict::kKept},
+    {"J\x9A"
+     "RGEN",
+     "J\x81rgen", Verdict::kKept},
+    {"M\x9A"
+     "LLER",
+     "M\x81ller", Verdict::kKept},
+    {"HANS-J\x9A"
+     "RGEN",
+     "Hans-J\x81rgen", Verdict::kKept},
+    {"\x99ZT\x9A"
+     "RK",
+     "\x99zt\x81rk", Verdict::kKept},
     {"hans-\x81lrich", "Hans-\x9Alrich", Verdict::kKept},
     {"\x84nne", "\x8Enne", Verdict::kKept},
-    {"Stra\xE1" "e", "Stra\xE1" "e", Verdict::kKept},
+    {"Stra\xE1"
+     "e",
+     "Stra\xE1"
+     "e",
+     Verdict::kKept},
     {"Jos\x82 Luis", "Jos Luis", Verdict::kKept},  // an accented letter outside the set
     {"-Anna", "-anna", Verdict::kKept},
     {"eva maria von und", "Eva Maria Von Und", Verdict::kKept},
@@ -96,7 +106,9 @@ constexpr NameCase kNameCases[] = {
     {"Seth", "Seth", Verdict::kKept},
     {"aaa", "Aaa", Verdict::kDropped},
     {"OTTTO", "Ottto", Verdict::kDropped},
-    {"M\x9A\x9A\x9A" "LLER", "M\x81\x81\x81ller", Verdict::kDropped},
+    {"M\x9A\x9A\x9A"
+     "LLER",
+     "M\x81\x81\x81ller", Verdict::kDropped},
 };
 
 TEST(CheckName, RewritesAndJudgesTheWorkedExamples) {
@@ -211,7 +223,10 @@ constexpr DashCase kDashCases[] = {
     {"-", "-"},
     {"", ""},
     {"A B", "A B"},
-    {"M\x81ller - Stra\xE1" "e", "M\x81ller-Stra\xE1" "e"},
+    {"M\x81ller - Stra\xE1"
+     "e",
+     "M\x81ller-Stra\xE1"
+     "e"},
     {"\x84 - \x94", "\x84-\x94"},
 };
 

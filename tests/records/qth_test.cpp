@@ -13,9 +13,7 @@ namespace talsift {
 namespace {
 
 // A full record line: callsign 1-12, Name 14-34, QTH 36-113, date 116-126.
-std::string MakeLine(std::string_view qth) {
-  return RecordLine("DL1ABC", "Hans", qth, " 5 Jan 2024");
-}
+std::string MakeLine(std::string_view qth) { return RecordLine("DL1ABC", "Hans", qth, " 5 Jan 2024"); }
 
 std::string Entry(std::string_view line) { return (std::string(kQthPrefix) + std::string(line)).substr(0, 77); }
 
@@ -40,14 +38,22 @@ struct QthCase {
 // Code page 437: ä 132, ö 148, ü 129, Ä 142, Ö 153, Ü 154, ß 225, é 130.
 constexpr QthCase kCases[] = {
     {"Berlin", "BERLIN", Verdict::kKept},
-    {"M\x81" "nchen", "M\x9A" "NCHEN", Verdict::kKept},
+    {"M\x81"
+     "nchen",
+     "M\x9A"
+     "NCHEN",
+     Verdict::kKept},
     {"MUENCHEN JN58TD", "MUENCHEN", Verdict::kKept},
     {"Jo31ab Essen", "ESSEN", Verdict::kKept},
     {"ESSEN  JO31AB  BOCHUM", "ESSEN BOCHUM", Verdict::kKept},
     {"JO31AB JO31AC Essen", "ESSEN", Verdict::kKept},
     {"QTH: Hamburg", "HAMBURG", Verdict::kKept},
     {"Loc JO31AB Essen", "ESSEN", Verdict::kKept},
-    {"25 km north of K\x94" "ln", "NORTH OF K\x99" "LN", Verdict::kKept},
+    {"25 km north of K\x94"
+     "ln",
+     "NORTH OF K\x99"
+     "LN",
+     Verdict::kKept},
     {"Kiel 24", "KIEL", Verdict::kKept},
     {"Wien 1", "WIEN", Verdict::kKept},
     {"Kiel 5 km", "KIEL", Verdict::kKept},
@@ -68,13 +74,23 @@ constexpr QthCase kCases[] = {
     {"Buxtehude;Germany", "BUXTEHUDE GERMANY", Verdict::kKept},
     {"Ruhrgebiet 123", "RUHRGEBIET 123", Verdict::kKept},
     {"ABC", "ABC", Verdict::kKept},
-    {"D-5000 K\x94" "ln 1", "D-5000 K\x99" "LN", Verdict::kKept},
+    {"D-5000 K\x94"
+     "ln 1",
+     "D-5000 K\x99"
+     "LN",
+     Verdict::kKept},
     // Keywords inside longer words stay; a word is removed only as a whole.
     {"Loccum DOK", "LOCCUM", Verdict::kKept},
     {"Kmehlen Tele 12", "KMEHLEN", Verdict::kKept},
     {"Bonn 3 mi A1B", "BONN A1B", Verdict::kKept},
     {".Essen ..", "ESSEN", Verdict::kKept},
-    {"Stra\xE1" "berg/Caf\x82 \x84" "rzen", "STRA\xE1" "BERG/CAF \x8E" "RZEN", Verdict::kKept},
+    {"Stra\xE1"
+     "berg/Caf\x82 \x84"
+     "rzen",
+     "STRA\xE1"
+     "BERG/CAF \x8E"
+     "RZEN",
+     Verdict::kKept},
     {"", nullptr, Verdict::kDroppedAsRead},
     {"?", nullptr, Verdict::kDroppedAsRead},
     {"AB", nullptr, Verdict::kDroppedAsRead},
@@ -88,7 +104,11 @@ constexpr QthCase kCases[] = {
     {"Square JO31", "SQUARE JO31", Verdict::kDroppedRewritten},
     {"/QTH Bonn", "/QTH BONN", Verdict::kDroppedRewritten},
     {"xxx", "XXX", Verdict::kDroppedRewritten},
-    {"M\x81\x81\x9A" "ller", "M\x9A\x9A\x9A" "LLER", Verdict::kDroppedRewritten},
+    {"M\x81\x81\x9A"
+     "ller",
+     "M\x9A\x9A\x9A"
+     "LLER",
+     Verdict::kDroppedRewritten},
 };
 
 TEST(CheckQTHTest, WorkedExamples) {
@@ -164,7 +184,9 @@ TEST(CheckQTHTest, LineEndingBeforeTheColumnIsDroppedUnchanged) {
 
 TEST(CheckQTHTest, FullLineKeepsEverythingBehindTheColumn) {
   const std::string tail(129, '\xDB');
-  Text line(MakeLine("Essen JO31AB k\x94" "ln") + tail);
+  Text line(MakeLine("Essen JO31AB k\x94"
+                     "ln") +
+            tail);
   ASSERT_EQ(line.size(), 255u);
   bool accepted = true;
   RecordingReport report;
@@ -172,7 +194,9 @@ TEST(CheckQTHTest, FullLineKeepsEverythingBehindTheColumn) {
   CheckQTH(line, accepted, QthOn(), report);
 
   EXPECT_TRUE(accepted);
-  EXPECT_EQ(line.view(), MakeLine("ESSEN K\x99" "LN") + tail);
+  EXPECT_EQ(line.view(), MakeLine("ESSEN K\x99"
+                                  "LN") +
+                             tail);
 }
 
 TEST(CheckQTHTest, DoesNothingWhenOffOrAlreadyDropped) {
@@ -205,11 +229,28 @@ TEST(IsLocatorTest, SixCharactersLetterLetterDigitDigitLetterLetter) {
     bool locator;
   };
   constexpr Row kRows[] = {
-      {"JO31AB", true},   {"jo31ab", true},    {"Jn58tD", true},    {"  JO31AB ", true},
-      {"ZZ99ZZ", true},   {"AA00AA", true},    {"JO31A", false},    {"JO31ABC", false},
-      {"JO31 AB", false}, {"J031AB", false},   {"JOA1AB", false},   {"JO3.AB", false},
-      {"1O31AB", false},  {"JO31A1", false},   {"\x8E" "O31AB", false}, {"JO31\x84" "B", false},
-      {"", false},        {"      ", false},
+      {"JO31AB", true},
+      {"jo31ab", true},
+      {"Jn58tD", true},
+      {"  JO31AB ", true},
+      {"ZZ99ZZ", true},
+      {"AA00AA", true},
+      {"JO31A", false},
+      {"JO31ABC", false},
+      {"JO31 AB", false},
+      {"J031AB", false},
+      {"JOA1AB", false},
+      {"JO3.AB", false},
+      {"1O31AB", false},
+      {"JO31A1", false},
+      {"\x8E"
+       "O31AB",
+       false},
+      {"JO31\x84"
+       "B",
+       false},
+      {"", false},
+      {"      ", false},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.word);
@@ -228,7 +269,12 @@ TEST(CollapseSpaceRunsTest, EveryRunBecomesOneSpace) {
       {"   ", " "},
       {"", ""},
       {"ABC", "ABC"},
-      {"K\x99" "LN    \x8E" "RZEN \xE1", "K\x99" "LN \x8E" "RZEN \xE1"},
+      {"K\x99"
+       "LN    \x8E"
+       "RZEN \xE1",
+       "K\x99"
+       "LN \x8E"
+       "RZEN \xE1"},
       {"A\t\tB \t  C", "A\t\tB \t C"},
   };
   for (const Row& row : kRows) {

@@ -63,18 +63,26 @@ TEST(TextValueTest, AtIsOneBasedUnsignedAndZeroOutside) {
 
 TEST(TextValueTest, AppendKeepsTheFirst255Characters) {
   Text t(Pattern(250));
-  t.Append("\x84" "bcdefgh"sv);
+  t.Append(
+      "\x84"
+      "bcdefgh"sv);
   EXPECT_EQ(t.size(), 255u);
-  EXPECT_EQ(t.view(), Pattern(250) + "\x84" "bcde");
+  EXPECT_EQ(t.view(), Pattern(250) +
+                          "\x84"
+                          "bcde");
   t.Append("more");
   t.Append('x');
-  EXPECT_EQ(t.view(), Pattern(250) + "\x84" "bcde");
+  EXPECT_EQ(t.view(), Pattern(250) +
+                          "\x84"
+                          "bcde");
 
   Text u;
   u.Append('\xE1');
   u.Append("");
   u.Append("ab"sv);
-  EXPECT_EQ(u.view(), "\xE1" "ab"sv);
+  EXPECT_EQ(u.view(),
+            "\xE1"
+            "ab"sv);
 }
 
 TEST(TextValueTest, InsertPutsTextBeforeThePosition) {
@@ -87,7 +95,9 @@ TEST(TextValueTest, InsertPutsTextBeforeThePosition) {
   static constexpr Row kRows[] = {
       {"ABCD", 1, "x", "xABCD"},
       {"ABCD", 3, "xy", "ABxyCD"},
-      {"ABCD", 4, "\x84", "ABC\x84" "D"},
+      {"ABCD", 4, "\x84",
+       "ABC\x84"
+       "D"},
       {"ABCD", 5, "Z", "ABCDZ"},  // one past the end appends
       {"", 1, "\xE1\xFF", "\xE1\xFF"},
       {"ABCD", 2, "", "ABCD"},
@@ -123,18 +133,34 @@ TEST(TextValueTest, EraseDeletesInsideTheTextOnly) {
     int count;
     std::string_view expected;
   };
-  static constexpr std::string_view kText = "AB\x84" "DE\xE1";
+  static constexpr std::string_view kText =
+      "AB\x84"
+      "DE\xE1";
   static constexpr Row kRows[] = {
-      {1, 1, "B\x84" "DE\xE1"},  // first character
-      {6, 1, "AB\x84" "DE"},     // last character
+      {1, 1,
+       "B\x84"
+       "DE\xE1"},  // first character
+      {6, 1,
+       "AB\x84"
+       "DE"},  // last character
       {3, 2, "ABE\xE1"},
-      {4, 10, "AB\x84"},         // count past the end stops there
+      {4, 10, "AB\x84"},  // count past the end stops there
       {1, 6, ""},
-      {7, 1, "AB\x84" "DE\xE1"}, // one past the end: nothing
-      {0, 2, "AB\x84" "DE\xE1"}, // before the start: nothing
-      {-3, 2, "AB\x84" "DE\xE1"},
-      {2, 0, "AB\x84" "DE\xE1"},
-      {2, -1, "AB\x84" "DE\xE1"},
+      {7, 1,
+       "AB\x84"
+       "DE\xE1"},  // one past the end: nothing
+      {0, 2,
+       "AB\x84"
+       "DE\xE1"},  // before the start: nothing
+      {-3, 2,
+       "AB\x84"
+       "DE\xE1"},
+      {2, 0,
+       "AB\x84"
+       "DE\xE1"},
+      {2, -1,
+       "AB\x84"
+       "DE\xE1"},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(testing::Message() << "pos " << row.pos << " count " << row.count);
@@ -145,9 +171,13 @@ TEST(TextValueTest, EraseDeletesInsideTheTextOnly) {
 }
 
 TEST(TextValueTest, TruncateOnlyShortens) {
-  Text t("AB\x94" "CD"sv);
+  Text t(
+      "AB\x94"
+      "CD"sv);
   t.Truncate(10);
-  EXPECT_EQ(t.view(), "AB\x94" "CD"sv);
+  EXPECT_EQ(t.view(),
+            "AB\x94"
+            "CD"sv);
   t.Truncate(3);
   EXPECT_EQ(t.view(), "AB\x94"sv);
   t.Truncate(0);
@@ -164,12 +194,12 @@ TEST(TextValueTest, PartNeverFails) {
   static constexpr Row kRows[] = {
       {"HELLO", 1, 3, "HEL"},
       {"HELLO", 2, 3, "ELL"},
-      {"HELLO", 0, 2, "HE"},    // p below 1 counts as 1
+      {"HELLO", 0, 2, "HE"},  // p below 1 counts as 1
       {"HELLO", -5, 2, "HE"},
       {"HELLO", 5, 1, "O"},
-      {"HELLO", 6, 1, ""},      // p beyond the end
+      {"HELLO", 6, 1, ""},  // p beyond the end
       {"HELLO", 300, 1, ""},
-      {"HELLO", 4, 10, "LO"},   // n past the end stops at the end
+      {"HELLO", 4, 10, "LO"},  // n past the end stops at the end
       {"HELLO", 3, 0, ""},
       {"HELLO", 3, -1, ""},
       {"", 1, 5, ""},
@@ -191,10 +221,9 @@ TEST(TextValueTest, FindTextGivesTheFirstPositionCaseSensitively) {
     int expected;
   };
   static constexpr Row kRows[] = {
-      {"B", "ABCB", 2},      {"CB", "ABCB", 3},   {"ABCB", "ABCB", 1},
-      {"b", "ABCB", 0},      {"ABCBX", "ABCB", 0}, {"", "ABC", 1},
-      {"", "", 0},           {"A", "", 0},        {"\x84", "K\x84se", 2},
-      {"\x8E", "K\x84se", 0}, {"-", "A\tB-C-", 4},
+      {"B", "ABCB", 2},       {"CB", "ABCB", 3},      {"ABCB", "ABCB", 1}, {"b", "ABCB", 0},
+      {"ABCBX", "ABCB", 0},   {"", "ABC", 1},         {"", "", 0},         {"A", "", 0},
+      {"\x84", "K\x84se", 2}, {"\x8E", "K\x84se", 0}, {"-", "A\tB-C-", 4},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(testing::Message() << '"' << row.needle << "\" in \"" << row.hay << '"');
@@ -227,7 +256,11 @@ TEST(WordTest, WordsAreRunsOfNonSpaces) {
       {"A\tB", {"A\tB"}},  // a tab is a word character
       {"\tCall sign", {"\tCall", "sign"}},
       {"a,b. c;", {"a,b.", "c;"}},
-      {"M\x81ller Stra\xE1" "e", {"M\x81ller", "Stra\xE1" "e"}},
+      {"M\x81ller Stra\xE1"
+       "e",
+       {"M\x81ller",
+        "Stra\xE1"
+        "e"}},
       {"\xFF \xFF\xFF", {"\xFF", "\xFF\xFF"}},  // 255 is not a space
       {"A\0B C"sv, {"A\0B"sv, "C"}},
       {" \x01\x1A ", {"\x01\x1A"}},
@@ -450,7 +483,7 @@ TEST(SqueezeTest, InnerRunsBecomeNSpaces) {
       {" word ", 0, "word"},
       {"a b", 0, "ab"},
       {"a   b  c", 0, "abc"},
-      {"a b", -3, "ab"},  // below 0 counts as 0
+      {"a b", -3, "ab"},   // below 0 counts as 0
       {"a b", 2, "a  b"},  // even a single space becomes two
       {"a   b  c", 2, "a  b  c"},
       {"a\tb  c", 1, "a\tb c"},  // a tab is copied like a letter
@@ -481,7 +514,8 @@ TEST(SqueezeTest, WritingStopsAt255Characters) {
 
   // ...or in the middle of a word.
   const std::string word = Pattern(250);
-  EXPECT_EQ(SqueezeSpaces(std::string("a ") + word, 10).view(), std::string(1, 'a') + std::string(10, ' ') + word.substr(0, 244));
+  EXPECT_EQ(SqueezeSpaces(std::string("a ") + word, 10).view(),
+            std::string(1, 'a') + std::string(10, ' ') + word.substr(0, 244));
 }
 
 // ---- Removing and replacing -------------------------------------------------
@@ -560,17 +594,11 @@ TEST(RepeatTextTest, OnlyWholeCopiesThatFit) {
     std::size_t copies;
   };
   static constexpr Row kRows[] = {
-      {"ab", 200, 127},        // 254 characters, never a cut copy
-      {"abc", 100, 85},        // exactly 255
-      {"ab", 3, 3},
-      {"\xDB\xB1", 5, 5},
-      {"\x84\x94\x81", 86, 85},
-      {"ab", 0, 0},
-      {"ab", -1, 0},
-      {"ab", -32768, 0},
-      {"ab", 32767, 127},
-      {"", 5, 0},
-      {"", 300, 0},
+      {"ab", 200, 127},  // 254 characters, never a cut copy
+      {"abc", 100, 85},  // exactly 255
+      {"ab", 3, 3},       {"\xDB\xB1", 5, 5}, {"\x84\x94\x81", 86, 85},
+      {"ab", 0, 0},       {"ab", -1, 0},      {"ab", -32768, 0},
+      {"ab", 32767, 127}, {"", 5, 0},         {"", 300, 0},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(testing::Message() << '"' << row.text << "\" x " << row.n);
