@@ -26,6 +26,7 @@ class ReportFile final : public ReportSink {
   ReportFile& operator=(const ReportFile&) = delete;
 
   void ReportWrite(std::string_view text) override;
+  bool Wanted() const override { return settings_.report_mode && !failed_; }
 
   // Erases OPER.RPT, so that the next entry starts a new report.
   void Erase();

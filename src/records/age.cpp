@@ -22,6 +22,16 @@ Text Decimal(int value) {
 
 Text TwoDigits(int value) { return PadLeft(Decimal(value), 2, '0'); }
 
+// Equality of two short texts without a call to memcmp: the month names are
+// compared twelve times for every record.
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void FillMonthNames(MonthNames& names) {
@@ -56,8 +66,10 @@ bool ConnectAgeFilter::ConnectAgeOk(std::string_view line) const {
   Text key(Part(line, 123, 4));
   bool month_found = false;
   for (std::size_t i = 0; i < names_.size() && !month_found; ++i) {
-    if (names_[i] == month_text) {
-      key.Append(TwoDigits(static_cast<int>(i) + 1));
+    if (SameText(names_[i], month_text)) {
+      const int month = static_cast<int>(i) + 1;
+      key.Append(static_cast<char>('0' + month / 10));
+      key.Append(static_cast<char>('0' + month % 10));
       month_found = true;
     }
   }
@@ -65,8 +77,9 @@ bool ConnectAgeFilter::ConnectAgeOk(std::string_view line) const {
   key.Append(PadLeft(TrimView(Part(line, 116, 2)), 2, '0'));
   key.Truncate(8);
 
-  if (!IsValidDateKey(key)) {
-    if (key != kNoDateKey) {
+  std::int32_t day_number = 0;
+  if (!IsValidDateKey(key, day_number)) {
+    if (key != kNoDateKey && report_.Wanted()) {
       Text entry(kBadDatePrefix);
       entry.Append(key);
       entry.Append(Part(line, 1, static_cast<int>(kMaxEntryLength - entry.size())));
@@ -76,7 +89,7 @@ bool ConnectAgeFilter::ConnectAgeOk(std::string_view line) const {
   }
   // Formed and compared in 32 bits: a last connect 32768 or more days away
   // is too old, never wrapped round into a small age.
-  const std::int32_t age = std::abs(DateKeyToDayNumber(key) - today_number_);
+  const std::int32_t age = std::abs(day_number - today_number_);
   return age <= max_age_;
 }
 

@@ -1,7 +1,9 @@
 // Junk detectors: command words and runs of one repeated character.
 #include "junk.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "text.h"
 
@@ -9,15 +11,34 @@ namespace talsift {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kContainedWords = {"BYE", "SHOW", "BUSY", "HELP", "NAME", "QUIT", "YES"};
-constexpr std::array<std::string_view, 2> kWholeWords = {"SET", "LINK"};
-
-bool IsCommandWord(std::string_view word) {
-  for (std::string_view w : kContainedWords) {
-    if (word.find(w) != std::string_view::npos) return true;
-  }
-  for (std::string_view w : kWholeWords) {
-    if (word == w) return true;
+// The contained command words all have at least 3 characters; each is found
+// by its first three letters, then the rest is compared.
+bool ContainsCommandWord(const unsigned char* w, std::size_t n) {
+  for (std::size_t p = 0; p + 3 <= n; ++p) {
+    const std::uint32_t tri = std::uint32_t{w[p]} << 16 | std::uint32_t{w[p + 1]} << 8 | w[p + 2];
+    const unsigned char next = p + 3 < n ? w[p + 3] : 0;
+    switch (tri) {
+      case 'B' << 16 | 'Y' << 8 | 'E':
+      case 'Y' << 16 | 'E' << 8 | 'S':
+        return true;
+      case 'S' << 16 | 'H' << 8 | 'O':
+        if (next == 'W') return true;
+        break;
+      case 'B' << 16 | 'U' << 8 | 'S':
+        if (next == 'Y') return true;
+        break;
+      case 'H' << 16 | 'E' << 8 | 'L':
+        if (next == 'P') return true;
+        break;
+      case 'N' << 16 | 'A' << 8 | 'M':
+        if (next == 'E') return true;
+        break;
+      case 'Q' << 16 | 'U' << 8 | 'I':
+        if (next == 'T') return true;
+        break;
+      default:
+        break;
+    }
   }
   return false;
 }
@@ -26,15 +47,20 @@ bool IsCommandWord(std::string_view word) {
 
 void DetectCommandWords(std::string_view text, bool& RecordAccepted) {
   if (!RecordAccepted) return;
-  const Text upper = UpperCase(text);
-  const std::string_view t = upper;
+  const std::string_view t = text.substr(0, std::min(text.size(), kMaxTextLength));
+  unsigned char word[kMaxTextLength];
   for (std::size_t i = 0; i < t.size();) {
     while (i < t.size() && t[i] == ' ') ++i;
     std::size_t end = i;
     while (end < t.size() && t[end] != ' ') ++end;
-    if (end > i && IsCommandWord(t.substr(i, end - i))) {
-      RecordAccepted = false;
-      return;
+    const std::size_t n = end - i;
+    if (n >= 3) {
+      for (std::size_t k = 0; k < n; ++k) word[k] = UpperChar(static_cast<unsigned char>(t[i + k]));
+      const std::string_view w(reinterpret_cast<const char*>(word), n);
+      if (ContainsCommandWord(word, n) || w == "SET" || w == "LINK") {
+        RecordAccepted = false;
+        return;
+      }
     }
     i = end;
   }
@@ -45,12 +71,13 @@ void DetectCommandWords(std::string_view text, bool& RecordAccepted) {
 // the QTH column and must not cost a station its record.
 void DetectRepeatedChars(unsigned n, std::string_view text, bool& RecordAccepted) {
   if (!RecordAccepted) return;
-  const Text t = UpperCaseUmlaut(TrimView(text));
+  std::string_view t = TrimView(text);
+  t = t.substr(0, std::min(t.size(), kMaxTextLength));
   if (n == 0 || n > t.size()) return;
   unsigned run = 0;
   unsigned char previous = 0;
   for (std::size_t i = 0; i < t.size(); ++i) {
-    const auto c = static_cast<unsigned char>(t.data()[i]);
+    const auto c = UpperCharUmlaut(static_cast<unsigned char>(t[i]));
     if (c == ' ' || IsDigit(c)) {
       run = 0;
       continue;

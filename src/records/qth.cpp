@@ -2,6 +2,7 @@
 // locators or noise words, and the junk tests on what is left.
 #include "qth.h"
 
+#include <algorithm>
 #include <array>
 
 #include "junk.h"
@@ -61,12 +62,21 @@ std::string_view KeptPart(std::string_view word) {
 // The QTH column cleaned: upper case, characters outside the set turned to
 // spaces, noise words gone, the kept words joined by single spaces (so the
 // result has no spaces at its ends).
-Text CleanQth(std::string_view column) {
-  Text q = UpperCaseUmlaut(column);
-  for (int i = 1; i <= static_cast<int>(q.size()); ++i) {
-    if (!InQthCharSet(q.At(i))) q.Set(i, ' ');
+// Upper case and the character filter in one look-up per character.
+constexpr std::array<char, 256> kQthMap = [] {
+  std::array<char, 256> map{};
+  for (int c = 0; c < 256; ++c) {
+    const unsigned char u = UpperCharUmlaut(static_cast<unsigned char>(c));
+    map[static_cast<std::size_t>(c)] = static_cast<char>(InQthCharSet(u) ? u : ' ');
   }
-  const std::string_view t = q;
+  return map;
+}();
+
+Text CleanQth(std::string_view column) {
+  char q[kMaxTextLength];
+  const std::size_t size = std::min(column.size(), kMaxTextLength);
+  for (std::size_t i = 0; i < size; ++i) q[i] = kQthMap[static_cast<unsigned char>(column[i])];
+  const std::string_view t(q, size);
   Text cleaned;
   for (std::size_t i = 0; i < t.size();) {
     while (i < t.size() && t[i] == ' ') ++i;
@@ -112,9 +122,11 @@ void CheckQTH(Text& line, bool& RecordAccepted, const RunSettings& settings, Rep
   line.Erase(kQthColumn, kQthWidth);
   line.Insert(kQthColumn, field);
 
-  DetectCommandWords(field, RecordAccepted);
-  if (HasForbiddenText(field)) RecordAccepted = false;
-  DetectRepeatedChars(3, field, RecordAccepted);
+  // The field is q and padding, which none of the junk tests sees: judging
+  // the short q gives the same verdicts.
+  DetectCommandWords(q, RecordAccepted);
+  if (HasForbiddenText(q)) RecordAccepted = false;
+  DetectRepeatedChars(3, q, RecordAccepted);
   if (!RecordAccepted) ReportRejection(report, kQthPrefix, line);
 }
 

@@ -12,6 +12,8 @@ namespace talsift {
 class ReportSink {
  public:
   virtual void ReportWrite(std::string_view text) = 0;
+  // False when entries are thrown away anyway, so that callers need not build them.
+  virtual bool Wanted() const { return true; }
 
  protected:
   ~ReportSink() = default;
@@ -32,7 +34,7 @@ Text RejectionLine(std::string_view prefix, std::string_view line);
 
 // Builds the RejectionLine and writes it.
 inline void ReportRejection(ReportSink& report, std::string_view prefix, std::string_view line) {
-  report.ReportWrite(RejectionLine(prefix, line));
+  if (report.Wanted()) report.ReportWrite(RejectionLine(prefix, line));
 }
 
 }  // namespace talsift

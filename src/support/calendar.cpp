@@ -146,6 +146,15 @@ std::int32_t DaysBetween(std::string_view a, std::string_view b) {
 }
 
 bool IsValidDateKey(std::string_view key) {
+  std::int32_t day_number = 0;
+  return IsValidDateKey(key, day_number);
+}
+
+// The round trip of the conversions above, on the numbers they pass between
+// them instead of their texts: the age filter runs it for every record.
+// After the range tests the year has four digits and the day of the year at
+// most three, so the texts would carry exactly these numbers.
+bool IsValidDateKey(std::string_view key, std::int32_t& day_number) {
   key = KeyOf(key);
   std::int32_t year = 0;
   std::int32_t month = 0;
@@ -154,10 +163,37 @@ bool IsValidDateKey(std::string_view key) {
     return false;
   }
   if (year <= 1500 || month < 1 || month > 12 || day < 1 || day > 31) return false;
+
+  // DateKeyToDayNumber: the day of the year, then its day number.
+  const bool leap = IsLeapYear(static_cast<std::int16_t>(year));
+  std::int32_t day_of_year = day;
+  for (int m = 1; m < month; ++m) day_of_year += MonthLength(m, leap);
+  const std::int32_t n = ((year - 1501) * 1461) / 4 - 29872 + day_of_year + (year - 1201) / 400 - (year - 1501) / 100;
+
+  // DayNumberToDateKey: back to the year and day of the year, then to the
+  // month and day, the last day of a month staying in it.
+  std::int16_t back_year = 0;
+  std::int16_t back_day = 0;
+  DayNumberToYearAndDay(n, back_year, back_day);
+  const bool back_leap = IsLeapYear(back_year);
+  std::int32_t remaining = back_day;
+  int back_month = 1;
+  while (back_month < 12 && MonthLength(back_month, back_leap) < remaining) {
+    remaining -= MonthLength(back_month, back_leap);
+    ++back_month;
+  }
   // A day beyond its month comes back as a day of the next month, and a key
   // with a space, a sign or fewer than 8 characters never equals the 8
   // digits the conversion writes.
-  return DayNumberToDateKey(DateKeyToDayNumber(key)) == key;
+  char written[8];
+  const std::int32_t fields[] = {back_year / 100, back_year % 100, back_month, remaining};
+  for (int i = 0; i < 4; ++i) {
+    written[2 * i] = static_cast<char>('0' + fields[i] / 10);
+    written[2 * i + 1] = static_cast<char>('0' + fields[i] % 10);
+  }
+  if (key != std::string_view(written, 8)) return false;
+  day_number = n;
+  return true;
 }
 
 }  // namespace talsift

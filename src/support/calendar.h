@@ -25,5 +25,7 @@ std::int32_t DateKeyToDayNumber(std::string_view key);
 std::int32_t DaysBetween(std::string_view a, std::string_view b);
 // True exactly for 8 decimal digits naming a real day from 1501 to 9999.
 bool IsValidDateKey(std::string_view key);
+// The same gate; for a valid key also gives its DayNumber.
+bool IsValidDateKey(std::string_view key, std::int32_t& day_number);
 
 }  // namespace talsift

@@ -2,6 +2,7 @@
 #include "text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace talsift {
@@ -45,12 +46,6 @@ void Text::Insert(int pos, std::string_view s) {
   std::memmove(chars_ + start + n, chars_ + start, tail);
   std::memmove(chars_ + start, s.data(), n);
   length_ = static_cast<std::uint8_t>(start + n + tail);
-}
-
-std::string_view Part(std::string_view t, int p, int n) {
-  if (p < 1) p = 1;
-  if (n <= 0 || static_cast<std::size_t>(p) > t.size()) return {};
-  return t.substr(static_cast<std::size_t>(p - 1), static_cast<std::size_t>(n));
 }
 
 int FindText(std::string_view needle, std::string_view hay) {
@@ -112,10 +107,20 @@ Text TrimSpaces(std::string_view t, char mode) {
 namespace {
 
 template <unsigned char (*Map)(unsigned char)>
+constexpr std::array<unsigned char, 256> MapTable() {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = Map(static_cast<unsigned char>(c));
+  return table;
+}
+
+// One table look-up per character into a local buffer, then one copy.
+template <unsigned char (*Map)(unsigned char)>
 Text MapChars(std::string_view t) {
-  Text r(t);
-  for (int i = 1; i <= static_cast<int>(r.size()); ++i) r.Set(i, Map(r.At(i)));
-  return r;
+  static constexpr std::array<unsigned char, 256> kTable = MapTable<Map>();
+  char mapped[kMaxTextLength];
+  const std::size_t n = std::min(t.size(), kMaxTextLength);
+  for (std::size_t i = 0; i < n; ++i) mapped[i] = static_cast<char>(kTable[static_cast<unsigned char>(t[i])]);
+  return Text(std::string_view(mapped, n));
 }
 
 }  // namespace
@@ -139,9 +144,12 @@ Text PadLeft(std::string_view t, int width, char fill) {
 Text PadRight(std::string_view t, int width, char fill) {
   if (width < 0) return Text(t);
   width = std::min(width, kMax);
-  Text r(t.substr(0, std::min(t.size(), static_cast<std::size_t>(width))));
-  while (static_cast<int>(r.size()) < width) r.Append(fill);
-  return r;
+  char padded[kMaxTextLength];
+  const std::size_t w = static_cast<std::size_t>(width);
+  const std::size_t n = std::min(t.size(), w);
+  std::memcpy(padded, t.data(), n);
+  std::memset(padded + n, fill, w - n);
+  return Text(std::string_view(padded, w));
 }
 
 Text SqueezeSpaces(std::string_view t, int n) {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace talsift {
@@ -18,9 +19,19 @@ inline constexpr std::size_t kMaxTextLength = 255;
 
 class Text {
  public:
-  constexpr Text() = default;
+  // The characters past the length are never read, and not initialised: a
+  // Text is made and copied for every record, and filling 255 bytes each
+  // time would cost more than the checks themselves. Copies take the used
+  // characters only.
+  Text() {}
   // Keeps the leading characters that fit.
   explicit Text(std::string_view s) { Assign(s); }
+  Text(const Text& other) : length_(other.length_) { std::memcpy(chars_, other.chars_, length_); }
+  Text& operator=(const Text& other) {
+    length_ = other.length_;
+    std::memmove(chars_, other.chars_, length_);
+    return *this;
+  }
 
   std::size_t size() const { return length_; }
   bool empty() const { return length_ == 0; }
@@ -56,12 +67,16 @@ class Text {
 
  private:
   std::uint8_t length_ = 0;
-  char chars_[kMaxTextLength] = {};
+  char chars_[kMaxTextLength];
 };
 
 // The part of t at position p of n characters: p below 1 counts as 1, a p
 // beyond the end gives the empty text, the part stops at the end of t.
-std::string_view Part(std::string_view t, int p, int n);
+inline std::string_view Part(std::string_view t, int p, int n) {
+  if (p < 1) p = 1;
+  if (n <= 0 || static_cast<std::size_t>(p) > t.size()) return {};
+  return t.substr(static_cast<std::size_t>(p - 1), static_cast<std::size_t>(n));
+}
 
 // Position (1-based) of the first occurrence of needle in hay, case-sensitive,
 // or 0. An empty needle is found at 1 in a non-empty hay and not in an empty one.
