@@ -1,0 +1,208 @@
+// Micro-benchmarks of the per-record checks on lines of the export mix, the
+// same lines talsift_generate writes. Report entries go to a sink that
+// discards them, so only the checks themselves are measured.
+//
+// The name, QTH and callsign checks see only lines that passed the age test,
+// as in the record loop. Every benchmark copies the record line into the
+// Text it works on first, as the record loop does; CopyLine measures that
+// copy alone.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "age.h"
+#include "callsign.h"
+#include "duplicates.h"
+#include "export_mix.h"
+#include "line_reader.h"
+#include "name.h"
+#include "qth.h"
+#include "record_loop.h"
+#include "report_sink.h"
+#include "settings.h"
+#include "text.h"
+
+namespace {
+
+using talsift::Text;
+
+class DiscardReport final : public talsift::ReportSink {
+ public:
+  void ReportWrite(std::string_view text) override { benchmark::DoNotOptimize(text.data()); }
+};
+
+constexpr std::uint64_t kSeed = 1;
+
+talsift::RunSettings AllChecksOn() {
+  talsift::RunSettings s;
+  s.auto_mode = true;
+  s.report_mode = true;
+  s.LargeReport = true;
+  s.exclude_mode = true;
+  s.make_liste = true;
+  s.name_check = true;
+  s.qth_check = true;
+  s.max_age = 30;
+  s.MaxAgeText = Text(std::string_view("30"));
+  return s;
+}
+
+// Everything a check needs that lives for the whole run.
+struct Fixture {
+  talsift::RunSettings settings = AllChecksOn();
+  DiscardReport report;
+  talsift::MonthNames months;
+  talsift::LockoutTable lockout;
+  std::string lockout_text;
+
+  explicit Fixture(std::uint64_t count) {
+    talsift::FillMonthNames(months);
+    lockout_text = talsift::bench::ExportMix(count, kSeed, talsift::bench::kDefaultToday).LockoutList();
+    talsift::MemorySource source(lockout_text);
+    talsift::LineReader reader(source);
+    talsift::LoadLockoutList(&reader, settings, lockout, report);
+  }
+
+  talsift::ConnectAgeFilter AgeFilter() {
+    return talsift::ConnectAgeFilter(months, "20261222", settings.max_age, report);
+  }
+};
+
+// The first `count` record lines of an export of that many records, all of
+// them or only those the age test keeps.
+std::vector<std::string> MixLines(std::uint64_t count, bool only_young) {
+  Fixture fixture(count);
+  const talsift::ConnectAgeFilter age = fixture.AgeFilter();
+  talsift::bench::ExportMix mix(count, kSeed, talsift::bench::kDefaultToday);
+  std::vector<std::string> lines;
+  char buffer[talsift::bench::ExportMix::kMaxLine];
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::string_view line(buffer, mix.NextRecord(buffer));
+    if (only_young && !age.ConnectAgeOk(line)) continue;
+    lines.emplace_back(line);
+  }
+  return lines;
+}
+
+const std::vector<std::string>& YoungLines() {
+  static const std::vector<std::string> lines = MixLines(1 << 14, true);
+  return lines;
+}
+
+const std::vector<std::string>& AllLines() {
+  static const std::vector<std::string> lines = MixLines(1 << 14, false);
+  return lines;
+}
+
+void CopyLine(benchmark::State& state) {
+  const auto& lines = YoungLines();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    Text line(lines[i]);
+    benchmark::DoNotOptimize(line);
+    if (++i == lines.size()) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(CopyLine);
+
+void ConnectAgeOk(benchmark::State& state) {
+  Fixture fixture(1 << 14);
+  const talsift::ConnectAgeFilter age = fixture.AgeFilter();
+  const auto& lines = AllLines();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    Text line(lines[i]);
+    benchmark::DoNotOptimize(age.ConnectAgeOk(line));
+    if (++i == lines.size()) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ConnectAgeOk);
+
+void CheckName(benchmark::State& state) {
+  Fixture fixture(1 << 14);
+  const auto& lines = YoungLines();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    Text line(lines[i]);
+    bool accepted = true;
+    talsift::CheckName(line, accepted, fixture.settings, fixture.report);
+    benchmark::DoNotOptimize(accepted);
+    benchmark::DoNotOptimize(line);
+    if (++i == lines.size()) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(CheckName);
+
+void CheckQTH(benchmark::State& state) {
+  Fixture fixture(1 << 14);
+  const auto& lines = YoungLines();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    Text line(lines[i]);
+    bool accepted = true;
+    talsift::CheckQTH(line, accepted, fixture.settings, fixture.report);
+    benchmark::DoNotOptimize(accepted);
+    benchmark::DoNotOptimize(line);
+    if (++i == lines.size()) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(CheckQTH);
+
+// One pass over an export's young lines with a fresh list of accepted keys,
+// so that the list grows as in a real run; the argument is the export's
+// record count, and with it the number of distinct stations.
+void CheckCallsignWithCheckDuplicate(benchmark::State& state) {
+  const auto count = static_cast<std::uint64_t>(state.range(0));
+  Fixture fixture(count);
+  const std::vector<std::string> lines = MixLines(count, true);
+  std::size_t distinct = 0;
+  for (auto _ : state) {
+    talsift::AcceptedCallList accepted;
+    bool first = true;
+    for (const std::string& line : lines) {
+      bool ok = true;
+      Text key;
+      talsift::CheckCallsign(line, ok, key, fixture.settings, fixture.lockout, fixture.report);
+      if (ok) talsift::CheckDuplicate(first, ok, key, accepted);
+      benchmark::DoNotOptimize(ok);
+    }
+    distinct = accepted.size();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
+  state.counters["distinct_keys"] = static_cast<double>(distinct);
+}
+BENCHMARK(CheckCallsignWithCheckDuplicate)->Arg(1 << 12)->Arg(1 << 16)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+// The whole chain of the full run (/N /Q /E /RL /D30) over every line of an
+// export, as ProcessRecords runs it, without the files.
+void CheckRecord(benchmark::State& state) {
+  const auto count = static_cast<std::uint64_t>(state.range(0));
+  Fixture fixture(count);
+  const talsift::ConnectAgeFilter age = fixture.AgeFilter();
+  const std::vector<std::string> lines = MixLines(count, false);
+  std::size_t saved = 0;
+  for (auto _ : state) {
+    talsift::AcceptedCallList accepted;
+    talsift::CheckChain chain{fixture.settings, fixture.report, age, fixture.lockout, accepted};
+    saved = 0;
+    for (const std::string& raw : lines) {
+      Text line(raw);
+      saved += talsift::CheckRecord(line, chain) ? 1 : 0;
+      benchmark::DoNotOptimize(line);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
+  state.counters["saved"] = static_cast<double>(saved);
+}
+BENCHMARK(CheckRecord)->Arg(1 << 16)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
