@@ -1,0 +1,578 @@
+// The whole run, in a private temporary directory. The input is up to five
+// parts separated by "#~#":
+//
+//   option words #~# OPER.ASC #~# LOCKOUT.LST #~# old OPER.NEW #~# old OPER.RPT
+//
+// A part that is not there is a file that is not there. The run gets a
+// console that answers no key and a fixed clock (22 Dec 2026, 14:05:09). The
+// files it leaves are held against what the option words and the rules of
+// the export format (rules.h) say they must be:
+//   - the exit code is 0, or 1 after the help screen; standard error holds
+//     only the hints of an unattended run (no terminal, no OPER.ASC);
+//   - no OPER.BIN, no temporary OPER.NEW.*, no file that the options did not
+//     ask for; a run that stops before the record loop leaves OPER.NEW alone;
+//   - the processed count is the number of lines after the column-title
+//     line, and equals the saved records plus the dropped ones;
+//   - OPER.NEW is the title line and exactly the saved records, CR LF each,
+//     in input order, every one of them acceptable by the rules; with the
+//     cleaning off they are exactly the records the rules keep;
+//   - OPER.LST holds their callsigns; OPER.RPT has its fixed frame, and
+//     every entry but the parameter line has at most 77 characters.
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "clock.h"
+#include "console.h"
+#include "rules.h"
+#include "run.h"
+
+namespace {
+
+using talsift_fuzz::Require;
+
+constexpr std::string_view kSeparator = "#~#";
+constexpr std::size_t kMaxWords = 32;
+constexpr talsift::LocalTime kNow{2026, 12, 22, 14, 5, 9};
+constexpr std::string_view kHour = "14";
+constexpr std::string_view kHeaderStart = "TALSIFT (V1.09) -processing: OPER.ASC -12/22/26 -14:05:09";
+constexpr std::string_view kNoTerminal =
+    "talsift: no terminal to answer the confirmation prompt; use /A to run without it\n";
+constexpr std::string_view kMissingExport = "-File OPER.ASC not found -program halted!";
+// Without a terminal the missing-export message also goes to standard error.
+constexpr std::string_view kMissingExportError = "talsift: -File OPER.ASC not found -program halted!\n";
+constexpr std::string_view kWrongTimeSlice = "Cannot complete process -wrong time slice";
+
+// Standard output is kept line by line; the screen console is kept as one
+// text; there is no terminal, so no key is ever there to be read.
+class QuietConsole final : public talsift::Console {
+ public:
+  void WriteConsoleLine(std::string_view text) override {
+    lines.emplace_back(text);
+    ++row_;
+    column_ = 1;
+  }
+  void ClearScreen() override { column_ = row_ = 1; }
+  void GotoXY(int column, int row) override {
+    column_ = column;
+    row_ = row;
+  }
+  int WhereX() const override { return column_; }
+  int WhereY() const override { return row_; }
+  void ClearToEndOfLine() override {}
+  void Write(std::string_view text) override {
+    screen.append(text);
+    column_ += static_cast<int>(text.size());
+  }
+  void NewLine() override {
+    screen.push_back('\n');
+    ++row_;
+    column_ = 1;
+  }
+  // As in an unattended run: what goes to the screen reaches nobody.
+  bool HasScreen() const override { return false; }
+  std::optional<char> ReadKey() override { return std::nullopt; }
+  talsift::CursorShape ReadCursorShape() override { return {}; }
+  void HideCursor() override {}
+  void SetCursorShape(talsift::CursorShape) override {}
+  void Sound(int, int) override {}
+
+  std::vector<std::string> lines;
+  std::string screen;
+
+ private:
+  int column_ = 1, row_ = 1;
+};
+
+// --- the input ----------------------------------------------------------
+
+struct Case {
+  std::vector<std::string> words;
+  std::map<std::string, std::string> files;  // name -> content, before the run
+};
+
+Case ParseInput(std::string_view input) {
+  std::vector<std::string_view> parts;
+  while (parts.size() < 4) {
+    const std::size_t at = input.find(kSeparator);
+    if (at == std::string_view::npos) break;
+    parts.push_back(input.substr(0, at));
+    input.remove_prefix(at + kSeparator.size());
+  }
+  parts.push_back(input);
+
+  Case c;
+  std::string word;
+  for (const char ch : parts[0]) {
+    if (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n') {
+      if (!word.empty() && c.words.size() < kMaxWords) c.words.push_back(word);
+      word.clear();
+    } else {
+      word.push_back(ch);
+    }
+  }
+  if (!word.empty() && c.words.size() < kMaxWords) c.words.push_back(word);
+  static constexpr const char* kNames[] = {nullptr, "OPER.ASC", "LOCKOUT.LST", "OPER.NEW", "OPER.RPT"};
+  for (std::size_t i = 1; i < parts.size(); ++i) c.files[kNames[i]] = std::string(parts[i]);
+  return c;
+}
+
+// --- what the option words ask for --------------------------------------
+
+enum class Outcome { kVersion, kHelp, kWrongTimeSlice, kNoTerminal, kMissingExport, kRecordLoop };
+
+struct Expectation {
+  Outcome outcome = Outcome::kRecordLoop;
+  std::string parameter_text;
+  bool auto_mode = false, report = false, large = false, exclude = false, list = false;
+  bool name = false, qth = false;
+  int max_age = 20;
+};
+
+// The value of a /D word: its 1 to 3 characters after "/D", kept when they
+// lie from "14" up to, not including, "99" as texts, read as a number.
+int MaxAgeOf(std::string_view word) {
+  std::string_view value = talsift_fuzz::Column(word, 3, 3);
+  if (value < std::string_view("14") || !(value < std::string_view("99"))) value = "20";
+  int n = 0;
+  for (const char c : value) {
+    if (!talsift_fuzz::Digit(talsift_fuzz::Byte(c))) return 20;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+Expectation Expect(const Case& c) {
+  Expectation e;
+  for (const std::string& w : c.words) {
+    if (w == "--version") {
+      e.outcome = Outcome::kVersion;
+      return e;
+    }
+  }
+  if (c.words.empty()) {
+    e.outcome = Outcome::kHelp;
+    return e;
+  }
+  std::string joined;
+  for (const std::string& w : c.words) joined += w + " ";
+  e.parameter_text = talsift_fuzz::Upper(talsift_fuzz::Trim(std::string_view(joined).substr(0, 255)));
+  const std::string_view text = e.parameter_text;
+  for (std::string_view word : talsift_fuzz::Words(text)) {
+    const std::string_view head = word.substr(0, 2);
+    if (head == "/A") {
+      e.auto_mode = true;
+    } else if (head == "/R") {
+      e.report = true;
+      if (word == "/RL") e.large = true;
+    } else if (head == "/B") {
+    } else if (head == "/E") {
+      e.exclude = true;
+    } else if (head == "/L") {
+      e.list = true;
+    } else if (head == "/N") {
+      e.name = true;
+    } else if (head == "/Q") {
+      e.qth = true;
+    } else if (head == "/H" || head == "/?" || word == "--HELP") {
+      e.outcome = Outcome::kHelp;
+      return e;
+    } else if (head == "/T") {
+      // The hour stands after the first "/T" of the whole text.
+      const std::size_t p = text.find("/T");
+      if (talsift_fuzz::TwoLeft(talsift_fuzz::Trim(talsift_fuzz::Column(text, p + 3, 2))) != kHour) {
+        e.outcome = Outcome::kWrongTimeSlice;
+        return e;
+      }
+    } else if (head == "/D") {
+      e.max_age = MaxAgeOf(word);
+    }
+  }
+  if (!e.auto_mode) {
+    e.outcome = Outcome::kNoTerminal;
+  } else if (!c.files.count("OPER.ASC")) {
+    e.outcome = Outcome::kMissingExport;
+  }
+  return e;
+}
+
+// --- files --------------------------------------------------------------
+
+// One directory per process, under TMPDIR, else /dev/shm (fsync costs
+// nothing there), else /tmp; removed at exit when empty.
+const std::string& WorkRoot() {
+  static char path[4096];
+  static const std::string root = [] {
+    const char* base = getenv("TMPDIR");
+    std::string pattern = base != nullptr && *base ? base : access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    pattern += "/talsift-fuzz-XXXXXX";
+    Require(pattern.size() < sizeof path && mkdtemp(pattern.data()) != nullptr, "cannot make the work directory",
+            pattern);
+    pattern.copy(path, pattern.size());
+    std::atexit([] { rmdir(path); });
+    return pattern;
+  }();
+  return root;
+}
+
+void WriteFile(const std::string& path, std::string_view content) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  Require(fd >= 0, "cannot create an input file", path);
+  while (!content.empty()) {
+    const ssize_t n = write(fd, content.data(), content.size());
+    Require(n > 0, "cannot write an input file", path);
+    content.remove_prefix(static_cast<std::size_t>(n));
+  }
+  close(fd);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::string content;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  Require(fd >= 0, "cannot read a file the run left", path);
+  char buffer[65536];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) content.append(buffer, static_cast<std::size_t>(n));
+  close(fd);
+  return content;
+}
+
+// Every file of the directory with its content; the directory is emptied.
+std::map<std::string, std::string> TakeFiles(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  DIR* d = opendir(dir.c_str());
+  Require(d != nullptr, "cannot list the run directory", dir);
+  while (const dirent* entry = readdir(d)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = dir + "/" + name;
+    struct stat st {};
+    Require(lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode), "not a plain file in the run directory", name);
+    files[name] = ReadFile(path);
+    unlink(path.c_str());
+  }
+  closedir(d);
+  return files;
+}
+
+// --- checking the files -------------------------------------------------
+
+// The CR LF lines of an output file, which must end in CR LF when not empty.
+std::vector<std::string_view> CrLfLines(std::string_view file, const char* what) {
+  std::vector<std::string_view> lines;
+  Require(file.empty() || (file.size() >= 2 && file.substr(file.size() - 2) == "\r\n"),
+          "output file does not end in CR LF", what);
+  while (!file.empty()) {
+    const std::size_t lf = file.find('\n');
+    Require(lf != std::string_view::npos && lf > 0 && file[lf - 1] == '\r', "LF without CR in an output file", what);
+    lines.push_back(file.substr(0, lf - 1));
+    file.remove_prefix(lf + 1);
+  }
+  return lines;
+}
+
+std::string Header(bool large) { return std::string(kHeaderStart) + (large ? " [L]" : " [S]"); }
+
+std::string ParameterEntry(const Expectation& e) {
+  return std::string(talsift_fuzz::Trim(std::string_view("Parameters: " + e.parameter_text).substr(0, 255)));
+}
+
+// The settled lockout list: the calls that take part, or none when the list
+// switches Exclude_Mode off.
+std::vector<std::string> LockoutOf(const Case& c, const Expectation& e) {
+  if (!e.exclude || !c.files.count("LOCKOUT.LST")) return {};
+  return talsift_fuzz::LockoutCalls(c.files.at("LOCKOUT.LST"));
+}
+
+// The five lines every report of a run past the options begins with.
+void CheckReportFrame(const std::vector<std::string_view>& lines, const Expectation& e, bool exclude_on,
+                      std::string_view file) {
+  Require(lines.size() >= 5, "report without its opening lines", file);
+  Require(lines[0] == Header(e.large), "report header", lines[0]);
+  Require(lines[1] == ParameterEntry(e), "report parameter entry", lines[1]);
+  Require(lines[2] == " ", "no line of one space after the first entry", file);
+  Require(lines[3] == (exclude_on ? "-Exclude-Mode=ON" : "-Exclude-Mode OFF"), "exclude entry", lines[3]);
+  Require(lines[4] == " ", "no line of one space after the exclude entry", file);
+}
+
+bool IsRejectionEntry(std::string_view entry) {
+  for (std::string_view p : talsift_fuzz::kRejectionPrefixes) {
+    if (talsift_fuzz::StartsWith(entry, p)) return true;
+  }
+  return false;
+}
+
+std::uint64_t CountAfter(const std::vector<std::string>& lines, std::string_view label, const char* what) {
+  for (const std::string& l : lines) {
+    if (!talsift_fuzz::StartsWith(l, label)) continue;
+    const std::string digits = l.substr(label.size());
+    Require(!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos, what, l);
+    return std::stoull(digits);
+  }
+  talsift_fuzz::Broken(what, label);
+}
+
+// A saved line matches a record line when the check chain could have made
+// it from it: the same length and the same bytes outside Name and QTH (the
+// whole line the same when the cleaning is off).
+bool CouldComeFrom(std::string_view saved, std::string_view record, const Expectation& e) {
+  if (!e.name && !e.qth) return saved == record;
+  if (saved.size() != record.size()) return false;
+  const std::size_t head = std::min(saved.size(), talsift_fuzz::kMaxLine);
+  if (saved.substr(head) != record.substr(head)) return false;
+  const std::string_view a = saved.substr(0, head), b = record.substr(0, head);
+  if (talsift_fuzz::FixedColumnsDiffer(a, b)) return false;
+  if (!e.name && talsift_fuzz::Column(a, 14, 21) != talsift_fuzz::Column(b, 14, 21)) return false;
+  if (!e.qth && talsift_fuzz::Column(a, 36, 78) != talsift_fuzz::Column(b, 36, 78)) return false;
+  return true;
+}
+
+void CheckRecordLoop(const Case& c, const Expectation& e, const std::map<std::string, std::string>& after,
+                     const QuietConsole& console) {
+  static const std::int64_t today = [] {
+    std::int64_t day = 0;
+    talsift_fuzz::ValidDateKey("20261222", day);
+    return day;
+  }();
+  const std::vector<std::string> lockout = LockoutOf(c, e);
+  const bool exclude_on = !lockout.empty();
+
+  // The lines after the column-title line are the records.
+  const std::vector<std::string_view> lines = talsift_fuzz::SplitLines(c.files.at("OPER.ASC"));
+  std::optional<std::string_view> title;
+  std::vector<std::string_view> records;
+  for (std::string_view line : lines) {
+    if (title) {
+      records.push_back(line);
+    } else if (talsift_fuzz::IsColumnTitle(line)) {
+      title = line;
+    }
+  }
+
+  const std::uint64_t processed = CountAfter(console.lines, "                Processed Records = ", "processed count");
+  const std::uint64_t saved = CountAfter(console.lines, "                Saved Records     = ", "saved count");
+  Require(!console.lines.empty() && console.lines.back() == "       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT",
+          "no reload hint at the end", c.files.at("OPER.ASC"));
+  Require(processed == records.size(), "processed count is not the number of record lines", c.files.at("OPER.ASC"));
+
+  Require(after.count("OPER.NEW") == 1, "no OPER.NEW after the record loop", c.files.at("OPER.ASC"));
+  const std::string& oper_new = after.at("OPER.NEW");
+  Require(oper_new.find('\x1A') == std::string::npos, "Ctrl-Z in OPER.NEW", oper_new);
+  const std::vector<std::string_view> new_lines = CrLfLines(oper_new, "OPER.NEW");
+  if (!title) {
+    Require(new_lines.empty(), "OPER.NEW not empty without a column-title line", oper_new);
+    Require(saved == 0, "records saved without a column-title line", oper_new);
+  } else {
+    Require(!new_lines.empty() && new_lines[0] == *title, "OPER.NEW does not begin with the title line", oper_new);
+    Require(new_lines.size() == saved + 1, "OPER.NEW is not the title line and the saved records", oper_new);
+  }
+  Require(saved <= processed, "more records saved than processed", oper_new);
+
+  // Each saved line comes from a record line, in input order, and is one the
+  // rules let through.
+  std::vector<std::string_view> kept(new_lines.begin() + (new_lines.empty() ? 0 : 1), new_lines.end());
+  std::set<std::string, std::less<>> keys;
+  std::size_t next = 0;
+  for (std::string_view line : kept) {
+    while (next < records.size() && !CouldComeFrom(line, records[next], e)) ++next;
+    Require(next < records.size(), "saved line that no record line (in order) can give", line);
+    ++next;
+    const std::string_view head = line.substr(0, talsift_fuzz::kMaxLine);
+    const std::string_view key = talsift_fuzz::CallsignKeyOf(head);
+    Require(talsift_fuzz::PlausibleCallsign(key), "saved record with an invalid callsign key", line);
+    Require(keys.insert(std::string(key)).second, "callsign key saved twice", line);
+    Require(!talsift_fuzz::Contains(lockout, key), "locked-out callsign saved", line);
+    Require(talsift_fuzz::AgeOf(head, today, e.max_age) != talsift_fuzz::Age::kTooOld, "saved record too old", line);
+    if (e.name) {
+      if (const char* fault = talsift_fuzz::NameColumnFault(head)) talsift_fuzz::Broken(fault, line);
+    }
+    if (e.qth) {
+      if (const char* fault = talsift_fuzz::QthColumnFault(head)) talsift_fuzz::Broken(fault, line);
+    }
+  }
+
+  // Without the cleaning the rules alone say which records stay.
+  bool oracle_complete = !e.name && !e.qth;
+  std::size_t empty_lines = 0;
+  std::vector<std::string_view> expected;
+  std::set<std::string, std::less<>> expected_keys;
+  const std::vector<std::string> every_lockout_call =
+      exclude_on ? talsift_fuzz::LockoutCalls(c.files.at("LOCKOUT.LST"), SIZE_MAX) : std::vector<std::string>{};
+  const bool lockout_capped = every_lockout_call.size() >= 499;
+  for (std::string_view record : records) {
+    empty_lines += record.empty();
+    const std::string_view head = record.substr(0, talsift_fuzz::kMaxLine);
+    const talsift_fuzz::Age age = talsift_fuzz::AgeOf(head, today, e.max_age);
+    if (age == talsift_fuzz::Age::kOpen) oracle_complete = false;
+    if (age != talsift_fuzz::Age::kYoung) continue;
+    const std::string_view key = talsift_fuzz::CallsignKeyOf(head);
+    if (!talsift_fuzz::PlausibleCallsign(key) || talsift_fuzz::Contains(lockout, key)) continue;
+    if (!expected_keys.insert(std::string(key)).second) continue;
+    expected.push_back(record);
+  }
+  if (exclude_on && lockout_capped) oracle_complete = false;
+  if (oracle_complete) Require(kept == expected, "saved records are not those the rules keep", c.files.at("OPER.ASC"));
+
+  if (e.list) {
+    Require(after.count("OPER.LST") == 1, "no OPER.LST with /L", c.files.at("OPER.ASC"));
+    std::vector<std::string_view> calls;
+    for (std::string_view line : kept) calls.push_back(talsift_fuzz::FirstWord(line.substr(0, talsift_fuzz::kMaxLine)));
+    Require(CrLfLines(after.at("OPER.LST"), "OPER.LST") == calls, "OPER.LST is not the saved callsigns",
+            after.at("OPER.LST"));
+  }
+
+  if (!e.report) return;
+  Require(after.count("OPER.RPT") == 1, "no OPER.RPT with /R", c.files.at("OPER.ASC"));
+  const std::string& report = after.at("OPER.RPT");
+  const std::vector<std::string_view> entries = CrLfLines(report, "OPER.RPT");
+  CheckReportFrame(entries, e, exclude_on, report);
+  Require(entries.size() >= 7, "report without its count lines", report);
+  Require(entries[entries.size() - 2] == "Processed Records = " + std::to_string(processed), "processed line", report);
+  Require(entries.back() == "Saved Records     = " + std::to_string(saved), "saved line", report);
+  std::uint64_t rejections = 0;
+  for (std::size_t i = 5; i + 2 < entries.size(); ++i) {
+    const std::string_view entry = entries[i];
+    Require(entry.size() <= talsift_fuzz::kMaxEntry, "report entry over 77 characters", entry);
+    if (IsRejectionEntry(entry)) {
+      ++rejections;
+      continue;
+    }
+    Require(talsift_fuzz::StartsWith(entry, "Datum_Greg ! "), "report entry of no known kind", entry);
+    Require(i + 3 < entries.size() && talsift_fuzz::StartsWith(entries[i + 1], talsift_fuzz::kAgePrefix),
+            "date entry not followed by the age entry", report);
+  }
+  // Dropped without an entry: empty lines, names under 2 characters, and
+  // locked-out calls in the small report.
+  std::uint64_t silent_at_most = empty_lines;
+  for (std::string_view record : records) {
+    if (record.empty()) continue;
+    const std::string_view head = record.substr(0, talsift_fuzz::kMaxLine);
+    const bool short_name = e.name && talsift_fuzz::Trim(talsift_fuzz::Column(head, 14, 21)).size() < 2;
+    const bool locked = !e.large && talsift_fuzz::Contains(every_lockout_call, talsift_fuzz::CallsignKeyOf(head));
+    silent_at_most += short_name || locked;
+  }
+  Require(saved + rejections <= processed, "more saved and reported records than processed", report);
+  Require(processed - saved - rejections <= silent_at_most, "records dropped without a trace", report);
+  if (!e.name && (e.large || !exclude_on)) {
+    Require(processed == saved + rejections + empty_lines, "processed is not saved plus dropped", report);
+  }
+}
+
+void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std::string, std::string>& after,
+              const QuietConsole& console, std::string_view errors) {
+  const auto unchanged = [&](const char* name) {
+    const auto before = c.files.find(name);
+    const auto now = after.find(name);
+    if (before == c.files.end()) return now == after.end();
+    return now != after.end() && now->second == before->second;
+  };
+  Require(code == (e.outcome == Outcome::kHelp ? 1 : 0), "exit code", std::to_string(code));
+  const std::string_view expected_errors = e.outcome == Outcome::kNoTerminal      ? kNoTerminal
+                                           : e.outcome == Outcome::kMissingExport ? kMissingExportError
+                                                                                  : std::string_view();
+  Require(errors == expected_errors, "standard error", errors);
+  for (const auto& [name, content] : after) {
+    Require(
+        name == "OPER.ASC" || name == "LOCKOUT.LST" || name == "OPER.NEW" || name == "OPER.LST" || name == "OPER.RPT",
+        "stray file after the run", name);
+  }
+  Require(unchanged("OPER.ASC") && unchanged("LOCKOUT.LST"), "an input file changed",
+          c.files.count("OPER.ASC") ? c.files.at("OPER.ASC") : "");
+  if (e.outcome != Outcome::kRecordLoop) Require(unchanged("OPER.NEW"), "OPER.NEW changed by a run that stopped", "");
+
+  switch (e.outcome) {
+    case Outcome::kVersion:
+    case Outcome::kHelp:
+      Require(unchanged("OPER.RPT") && !after.count("OPER.LST"), "files touched by a run that only informs", "");
+      return;
+    case Outcome::kWrongTimeSlice: {
+      Require(!after.count("OPER.LST"), "OPER.LST after a wrong time slice", "");
+      if (!e.report) {
+        Require(unchanged("OPER.RPT"), "OPER.RPT changed without /R", "");
+        return;
+      }
+      const std::string line = std::string(kWrongTimeSlice) + "\r\n";
+      const std::string expected =
+          c.files.count("OPER.RPT") ? c.files.at("OPER.RPT") + line : Header(e.large) + "\r\n" + line + " \r\n";
+      Require(after.count("OPER.RPT") && after.at("OPER.RPT") == expected, "report of a wrong time slice",
+              after.count("OPER.RPT") ? after.at("OPER.RPT") : "");
+      return;
+    }
+    case Outcome::kNoTerminal:
+    case Outcome::kMissingExport:
+    case Outcome::kRecordLoop:
+      break;
+  }
+  const bool exclude_on = !LockoutOf(c, e).empty();
+  if (!e.report) Require(unchanged("OPER.RPT"), "OPER.RPT changed without /R", "");
+  if (e.outcome == Outcome::kNoTerminal) {
+    Require(after.count("OPER.LST") == (e.list ? 1u : 0u), "OPER.LST after a stop at the prompt", "");
+    if (e.list) Require(after.at("OPER.LST").empty(), "OPER.LST not empty after a stop at the prompt", "");
+    if (e.report) {
+      const std::vector<std::string_view> entries = CrLfLines(after.at("OPER.RPT"), "OPER.RPT");
+      CheckReportFrame(entries, e, exclude_on, after.at("OPER.RPT"));
+      Require(entries.size() == 5, "report entries after a stop at the prompt", after.at("OPER.RPT"));
+    }
+    return;
+  }
+  if (e.outcome == Outcome::kMissingExport) {
+    Require(!after.count("OPER.LST"), "OPER.LST left when OPER.ASC is missing", "");
+    Require(console.screen.find(kMissingExport) != std::string::npos, "no missing-export message", console.screen);
+    if (e.report) {
+      const std::vector<std::string_view> entries = CrLfLines(after.at("OPER.RPT"), "OPER.RPT");
+      CheckReportFrame(entries, e, exclude_on, after.at("OPER.RPT"));
+      Require(entries.size() == 6 && entries[5] == kMissingExport, "report when OPER.ASC is missing",
+              after.at("OPER.RPT"));
+    }
+    return;
+  }
+  Require(after.count("OPER.LST") == (e.list ? 1u : 0u), "OPER.LST present without /L", "");
+  CheckRecordLoop(c, e, after, console);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::string home = [] {
+    char cwd[4096];
+    Require(getcwd(cwd, sizeof cwd) != nullptr, "cannot read the working directory", "");
+    return std::string(cwd);
+  }();
+  const std::string dir = WorkRoot() + "/run";
+
+  const Case c = ParseInput(std::string_view(reinterpret_cast<const char*>(data), size));
+  const Expectation e = Expect(c);
+
+  Require(mkdir(dir.c_str(), 0700) == 0, "cannot make the run directory", dir);
+  for (const auto& [name, content] : c.files) WriteFile(dir + "/" + name, content);
+
+  QuietConsole console;
+  const talsift::FixedClock clock(kNow);
+  char* error_text = nullptr;
+  std::size_t error_size = 0;
+  std::FILE* errors = open_memstream(&error_text, &error_size);
+  const std::vector<std::string_view> parameters(c.words.begin(), c.words.end());
+  Require(chdir(dir.c_str()) == 0, "cannot enter the run directory", dir);
+  const int code = talsift::RunTalsift(parameters, console, clock, errors);
+  // Back home first: a broken invariant leaves its crash file there.
+  Require(chdir(home.c_str()) == 0, "cannot go back to the working directory", home);
+  std::fclose(errors);
+  const std::string error_copy(error_text, error_size);
+  free(error_text);
+
+  const std::map<std::string, std::string> after = TakeFiles(dir);
+  rmdir(dir.c_str());
+  CheckRun(c, e, code, after, console, error_copy);
+  return 0;
+}
