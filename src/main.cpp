@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
   talsift::InstallBreakHandlers();
   std::vector<std::string_view> parameters(argv + 1, argv + argc);
-  talsift::TerminalConsole console;
+  talsift::SystemConsole console;
   const talsift::SystemClock clock;
   const int code = talsift::RunTalsift(parameters, console, clock);
   console.RestoreCursor();

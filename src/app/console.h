@@ -8,9 +8,12 @@
 
 namespace talsift {
 
-// The cursor as the operator had it; on a terminal only "visible" matters.
+// The cursor as the operator had it. A terminal knows only "visible"; a
+// Windows console has a size, the part of the character cell it fills, in
+// percent from 1 to 100.
 struct CursorShape {
   unsigned char start = 6, end = 7;
+  unsigned char percent = 25;
 };
 
 class Console {
@@ -47,6 +50,56 @@ class Console {
 inline void BeepIf(Console& console, int frequency, int milliseconds, bool enabled) {
   if (enabled) console.Sound(frequency, milliseconds);
 }
+
+#ifdef _WIN32
+
+// The real console on Windows: standard output, and the console screen
+// buffer (CONOUT$) and input (CONIN$) driven through the console API.
+// Without a console, screen output is dropped. The console's output code
+// page is 437 for the run, so the text goes out unchanged; where it cannot
+// be switched, the text is converted for the console.
+class WindowsConsole final : public Console {
+ public:
+  WindowsConsole();
+  ~WindowsConsole();
+  WindowsConsole(const WindowsConsole&) = delete;
+  WindowsConsole& operator=(const WindowsConsole&) = delete;
+
+  void WriteConsoleLine(std::string_view text) override;
+  void ClearScreen() override;
+  void GotoXY(int column, int row) override;
+  int WhereX() const override;
+  int WhereY() const override;
+  void ClearToEndOfLine() override;
+  void Write(std::string_view text) override;
+  void NewLine() override;
+  bool HasScreen() const override { return screen_ != nullptr; }
+  std::optional<char> ReadKey() override;
+  CursorShape ReadCursorShape() override;
+  void HideCursor() override;
+  void SetCursorShape(CursorShape shape) override;
+  void Sound(int frequency, int milliseconds) override;
+
+  // Shows the cursor again if the run ends with it hidden.
+  void RestoreCursor();
+
+ private:
+  void ToConsole(void* handle, std::string_view text);
+
+  void* screen_ = nullptr;  // CONOUT$, or none
+  void* keys_ = nullptr;    // CONIN$, or none
+  bool stdout_on_screen_ = false;
+  bool convert_ = false;         // the code page stayed as it was
+  unsigned saved_code_page_ = 0;  // 0: nothing to give back
+  unsigned short saved_attributes_ = 7;
+  bool cursor_hidden_ = false;
+  unsigned char startup_percent_ = 25;
+  int column_ = 1, row_ = 1;
+};
+
+using SystemConsole = WindowsConsole;
+
+#else
 
 // The real console: standard output, and the controlling terminal (/dev/tty)
 // driven with ANSI controls. Without a terminal, screen output is dropped.
@@ -89,5 +142,9 @@ class TerminalConsole final : public Console {
   int column_ = 1, row_ = 1;
   int rows_ = 25;
 };
+
+using SystemConsole = TerminalConsole;
+
+#endif
 
 }  // namespace talsift

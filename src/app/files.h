@@ -31,7 +31,15 @@ bool FileReadable(const char* name);
 // Erases the file when FileExists finds it; a failed erase is a FileError.
 void DeleteIfExists(const char* name);
 
-// An input file read through read(2); a read error is a FileError.
+// The calls behind OPER.RPT, which stays open from its first entry to the
+// end of the run. On failure they give -1 or false, with errno set.
+// Opens the file for appending; with create, it is created or cut to zero.
+int OpenForAppend(const char* name, bool create);
+// Writes all of the bytes.
+bool WriteWhole(int fd, std::string_view bytes);
+void CloseFile(int fd);
+
+// An input file, read unbuffered; a read error is a FileError.
 class InputFile final : public ByteSource {
  public:
   explicit InputFile(const char* name);  // a failed open is a FileError
@@ -76,7 +84,9 @@ class OutputFile {
   std::string name_;
   std::string temporary_;  // empty for a file written under its own name
   int fd_;
-  unsigned mode_;  // the permissions a replacing file gets
+  // What a replacing file keeps of the one it replaces: on Unix the
+  // permissions, on Windows the read-only attribute.
+  unsigned mode_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
 };

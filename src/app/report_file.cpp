@@ -1,9 +1,7 @@
 // OPER.RPT, kept open from its first entry to the end of the run.
 #include "report_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -13,18 +11,6 @@
 namespace talsift {
 
 namespace {
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 void AppendLine(std::string& out, std::string_view line) {
   out.append(line);
@@ -37,7 +23,7 @@ ReportFile::ReportFile(const RunSettings& settings, const Clock& clock, std::FIL
     : settings_(settings), clock_(clock), warnings_(warnings) {}
 
 ReportFile::~ReportFile() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0) CloseFile(fd_);
 }
 
 void ReportFile::Warn(int error) {
@@ -52,9 +38,9 @@ void ReportFile::ReportWrite(std::string_view text) {
   std::string entry;
   if (fd_ < 0) {
     if (FileExists(kReportFileName)) {
-      fd_ = open(kReportFileName, O_WRONLY | O_APPEND | O_CLOEXEC);
+      fd_ = OpenForAppend(kReportFileName, false);
     } else {
-      fd_ = open(kReportFileName, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
+      fd_ = OpenForAppend(kReportFileName, true);
       if (fd_ >= 0) {
         std::string header = "TALSIFT (V1.09) -processing: OPER.ASC -";
         header.append(DateString(clock_));
@@ -80,12 +66,12 @@ void ReportFile::ReportWrite(std::string_view text) {
   } else {
     out = entry;
   }
-  if (!WriteAll(fd_, out)) Warn(errno);
+  if (!WriteWhole(fd_, out)) Warn(errno);
 }
 
 void ReportFile::Erase() {
   if (fd_ >= 0) {
-    close(fd_);
+    CloseFile(fd_);
     fd_ = -1;
   }
   DeleteIfExists(kReportFileName);

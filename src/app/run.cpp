@@ -4,8 +4,7 @@
 // open files, so an unfinished OPER.NEW is never left behind.
 #include "run.h"
 
-#include <time.h>
-
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -29,9 +28,8 @@ namespace {
 constexpr char kMissingExport[] = "-File OPER.ASC not found -program halted!";
 
 std::int64_t MonotonicMilliseconds() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+  const auto since_start = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(since_start).count();
 }
 
 // The two live counters at column 31 of the reading and writing rows, drawn

@@ -1,28 +1,44 @@
-// Keyboard break: SIGINT, SIGTERM and SIGHUP end the run at once with exit
-// code 255, after the terminal is given back (key mode restored, cursor
-// shown) and an unfinished temporary OPER.NEW is removed. Nothing else is
-// cleaned up. The handler only reads what is registered here.
+// Keyboard break: SIGINT, SIGTERM and SIGHUP on Unix, Ctrl-C, Ctrl-Break
+// and closing the console window on Windows, end the run at once with exit
+// code 255, after the console is given back (key mode restored, cursor
+// shown, on Windows also the code page) and an unfinished temporary OPER.NEW
+// is removed. Nothing else is cleaned up. The handler only reads what is
+// registered here.
 #pragma once
 
+#ifndef _WIN32
 #include <signal.h>
 #include <termios.h>
+#endif
 
 namespace talsift {
 
 void InstallBreakHandlers();
 
+#ifdef _WIN32
+// The console input whose mode the handler restores while a key is read.
+void RegisterKeyMode(void* input, unsigned long saved_mode);
+void ClearKeyMode();
+// The screen buffer on which the cursor is hidden right now, or none.
+void NoteCursorHidden(void* screen, bool hidden, unsigned char percent);
+// The output code page to give back, or 0 for none.
+void RegisterCodePage(unsigned code_page);
+#else
 // The terminal whose key mode the handler restores, and whether the cursor
 // is hidden on it right now.
 void RegisterKeyMode(int tty_fd, const termios& saved);
 void ClearKeyMode();
 void NoteCursorHidden(int tty_fd, bool hidden);
+#endif
 
 // The temporary file the handler removes.
 void RegisterTemporaryFile(const char* path);
 void ClearTemporaryFile();
 
-// Blocks the break signals while a temporary file is created or renamed, so
-// that the handler never sees it half registered.
+// Holds the break handler off while a temporary file is created or renamed,
+// so that it never sees one half registered: on Unix the break signals are
+// blocked; on Windows, where the handler runs on a thread of its own, it
+// waits for a lock. Nests.
 class BreakSignalsBlocked {
  public:
   BreakSignalsBlocked();
@@ -31,7 +47,9 @@ class BreakSignalsBlocked {
   BreakSignalsBlocked& operator=(const BreakSignalsBlocked&) = delete;
 
  private:
+#ifndef _WIN32
   sigset_t previous_;
+#endif
 };
 
 }  // namespace talsift

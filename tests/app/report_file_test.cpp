@@ -3,11 +3,11 @@
 #include "report_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -23,13 +23,14 @@ std::string Slurp(const char* path) {
   return s.str();
 }
 
-// Each test works in a directory of its own.
+// Each test works in a directory of its own, under a name nobody else has.
 class ReportFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "talsift-report-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    std::random_device random;
+    do {
+      dir_ = fs::temp_directory_path() / ("talsift-report-" + std::to_string(random()));
+    } while (!fs::create_directory(dir_));
     old_ = fs::current_path();
     fs::current_path(dir_);
   }
@@ -42,7 +43,7 @@ class ReportFileTest : public ::testing::Test {
 };
 
 TEST_F(ReportFileTest, WritesNothingWithoutAReport) {
-  std::ofstream("OPER.RPT") << "an old report\r\n";
+  std::ofstream("OPER.RPT", std::ios::binary) << "an old report\r\n";
   RunSettings settings;
   ReportFile report(settings, clock_, nullptr);
   report.ReportWrite("Parameters: /A");
@@ -72,7 +73,7 @@ TEST_F(ReportFileTest, FirstEntryGetsTheHeaderLaterOnesAreAppended) {
 }
 
 TEST_F(ReportFileTest, AppendsToAnOldReportWithoutANewHeader) {
-  std::ofstream("OPER.RPT") << "an old report\r\n";
+  std::ofstream("OPER.RPT", std::ios::binary) << "an old report\r\n";
   RunSettings settings;
   settings.report_mode = true;
   ReportFile report(settings, clock_, nullptr);
@@ -81,7 +82,7 @@ TEST_F(ReportFileTest, AppendsToAnOldReportWithoutANewHeader) {
 }
 
 TEST_F(ReportFileTest, EraseStartsANewReport) {
-  std::ofstream("OPER.RPT") << "an old report\r\n";
+  std::ofstream("OPER.RPT", std::ios::binary) << "an old report\r\n";
   RunSettings settings;
   settings.report_mode = true;
   ReportFile report(settings, clock_, nullptr);
@@ -96,17 +97,15 @@ TEST_F(ReportFileTest, WarnsOnceWhenTheReportCannotBeCreated) {
   fs::create_directory("OPER.RPT");  // not a file: neither opened nor created, even by root
   RunSettings settings;
   settings.report_mode = true;
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* warnings = open_memstream(&text, &size);
+  std::FILE* warnings = std::fopen("warnings", "w+b");
+  ASSERT_NE(warnings, nullptr);
   {
     ReportFile report(settings, clock_, warnings);
     report.ReportWrite("Parameters: /RS");
     report.ReportWrite("Processed Records = 1");
   }
   std::fclose(warnings);
-  EXPECT_EQ(std::string(text, size), "talsift: OPER.RPT: Is a directory\n");
-  std::free(text);
+  EXPECT_EQ(Slurp("warnings"), "talsift: OPER.RPT: Is a directory\n");
 }
 
 }  // namespace

@@ -32,6 +32,11 @@ std::string FakeTimeLibrary() {
 
 }  // namespace
 
+std::string BinaryUnderTest() {
+  const char* override_binary = std::getenv("TALSIFT_BINARY_OVERRIDE");
+  return override_binary != nullptr && *override_binary != '\0' ? override_binary : TALSIFT_BINARY;
+}
+
 ChildResult RunTalsiftIn(const ChildOptions& options) { return WaitForTalsift(StartTalsiftIn(options)); }
 
 StartedChild StartTalsiftIn(const ChildOptions& options) {
@@ -65,7 +70,7 @@ StartedChild StartTalsiftIn(const ChildOptions& options) {
     env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   }
   env.insert(env.end(), options.environment.begin(), options.environment.end());
-  std::string binary = reachable(TALSIFT_BINARY);
+  std::string binary = reachable(BinaryUnderTest());
   std::vector<char*> argv = {binary.data()};
   for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);

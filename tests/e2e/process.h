@@ -30,6 +30,11 @@ struct ChildResult {
   std::string out, err;
 };
 
+// The binary the children run: the one built beside the tests, or the
+// program that the environment variable TALSIFT_BINARY_OVERRIDE names (for
+// instance a script that runs the Windows build under wine).
+std::string BinaryUnderTest();
+
 // Standard input is /dev/null and the child runs in a new session, so it has
 // no controlling terminal. The locale is C and the time zone UTC.
 ChildResult RunTalsiftIn(const ChildOptions& options);

@@ -50,6 +50,25 @@ void DeleteIfExists(const char* name) {
   if (unlink(name) != 0) throw FileError{name, errno};
 }
 
+int OpenForAppend(const char* name, bool create) {
+  if (create) return open(name, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
+  return open(name, O_WRONLY | O_APPEND | O_CLOEXEC);
+}
+
+bool WriteWhole(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+void CloseFile(int fd) { close(fd); }
+
 InputFile::InputFile(const char* name) : name_(name), fd_(open(name, O_RDONLY | O_CLOEXEC)) {
   if (fd_ < 0) throw FileError{name_, errno};
   // A directory opens for reading here, and only the first read would fail:

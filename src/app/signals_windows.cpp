@@ -1,0 +1,92 @@
+// The keyboard-break handler on Windows and the little state it may touch.
+//
+// The console runs a control handler on a thread of its own, while the run
+// goes on. The handler takes the lock that the run holds while it registers
+// state here and while it creates or renames the temporary file, and never
+// gives it back: the process ends inside the handler.
+#include <windows.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "signals.h"
+
+namespace talsift {
+
+namespace {
+
+constexpr std::size_t kMaxPath = 4096;
+
+std::recursive_mutex break_lock;
+std::atomic<HANDLE> key_input{nullptr};
+std::atomic<DWORD> key_mode_saved{0};
+std::atomic<HANDLE> cursor_screen{nullptr};
+std::atomic<unsigned char> cursor_percent{25};
+std::atomic<UINT> code_page_saved{0};
+std::atomic<bool> has_temporary{false};
+char temporary_path[kMaxPath];
+
+BOOL WINAPI OnBreak(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+      break;
+    default:
+      return FALSE;
+  }
+  break_lock.lock();
+  if (const HANDLE input = key_input.load(); input != nullptr) SetConsoleMode(input, key_mode_saved.load());
+  if (const HANDLE screen = cursor_screen.load(); screen != nullptr) {
+    CONSOLE_CURSOR_INFO shown{cursor_percent.load(), TRUE};
+    SetConsoleCursorInfo(screen, &shown);
+  }
+  if (const UINT code_page = code_page_saved.load(); code_page != 0) SetConsoleOutputCP(code_page);
+  if (has_temporary.load()) DeleteFileA(temporary_path);
+  // Ends here and now, like _exit on Unix: ExitProcess would run the
+  // libraries' detach code, which may wait for a lock that the run's
+  // thread, stopped anywhere, still holds.
+  TerminateProcess(GetCurrentProcess(), 255);
+  return TRUE;
+}
+
+}  // namespace
+
+void InstallBreakHandlers() {
+  // A process started with Ctrl-C ignored would otherwise never see it.
+  SetConsoleCtrlHandler(nullptr, FALSE);
+  SetConsoleCtrlHandler(OnBreak, TRUE);
+}
+
+void RegisterKeyMode(void* input, unsigned long saved_mode) {
+  BreakSignalsBlocked blocked;
+  key_mode_saved = saved_mode;
+  key_input = static_cast<HANDLE>(input);
+}
+
+void ClearKeyMode() { key_input = nullptr; }
+
+void NoteCursorHidden(void* screen, bool hidden, unsigned char percent) {
+  BreakSignalsBlocked blocked;
+  cursor_percent = percent;
+  cursor_screen = hidden ? static_cast<HANDLE>(screen) : nullptr;
+}
+
+void RegisterCodePage(unsigned code_page) { code_page_saved = code_page; }
+
+void RegisterTemporaryFile(const char* path) {
+  BreakSignalsBlocked blocked;
+  const std::size_t n = std::strlen(path);
+  if (n >= kMaxPath) return;
+  std::memcpy(temporary_path, path, n + 1);
+  has_temporary = true;
+}
+
+void ClearTemporaryFile() { has_temporary = false; }
+
+BreakSignalsBlocked::BreakSignalsBlocked() { break_lock.lock(); }
+
+BreakSignalsBlocked::~BreakSignalsBlocked() { break_lock.unlock(); }
+
+}  // namespace talsift

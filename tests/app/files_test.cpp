@@ -1,0 +1,130 @@
+// The data files: a replaced OPER.NEW stays whole until its successor is
+// complete, keeps being read-only, and leaves no temporary file behind; a
+// directory is no input file. The same tests hold for the Unix and the
+// Windows file layer.
+#include "files.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace talsift {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::set<std::string> Names() {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// Each test works in a directory of its own, with an old OPER.NEW in it.
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    do {
+      dir_ = fs::temp_directory_path() / ("talsift-files-" + std::to_string(random()));
+    } while (!fs::create_directory(dir_));
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+    std::ofstream("OPER.NEW", std::ios::binary) << "old\r\n";
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    // A read-only file would stay behind on Windows.
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+    }
+    fs::remove_all(dir_);
+  }
+  fs::path dir_, old_;
+};
+
+TEST_F(FilesTest, ReplacedFileStaysWholeUntilCommit) {
+  std::unique_ptr<OutputFile> file = OutputFile::Replacing("OPER.NEW");
+  file->WriteLine("Call");
+  file->Write(std::string(300000, '\xE1'));  // more than the buffer holds
+  EXPECT_EQ(Slurp("OPER.NEW"), "old\r\n");
+  EXPECT_EQ(Names().size(), 2u);  // OPER.NEW and the temporary file
+  file->Commit();
+  EXPECT_EQ(Slurp("OPER.NEW"), "Call\r\n" + std::string(300000, '\xE1'));
+  EXPECT_EQ(Names(), std::set<std::string>{"OPER.NEW"});
+}
+
+TEST_F(FilesTest, AbandonedReplacementLeavesTheOldFileAlone) {
+  {
+    std::unique_ptr<OutputFile> file = OutputFile::Replacing("OPER.NEW");
+    file->Write(std::string(300000, 'x'));
+  }
+  EXPECT_EQ(Slurp("OPER.NEW"), "old\r\n");
+  EXPECT_EQ(Names(), std::set<std::string>{"OPER.NEW"});
+}
+
+TEST_F(FilesTest, ReplacedReadOnlyFileStaysReadOnly) {
+  fs::permissions("OPER.NEW", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  std::unique_ptr<OutputFile> file = OutputFile::Replacing("OPER.NEW");
+  file->WriteLine("new");
+  file->Commit();
+  EXPECT_EQ(Slurp("OPER.NEW"), "new\r\n");
+  EXPECT_EQ(fs::status("OPER.NEW").permissions() & fs::perms::owner_write, fs::perms::none);
+  EXPECT_EQ(Names(), std::set<std::string>{"OPER.NEW"});
+}
+
+TEST_F(FilesTest, ADirectoryIsNoInputFile) {
+  fs::create_directory("OPER.ASC");
+  EXPECT_FALSE(FileReadable("OPER.ASC"));
+  EXPECT_FALSE(FileExists("OPER.ASC"));
+  EXPECT_FALSE(FileExists(""));
+  EXPECT_FALSE(FileReadable(""));
+  try {
+    InputFile file("OPER.ASC");
+    ADD_FAILURE() << "a directory was opened as an input file";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.file, "OPER.ASC");
+    EXPECT_EQ(e.error, EISDIR);
+  }
+  DeleteIfExists("OPER.ASC");  // not found as a file: nothing happens
+  DeleteIfExists("LOCKOUT.LST");
+  EXPECT_TRUE(fs::is_directory("OPER.ASC"));
+}
+
+TEST_F(FilesTest, OutputFileIsWrittenByteForByte) {
+  // No C library text mode: "\n", CR LF, Ctrl-Z and bytes above 127 arrive
+  // as they are, and reading them back gives the same bytes.
+  const std::string bytes = std::string("a\nb\r\nc\x1A" "d\xFF\x80\r", 11);
+  {
+    std::unique_ptr<OutputFile> file = OutputFile::Create("OPER.LST");
+    file->Write(bytes);
+    file->Commit();
+  }
+  EXPECT_EQ(Slurp("OPER.LST"), bytes);
+  {
+    InputFile in("OPER.LST");
+    char buffer[64];
+    std::size_t n = 0, got;
+    while ((got = in.Read(buffer + n, sizeof buffer - n)) > 0) n += got;
+    EXPECT_EQ(std::string(buffer, n), bytes);
+  }
+  // Closed first: Windows erases no file that is open.
+  DeleteIfExists("OPER.LST");
+  EXPECT_FALSE(fs::exists("OPER.LST"));
+}
+
+}  // namespace
+}  // namespace talsift
