@@ -89,7 +89,7 @@ class WindowsConsole final : public Console {
   void* screen_ = nullptr;  // CONOUT$, or none
   void* keys_ = nullptr;    // CONIN$, or none
   bool stdout_on_screen_ = false;
-  bool convert_ = false;         // the code page stayed as it was
+  bool convert_ = false;          // the code page stayed as it was
   unsigned saved_code_page_ = 0;  // 0: nothing to give back
   unsigned short saved_attributes_ = 7;
   bool cursor_hidden_ = false;

@@ -114,7 +114,10 @@ std::unique_ptr<OutputFile> OutputFile::Replacing(const char* name) {
 }
 
 OutputFile::OutputFile(std::string name, std::string temporary, int fd, unsigned mode)
-    : name_(std::move(name)), temporary_(std::move(temporary)), fd_(fd), mode_(mode),
+    : name_(std::move(name)),
+      temporary_(std::move(temporary)),
+      fd_(fd),
+      mode_(mode),
       buffer_(new char[kOutputBuffer]) {}
 
 OutputFile::~OutputFile() {

@@ -24,7 +24,8 @@ void ShowSettings(Console& console, const RunSettings& s) {
   }
   console.WriteConsoleLine(s.auto_mode ? "Auto_Mode    = ON  -No Stops, no keyboard action required"
                                        : "Auto_Mode    = OFF -Stops which may require keyboard action");
-  console.WriteConsoleLine(s.beep ? "Beep         = ON  -Tone signal when done" : "Beep         = OFF -No tone signals");
+  console.WriteConsoleLine(s.beep ? "Beep         = ON  -Tone signal when done"
+                                  : "Beep         = OFF -No tone signals");
   console.WriteConsoleLine(s.exclude_mode ? "Exclude_Mode = ON  -Excluding LOCKOUT.LST calls from OPER.ASC"
                                           : "Exclude_Mode = OFF -Not excluding any calls");
   console.WriteConsoleLine(s.make_liste ? "Make_Liste   = ON  -Built List accepted Calls"

@@ -198,8 +198,7 @@ class Run {
       case Confirmation::kGoOn:
         return;
       case Confirmation::kNoTerminal:
-        std::fprintf(errors_,
-                     "talsift: no terminal to answer the confirmation prompt; use /A to run without it\n");
+        std::fprintf(errors_, "talsift: no terminal to answer the confirmation prompt; use /A to run without it\n");
         [[fallthrough]];
       case Confirmation::kStop:
         if (list_) list_->Commit();
@@ -269,8 +268,7 @@ class Run {
 
 }  // namespace
 
-int RunTalsift(std::span<const std::string_view> parameters, Console& console, const Clock& clock,
-               std::FILE* errors) {
+int RunTalsift(std::span<const std::string_view> parameters, Console& console, const Clock& clock, std::FILE* errors) {
   // The word every Unix user tries first: answered before the screen or any
   // file is touched.
   for (std::string_view p : parameters) {

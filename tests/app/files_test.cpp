@@ -107,7 +107,10 @@ TEST_F(FilesTest, ADirectoryIsNoInputFile) {
 TEST_F(FilesTest, OutputFileIsWrittenByteForByte) {
   // No C library text mode: "\n", CR LF, Ctrl-Z and bytes above 127 arrive
   // as they are, and reading them back gives the same bytes.
-  const std::string bytes = std::string("a\nb\r\nc\x1A" "d\xFF\x80\r", 11);
+  const std::string bytes = std::string(
+      "a\nb\r\nc\x1A"
+      "d\xFF\x80\r",
+      11);
   {
     std::unique_ptr<OutputFile> file = OutputFile::Create("OPER.LST");
     file->Write(bytes);

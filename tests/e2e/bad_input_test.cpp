@@ -70,18 +70,26 @@ bool EndsWith(const std::string& s, const std::string& end) {
 TEST(StrangeBytes, AreCarriedOrJudgedLikeAnyOtherCharacter) {
   const std::string title = std::string(kColumnTitle) + "\x00\xDB\xFF"s;
   const std::string tail = "\x00\x80\xFF tail\x01\xFE"s;
-  const std::string kept = RecordLine("DL1ABC", "j\x81rgen\x00\xFFm\x94ller"sv, "k\x94ln\x00\xFEnord"sv,
-                                      "20-Dec-2026", tail);
-  const std::string high_call = RecordLine("DL\x8E" "1AB", "Hans", "Berlin", "20-Dec-2026");
+  const std::string kept =
+      RecordLine("DL1ABC", "j\x81rgen\x00\xFFm\x94ller"sv, "k\x94ln\x00\xFEnord"sv, "20-Dec-2026", tail);
+  const std::string high_call = RecordLine(
+      "DL\x8E"
+      "1AB",
+      "Hans", "Berlin", "20-Dec-2026");
   const std::string nul_call = RecordLine("DK2\x00XY"sv, "Fritz", "Bonn", "20-Dec-2026");
-  const std::string high_month = RecordLine("G4ABC", "John", "London", "20-D\xE9" "c-2026");
+  const std::string high_month = RecordLine("G4ABC", "John", "London",
+                                            "20-D\xE9"
+                                            "c-2026");
   const std::string locked = RecordLine("PA3XYZ", "Piet", "Delft", "20-Dec-2026");
   const std::string export_bytes =
       Crlf({"\x00\xFF\x80 preamble \x1B\x7F"s, title, kept, high_call, nul_call, high_month, locked});
   // Only the third line is a callsign: its first six characters.
   const std::string lockout = Crlf({"\x00\xFF junk"s, "DK2\x00XY"s, "PA3XYZ\x00\xFF"s});
   // The month \xE9c matches no name: its last two characters make the key.
-  const std::string date_entry = "Datum_Greg ! 2026\xE9" "c20" + high_month.substr(0, 56);
+  const std::string date_entry =
+      "Datum_Greg ! 2026\xE9"
+      "c20" +
+      high_month.substr(0, 56);
 
   struct Case {
     std::vector<std::string> args;
@@ -100,7 +108,9 @@ TEST(StrangeBytes, AreCarriedOrJudgedLikeAnyOtherCharacter) {
       {{"/A", "/E", "/L", "/N", "/Q", "/RS"},
        Crlf({title, RecordLine("DL1ABC", "J\x81rgen M\x94ller", "K\x99LN NORD", "20-Dec-2026", tail)}),
        std::string(kHeaderSmall) + "Parameters: /A /E /L /N /Q /RS\r\n \r\n-Exclude-Mode=ON\r\n \r\n" +
-           Crlf({Entry("-Call      :", RecordLine("DL\x8E" "1AB", "Hans", "BERLIN", "20-Dec-2026")),
+           Crlf({Entry("-Call      :", RecordLine("DL\x8E"
+                                                  "1AB",
+                                                  "Hans", "BERLIN", "20-Dec-2026")),
                  Entry("-Call      :", RecordLine("DK2\x00XY"sv, "Fritz", "BONN", "20-Dec-2026")), date_entry,
                  Entry("-Age>MaxAge:", high_month)}) +
            Counts(5, 1)},
@@ -144,9 +154,8 @@ TEST(LongLines, OfAMebibyteReachOperNewWhole) {
   const std::string tail = MebibyteOfBytes();
   const std::string title = std::string(kColumnTitle) + tail;
   const std::string old = RecordLine("G4ABC", "John", "London", "27-Nov-2026", tail);
-  const std::string export_bytes = Crlf({"preamble " + tail, title, RecordLine("DL1ABC", "hans", "berlin",
-                                                                               "20-Dec-2026", tail),
-                                         old});
+  const std::string export_bytes =
+      Crlf({"preamble " + tail, title, RecordLine("DL1ABC", "hans", "berlin", "20-Dec-2026", tail), old});
   Directory dir;
   dir.Put("OPER.ASC", export_bytes);
 
@@ -219,8 +228,8 @@ TEST(EmptyLines, TenMillionAreCountedAndDropped) {
   const Files expected = {
       {"OPER.ASC", export_bytes},
       {"OPER.NEW", std::string(kColumnTitle) + "\r\n"},
-      {"OPER.RPT", std::string(kHeaderSmall) + "Parameters: /A /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n" +
-                       Counts(kEmpty, 0)}};
+      {"OPER.RPT",
+       std::string(kHeaderSmall) + "Parameters: /A /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n" + Counts(kEmpty, 0)}};
   EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
 }
 

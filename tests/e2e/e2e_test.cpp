@@ -97,14 +97,13 @@ TEST_P(GoldenCase, LeavesExactlyTheExpectedFiles) {
   RemoveTree(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GoldenCase, ::testing::ValuesIn(CaseNames()),
-                         [](const auto& info) {
-                           std::string name;
-                           for (char c : info.param) {
-                             if (std::isalnum(static_cast<unsigned char>(c))) name.push_back(c);
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, GoldenCase, ::testing::ValuesIn(CaseNames()), [](const auto& info) {
+  std::string name;
+  for (char c : info.param) {
+    if (std::isalnum(static_cast<unsigned char>(c))) name.push_back(c);
+  }
+  return name;
+});
 
 }  // namespace
 }  // namespace talsift::testing

@@ -128,19 +128,16 @@ constexpr FaultCase kFaultCases[] = {
     // OPER.LST is finished after OPER.NEW is in place: a failure when the
     // list is closed leaves the complete new OPER.NEW; one in the middle of
     // the loop leaves the old one.
-    {"write:OPER.LST:1:ENOSPC", Export::kSmall, -1, 28, "talsift: OPER.LST: No space left on device\n",
-     NewFile::kNew, "", true},
-    {"write:OPER.LST:1:EIO", Export::kLarge, -1, 5, "talsift: OPER.LST: Input/output error\n", NewFile::kOld, "",
-     true},
+    {"write:OPER.LST:1:ENOSPC", Export::kSmall, -1, 28, "talsift: OPER.LST: No space left on device\n", NewFile::kNew,
+     "", true},
+    {"write:OPER.LST:1:EIO", Export::kLarge, -1, 5, "talsift: OPER.LST: Input/output error\n", NewFile::kOld, "", true},
     {"close:OPER.LST:1:EIO", Export::kSmall, -1, 5, "talsift: OPER.LST: Input/output error\n", NewFile::kNew,
      kSmallList, true},
-    {"open:OPER.LST:1:EROFS", Export::kSmall, -1, 30, "talsift: OPER.LST: Read-only file system\n",
-     NewFile::kOld, nullptr, false},
+    {"open:OPER.LST:1:EROFS", Export::kSmall, -1, 30, "talsift: OPER.LST: Read-only file system\n", NewFile::kOld,
+     nullptr, false},
     // The export itself.
-    {"read:OPER.ASC:1:EIO", Export::kSmall, -1, 5, "talsift: OPER.ASC: Input/output error\n", NewFile::kOld, "",
-     true},
-    {"read:OPER.ASC:3:EIO", Export::kLarge, -1, 5, "talsift: OPER.ASC: Input/output error\n", NewFile::kOld, "",
-     true},
+    {"read:OPER.ASC:1:EIO", Export::kSmall, -1, 5, "talsift: OPER.ASC: Input/output error\n", NewFile::kOld, "", true},
+    {"read:OPER.ASC:3:EIO", Export::kLarge, -1, 5, "talsift: OPER.ASC: Input/output error\n", NewFile::kOld, "", true},
 };
 
 TEST(FailedFile, StopsWithTheErrorAndKeepsTheOldOperNew) {

@@ -115,8 +115,8 @@ ChildResult WaitForTalsift(const StartedChild& child) {
   return result;
 }
 
-std::string RecordLine(std::string_view call, std::string_view name, std::string_view qth,
-                       std::string_view date, std::string_view tail) {
+std::string RecordLine(std::string_view call, std::string_view name, std::string_view qth, std::string_view date,
+                       std::string_view tail) {
   const auto padded = [](std::string_view field, std::size_t width) {
     std::string s(field);
     if (s.size() < width) s.append(width - s.size(), ' ');

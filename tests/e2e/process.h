@@ -25,7 +25,7 @@ struct ChildOptions {
 };
 
 struct ChildResult {
-  int exit_code = -1;    // -1 when the child died by a signal
+  int exit_code = -1;  // -1 when the child died by a signal
   int signal = 0;
   std::string out, err;
 };
@@ -54,8 +54,8 @@ inline constexpr std::string_view kColumnTitle =
 // One record line in the export's fixed columns, without its line end: the
 // callsign in 1-12, the name in 14-34, the QTH in 36-113, the date of the
 // last connect ("20-Dec-2026") in 116-126, then the tail.
-std::string RecordLine(std::string_view call, std::string_view name, std::string_view qth,
-                       std::string_view date, std::string_view tail = {});
+std::string RecordLine(std::string_view call, std::string_view name, std::string_view qth, std::string_view date,
+                       std::string_view tail = {});
 // Every entry of a directory by name, with the bytes of a file or "<dir>".
 using Files = std::map<std::string, std::string>;
 Files DirectoryContents(const std::string& dir);

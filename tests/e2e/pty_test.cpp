@@ -74,8 +74,7 @@ class PtyChild {
  public:
   PtyChild(const std::string& directory, const std::vector<std::string>& args, const std::string& locale = "C")
       : deadline_(SteadyClock::now() + kPatience) {
-    const std::vector<std::string> env = {"LC_ALL=" + locale, "TZ=UTC", "TERM=xterm", "PATH=/usr/bin:/bin",
-                                          "HOME=/"};
+    const std::vector<std::string> env = {"LC_ALL=" + locale, "TZ=UTC", "TERM=xterm", "PATH=/usr/bin:/bin", "HOME=/"};
     std::vector<char*> argv = {const_cast<char*>(TALSIFT_BINARY)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -383,8 +382,8 @@ TEST(PtyBreak, SignalMidRunShowsCursorAndLeavesNoNewFile) {
     if (c.old_new != nullptr) WriteFile(dir / "OPER.NEW", c.old_new);
     PtyChild child(dir.path, {"/A"});
     ASSERT_TRUE(child.started());
-    const bool counting = child.WaitFor(kReadingLabel) &&
-                          child.WaitFor(kReadingCounter, child.output().find(kReadingLabel));
+    const bool counting =
+        child.WaitFor(kReadingLabel) && child.WaitFor(kReadingCounter, child.output().find(kReadingLabel));
     if (counting) child.Signal(c.signal);
     const ChildEnd end = child.Finish();
     const std::string& out = child.output();

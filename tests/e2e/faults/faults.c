@@ -51,7 +51,7 @@ static int ErrorByName(const char* name) {
   static const struct {
     const char* name;
     int error;
-  } kErrors[] = {{"ENOSPC", ENOSPC}, {"EIO", EIO},     {"EACCES", EACCES}, {"EISDIR", EISDIR},
+  } kErrors[] = {{"ENOSPC", ENOSPC}, {"EIO", EIO},       {"EACCES", EACCES}, {"EISDIR", EISDIR},
                  {"EROFS", EROFS},   {"EDQUOT", EDQUOT}, {"EFBIG", EFBIG},   {"HANG", kHang}};
   for (size_t i = 0; i < sizeof kErrors / sizeof kErrors[0]; ++i) {
     if (strcmp(name, kErrors[i].name) == 0) return kErrors[i].error;
@@ -83,8 +83,8 @@ static void ReadFaults(void) {
     struct Fault* f = &faults[fault_count];
     char action[16];
     char tail;
-    if (sscanf(item, "%15[^:]:%63[^:]:%ld:%15[^:]%c", f->call, f->file, &f->nth, action, &tail) != 4 ||
-        f->nth < 1 || (f->error = ErrorByName(action)) == 0) {
+    if (sscanf(item, "%15[^:]:%63[^:]:%ld:%15[^:]%c", f->call, f->file, &f->nth, action, &tail) != 4 || f->nth < 1 ||
+        (f->error = ErrorByName(action)) == 0) {
       BadSetting(item);
     }
     f->seen = 0;
