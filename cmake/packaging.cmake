@@ -52,7 +52,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "operator database cleaner for packet-radi
 set(CPACK_STRIP_FILES ON)
 # A source package (make package_source) holds the tracked tree, not the
 # build trees and scratch runs beside it.
-set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build/" "/scratch/")
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build/" "/scratch/")
 
 set(CPACK_DEBIAN_PACKAGE_NAME talsift)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

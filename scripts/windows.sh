@@ -65,6 +65,13 @@ as_nobody() {
 }
 with_nobody=false
 if [[ $(id -u) -eq 0 ]] && command -v setpriv >/dev/null; then with_nobody=true; fi
+# nobody's prefix and talsift.exe lie in the build directory: in a checkout
+# below a folder that nobody cannot enter, the golden cases that run as
+# nobody are left out under wine (the Linux suite runs them all the same).
+if $with_nobody && ! setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$PWD/$build"; then
+  echo "windows.sh: the user nobody cannot enter $PWD/$build; the golden cases run as nobody are left out under wine"
+  with_nobody=false
+fi
 
 new_prefix() {
   # A 64-bit-only wine complains that it lacks the 32-bit rundll32; the
@@ -116,7 +123,14 @@ echo "== Golden end-to-end cases, talsift.exe under wine"
 # large" (27). Windows itself has no file size limit; the behaviour that
 # counts is checked below.
 export TALSIFT_BINARY_OVERRIDE=$PWD/$build/talsift-wine.sh
-"$linux/tests/e2e_test" --gtest_filter='-*failedwritekeepsoldfile'
+skip='*failedwritekeepsoldfile'
+if ! $with_nobody; then
+  for marker in tests/e2e/cases/*/unprivileged; do
+    name=$(basename "$(dirname "$marker")")
+    skip+=":*${name//-/}"
+  done
+fi
+"$linux/tests/e2e_test" --gtest_filter="-$skip"
 echo "== Odd input end to end, talsift.exe under wine"
 "$linux/tests/bad_input_test"
 unset TALSIFT_BINARY_OVERRIDE
