@@ -36,17 +36,8 @@ today=2026-12-22
 # ---------------------------------------------------------------- tools
 
 needed=(cmake make g++ libbenchmark-dev hyperfine gnuplot-nox time jq util-linux)
-missing=()
-for pkg in "${needed[@]}"; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  sudo=()
-  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+source "$root/scripts/install-missing.sh"
+install_missing "${needed[@]}"
 
 # ---------------------------------------------------------------- build
 

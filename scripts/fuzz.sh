@@ -20,17 +20,8 @@ targets=("$@")
 jobs=${FUZZ_JOBS:-1}
 work=${FUZZ_WORK:-$root/build/fuzz/work}
 
-missing=()
-for pkg in clang-14 libclang-rt-14-dev; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  sudo=()
-  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+source scripts/install-missing.sh
+install_missing clang-14 libclang-rt-14-dev
 
 cmake --preset fuzz >/dev/null
 build_targets=()

@@ -28,17 +28,8 @@ cd "$(dirname "$0")/.."
 
 needed=(cmake make g++ libgtest-dev googletest gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix wine64
         faketime groff-base unzip)
-missing=()
-for pkg in "${needed[@]}"; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  sudo=()
-  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+source scripts/install-missing.sh
+install_missing "${needed[@]}"
 
 # Debian's wine64 package keeps its programs in /usr/lib/wine; the wine
 # package adds them to /usr/bin.

@@ -87,6 +87,7 @@ class OutputFile {
   // What a replacing file keeps of the one it replaces: on Unix the
   // permissions, on Windows the read-only attribute.
   unsigned mode_;
+  static constexpr std::size_t kBufferSize = 1 << 18;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
 };

@@ -16,8 +16,6 @@ namespace talsift {
 
 namespace {
 
-constexpr std::size_t kOutputBuffer = 1 << 18;
-
 unsigned PlainCreateMode() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -113,13 +111,6 @@ std::unique_ptr<OutputFile> OutputFile::Replacing(const char* name) {
   return std::unique_ptr<OutputFile>(new OutputFile(name, pattern, fd, mode));
 }
 
-OutputFile::OutputFile(std::string name, std::string temporary, int fd, unsigned mode)
-    : name_(std::move(name)),
-      temporary_(std::move(temporary)),
-      fd_(fd),
-      mode_(mode),
-      buffer_(new char[kOutputBuffer]) {}
-
 OutputFile::~OutputFile() {
   if (fd_ < 0) return;
   close(fd_);
@@ -127,33 +118,6 @@ OutputFile::~OutputFile() {
     BreakSignalsBlocked blocked;
     unlink(temporary_.c_str());
     ClearTemporaryFile();
-  }
-}
-
-void OutputFile::Fail(int error) { throw FileError{name_, error}; }
-
-void OutputFile::Flush() {
-  const char* p = buffer_.get();
-  std::size_t left = used_;
-  while (left > 0) {
-    const ssize_t n = write(fd_, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail(errno);
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  used_ = 0;
-}
-
-void OutputFile::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    if (used_ == kOutputBuffer) Flush();
-    const std::size_t n = std::min(bytes.size(), kOutputBuffer - used_);
-    std::memcpy(buffer_.get() + used_, bytes.data(), n);
-    used_ += n;
-    bytes.remove_prefix(n);
   }
 }
 

@@ -24,7 +24,6 @@ namespace talsift {
 
 namespace {
 
-constexpr std::size_t kOutputBuffer = 1 << 18;
 constexpr int kOpenFlags = _O_BINARY | _O_NOINHERIT;
 constexpr int kCreateMode = _S_IREAD | _S_IWRITE;
 constexpr int kTemporaryAttempts = 100;
@@ -191,13 +190,6 @@ std::unique_ptr<OutputFile> OutputFile::Replacing(const char* name) {
   throw FileError{name, EEXIST};
 }
 
-OutputFile::OutputFile(std::string name, std::string temporary, int fd, unsigned mode)
-    : name_(std::move(name)),
-      temporary_(std::move(temporary)),
-      fd_(fd),
-      mode_(mode),
-      buffer_(new char[kOutputBuffer]) {}
-
 OutputFile::~OutputFile() {
   if (fd_ < 0) return;
   _close(fd_);
@@ -205,23 +197,6 @@ OutputFile::~OutputFile() {
     BreakSignalsBlocked blocked;
     DeleteFileA(temporary_.c_str());
     ClearTemporaryFile();
-  }
-}
-
-void OutputFile::Fail(int error) { throw FileError{name_, error}; }
-
-void OutputFile::Flush() {
-  if (!WriteWhole(fd_, std::string_view(buffer_.get(), used_))) Fail(errno);
-  used_ = 0;
-}
-
-void OutputFile::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    if (used_ == kOutputBuffer) Flush();
-    const std::size_t n = std::min(bytes.size(), kOutputBuffer - used_);
-    std::memcpy(buffer_.get() + used_, bytes.data(), n);
-    used_ += n;
-    bytes.remove_prefix(n);
   }
 }
 

@@ -14,17 +14,12 @@
 #include <sstream>
 #include <string>
 
+#include "scratch_dir.h"
+
 namespace talsift {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Slurp(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::set<std::string> Names() {
   std::set<std::string> names;
@@ -33,26 +28,12 @@ std::set<std::string> Names() {
 }
 
 // Each test works in a directory of its own, with an old OPER.NEW in it.
-class FilesTest : public ::testing::Test {
+class FilesTest : public ScratchDirTest {
  protected:
   void SetUp() override {
-    std::random_device random;
-    do {
-      dir_ = fs::temp_directory_path() / ("talsift-files-" + std::to_string(random()));
-    } while (!fs::create_directory(dir_));
-    old_ = fs::current_path();
-    fs::current_path(dir_);
+    ScratchDirTest::SetUp();
     std::ofstream("OPER.NEW", std::ios::binary) << "old\r\n";
   }
-  void TearDown() override {
-    fs::current_path(old_);
-    // A read-only file would stay behind on Windows.
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
-    }
-    fs::remove_all(dir_);
-  }
-  fs::path dir_, old_;
 };
 
 TEST_F(FilesTest, ReplacedFileStaysWholeUntilCommit) {

@@ -11,34 +11,15 @@
 #include <sstream>
 #include <string>
 
+#include "scratch_dir.h"
+
 namespace talsift {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Each test works in a directory of its own, under a name nobody else has.
-class ReportFileTest : public ::testing::Test {
+class ReportFileTest : public ScratchDirTest {
  protected:
-  void SetUp() override {
-    std::random_device random;
-    do {
-      dir_ = fs::temp_directory_path() / ("talsift-report-" + std::to_string(random()));
-    } while (!fs::create_directory(dir_));
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-  fs::path dir_, old_;
   FixedClock clock_{LocalTime{2024, 2, 29, 9, 5, 7}};
 };
 

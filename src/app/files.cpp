@@ -1,0 +1,32 @@
+// The buffering of output files, the same on every platform; opening,
+// finishing and abandoning them are the platform's (files_posix.cpp,
+// files_windows.cpp).
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "files.h"
+
+namespace talsift {
+
+OutputFile::OutputFile(std::string name, std::string temporary, int fd, unsigned mode)
+    : name_(std::move(name)), temporary_(std::move(temporary)), fd_(fd), mode_(mode), buffer_(new char[kBufferSize]) {}
+
+void OutputFile::Fail(int error) { throw FileError{name_, error}; }
+
+void OutputFile::Flush() {
+  if (!WriteWhole(fd_, std::string_view(buffer_.get(), used_))) Fail(errno);
+  used_ = 0;
+}
+
+void OutputFile::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (used_ == kBufferSize) Flush();
+    const std::size_t n = std::min(bytes.size(), kBufferSize - used_);
+    std::memcpy(buffer_.get() + used_, bytes.data(), n);
+    used_ += n;
+    bytes.remove_prefix(n);
+  }
+}
+
+}  // namespace talsift
