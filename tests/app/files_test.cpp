@@ -14,6 +14,10 @@
 #include <sstream>
 #include <string>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "scratch_dir.h"
 
 namespace talsift {
@@ -66,6 +70,38 @@ TEST_F(FilesTest, ReplacedReadOnlyFileStaysReadOnly) {
   EXPECT_EQ(fs::status("OPER.NEW").permissions() & fs::perms::owner_write, fs::perms::none);
   EXPECT_EQ(Names(), std::set<std::string>{"OPER.NEW"});
 }
+
+#ifndef _WIN32
+// A host that reads OPER.NEW under another user must not be locked out by
+// the 0600 of a temporary file: the new file has the old one's mode, or
+// that of a plainly created file.
+TEST_F(FilesTest, ReplacedFileKeepsTheModeOfTheOldOneOrGetsThePlainOne) {
+  struct Row {
+    bool old_file;
+    unsigned old_mode, mask, expected;
+  };
+  constexpr Row kRows[] = {
+      {true, 0640, 022, 0640},
+      {true, 0664, 077, 0664},
+      {false, 0, 022, 0644},
+      {false, 0, 002, 0664},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.expected);
+    fs::remove("OPER.NEW");
+    if (row.old_file) {
+      std::ofstream("OPER.NEW", std::ios::binary) << "old\r\n";
+      fs::permissions("OPER.NEW", static_cast<fs::perms>(row.old_mode));
+    }
+    const mode_t saved_mask = umask(row.mask);
+    std::unique_ptr<OutputFile> file = OutputFile::Replacing("OPER.NEW");
+    file->WriteLine("new");
+    file->Commit();
+    umask(saved_mask);
+    EXPECT_EQ(static_cast<unsigned>(fs::status("OPER.NEW").permissions()), row.expected);
+  }
+}
+#endif
 
 TEST_F(FilesTest, ADirectoryIsNoInputFile) {
   fs::create_directory("OPER.ASC");
