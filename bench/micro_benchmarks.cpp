@@ -123,37 +123,24 @@ void ConnectAgeOk(benchmark::State& state) {
 }
 BENCHMARK(ConnectAgeOk);
 
-void CheckName(benchmark::State& state) {
+// A column check on the young lines, each on a fresh copy of its line.
+template <void (*Check)(Text&, bool&, const talsift::RunSettings&, talsift::ReportSink&)>
+void ColumnCheck(benchmark::State& state) {
   Fixture fixture(1 << 14);
   const auto& lines = YoungLines();
   std::size_t i = 0;
   for (auto _ : state) {
     Text line(lines[i]);
     bool accepted = true;
-    talsift::CheckName(line, accepted, fixture.settings, fixture.report);
+    Check(line, accepted, fixture.settings, fixture.report);
     benchmark::DoNotOptimize(accepted);
     benchmark::DoNotOptimize(line);
     if (++i == lines.size()) i = 0;
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(CheckName);
-
-void CheckQTH(benchmark::State& state) {
-  Fixture fixture(1 << 14);
-  const auto& lines = YoungLines();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    Text line(lines[i]);
-    bool accepted = true;
-    talsift::CheckQTH(line, accepted, fixture.settings, fixture.report);
-    benchmark::DoNotOptimize(accepted);
-    benchmark::DoNotOptimize(line);
-    if (++i == lines.size()) i = 0;
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(CheckQTH);
+BENCHMARK(ColumnCheck<talsift::CheckName>)->Name("CheckName");
+BENCHMARK(ColumnCheck<talsift::CheckQTH>)->Name("CheckQTH");
 
 // One pass over an export's young lines with a fresh list of accepted keys,
 // so that the list grows as in a real run; the argument is the export's

@@ -12,7 +12,6 @@ int main(int argc, char** argv) {
   std::vector<std::string_view> parameters(argv + 1, argv + argc);
   talsift::SystemConsole console;
   const talsift::SystemClock clock;
-  const int code = talsift::RunTalsift(parameters, console, clock);
-  console.RestoreCursor();
-  return code;
+  // The console's destructor gives a cursor hidden by the run back.
+  return talsift::RunTalsift(parameters, console, clock);
 }

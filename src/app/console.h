@@ -80,10 +80,9 @@ class WindowsConsole final : public Console {
   void SetCursorShape(CursorShape shape) override;
   void Sound(int frequency, int milliseconds) override;
 
+ private:
   // Shows the cursor again if the run ends with it hidden.
   void RestoreCursor();
-
- private:
   void ToConsole(void* handle, std::string_view text);
 
   void* screen_ = nullptr;  // CONOUT$, or none
@@ -127,10 +126,9 @@ class TerminalConsole final : public Console {
   void SetCursorShape(CursorShape shape) override;
   void Sound(int frequency, int milliseconds) override;
 
+ private:
   // Shows the cursor again if the run ends with it hidden.
   void RestoreCursor();
-
- private:
   void ToScreen(std::string_view bytes);
   void Convert(std::string_view text, std::string& out) const;
 

@@ -135,7 +135,7 @@ class Run {
 
  private:
   [[noreturn]] void Terminate() {
-    if (FileExists("OPER.BIN")) DeleteIfExists("OPER.BIN");
+    DeleteIfExists("OPER.BIN");  // erases it only when FileExists finds it
     if (startup_cursor_) console_.SetCursorShape(*startup_cursor_);
     throw RunStop{0};
   }

@@ -53,11 +53,7 @@ Text ComputeTodayKey(const LocalTime& today) {
 
 ConnectAgeFilter::ConnectAgeFilter(const MonthNames& names, std::string_view TodayKey, std::int16_t max_age,
                                    ReportSink& report)
-    : names_(names),
-      today_key_(TodayKey),
-      today_number_(DateKeyToDayNumber(TodayKey)),
-      max_age_(max_age),
-      report_(report) {}
+    : names_(names), today_number_(DateKeyToDayNumber(TodayKey)), max_age_(max_age), report_(report) {}
 
 bool ConnectAgeFilter::ConnectAgeOk(std::string_view line) const {
   // A month that is in no entry (capitals, digits, a short line) is kept as

@@ -30,7 +30,6 @@ class ConnectAgeFilter {
 
  private:
   const MonthNames& names_;
-  Text today_key_;
   std::int32_t today_number_ = 0;
   std::int16_t max_age_;
   ReportSink& report_;
