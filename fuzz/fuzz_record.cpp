@@ -12,7 +12,8 @@
 //     guarantees (character sets, capitals, spacing, no junk);
 //   - with the cleaning off the line is untouched and kept exactly when the
 //     other checks keep it;
-//   - the record loop, given the same line, writes the line and its tail.
+//   - the record loop, given the same line, writes the line and its tail
+//     (which the reader gives in pieces when it is longer than its buffer).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,11 +43,10 @@ class Entries final : public talsift::ReportSink {
 
 class Output final : public talsift::RecordOutput {
  public:
-  void WriteNew(std::string_view head, std::string_view tail) override {
-    lines.push_back(std::string(head) + std::string(tail));
-  }
+  void WriteNew(std::string_view bytes) override { new_bytes.append(bytes); }
   void WriteList(std::string_view callsign) override { list.emplace_back(callsign); }
-  std::vector<std::string> lines, list;
+  std::string new_bytes;
+  std::vector<std::string> list;
 };
 
 class NoProgress final : public talsift::ProgressView {
@@ -199,9 +199,9 @@ void CheckLoop(std::string_view input, const Verdict& v, const talsift::RunSetti
   Require(counters.ProcessedCount == 1, "one line, processed count not 1", input);
   Require(counters.SavedCount == (v.kept ? 1u : 0u), "saved count differs from the verdict", input);
   Require(entries.list == v.entries, "record loop reported otherwise than the chain", input);
-  std::vector<std::string> expected = {"Call  Name"};
-  if (v.kept) expected.push_back(std::string(v.line.view()) + std::string(input.substr(v.line.size())));
-  Require(out.lines == expected, "OPER.NEW lines", input);
+  std::string expected = "Call  Name\r\n";
+  if (v.kept) expected += std::string(v.line.view()) + std::string(input.substr(v.line.size())) + "\r\n";
+  Require(out.new_bytes == expected, "OPER.NEW bytes", input);
   const std::vector<std::string> list =
       v.kept ? std::vector<std::string>{std::string(talsift_fuzz::FirstWord(v.line))} : std::vector<std::string>{};
   Require(out.list == list, "OPER.LST lines", input);

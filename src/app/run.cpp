@@ -102,10 +102,7 @@ class ScreenProgress final : public ProgressView {
 class NewAndList final : public RecordOutput {
  public:
   NewAndList(OutputFile& oper_new, OutputFile* list) : new_(oper_new), list_(list) {}
-  void WriteNew(std::string_view head, std::string_view tail) override {
-    new_.Write(head);
-    new_.WriteLine(tail);
-  }
+  void WriteNew(std::string_view bytes) override { new_.Write(bytes); }
   void WriteList(std::string_view callsign) override {
     if (list_ != nullptr) list_->WriteLine(callsign);
   }

@@ -10,9 +10,20 @@ namespace talsift {
 
 namespace {
 
+constexpr std::string_view kLineEnd = "\r\n";
+
 bool IsColumnTitle(std::string_view line) {
   const std::string_view head = line.substr(0, std::min(line.size(), kMaxTextLength));
   return UpperCase(WordView(head, 1)) == std::string_view("CALL");
+}
+
+// Writes what the reader holds of the line beyond `written`, with the pieces
+// still to come, and the line end.
+void WriteRestOfLine(LineReader& in, std::string_view line, std::size_t written, RecordOutput& out) {
+  out.WriteNew(line.substr(written));
+  std::string_view piece;
+  while (in.NextPiece(piece)) out.WriteNew(piece);
+  out.WriteNew(kLineEnd);
 }
 
 }  // namespace
@@ -42,8 +53,7 @@ bool CopyColumnTitleLine(LineReader& in, RecordOutput& out) {
   std::string_view line;
   while (in.Next(line)) {
     if (IsColumnTitle(line)) {
-      const std::size_t head = std::min(line.size(), kMaxTextLength);
-      out.WriteNew(line.substr(0, head), line.substr(head));
+      WriteRestOfLine(in, line, 0, out);
       return true;
     }
   }
@@ -61,7 +71,10 @@ void ProcessRecords(LineReader& in, RecordOutput& out, ProgressView& progress, C
     progress.ShowProcessed(++counters.ProcessedCount);
     if (!CheckRecord(line, chain)) continue;
     if (chain.settings.make_liste) out.WriteList(WordView(line, 1));
-    out.WriteNew(line, raw.substr(head));
+    // The part of a long line beyond the 255 characters the checks saw goes
+    // through as it is, piece by piece.
+    out.WriteNew(line);
+    WriteRestOfLine(in, raw, head, out);
     progress.ShowSaved(++counters.SavedCount);
   }
   progress.Finish(counters.ProcessedCount, counters.SavedCount);

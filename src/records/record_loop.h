@@ -18,9 +18,8 @@ namespace talsift {
 // Where accepted records go. A write that fails is the sink's to raise.
 class RecordOutput {
  public:
-  // One line of OPER.NEW: the checked first 255 characters, then whatever the
-  // input line held beyond them, unchanged.
-  virtual void WriteNew(std::string_view head, std::string_view tail) = 0;
+  // Bytes of OPER.NEW as they are; the record loop writes the line ends.
+  virtual void WriteNew(std::string_view bytes) = 0;
   // One line of OPER.LST.
   virtual void WriteList(std::string_view callsign) = 0;
 

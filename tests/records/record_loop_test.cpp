@@ -13,14 +13,24 @@
 namespace talsift {
 namespace {
 
+// OPER.NEW as its bytes and as its lines.
 class CollectingOutput final : public RecordOutput {
  public:
-  void WriteNew(std::string_view head, std::string_view tail) override {
-    oper_new.push_back(std::string(head) + std::string(tail));
-    heads.emplace_back(head);
-  }
+  void WriteNew(std::string_view bytes) override { new_bytes.append(bytes); }
   void WriteList(std::string_view callsign) override { oper_lst.emplace_back(callsign); }
-  std::vector<std::string> oper_new, heads, oper_lst;
+  std::vector<std::string> NewLines() const {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < new_bytes.size();) {
+      const std::size_t end = new_bytes.find("\r\n", at);
+      EXPECT_NE(end, std::string::npos) << "OPER.NEW does not end in CR LF";
+      if (end == std::string::npos) break;
+      lines.push_back(new_bytes.substr(at, end - at));
+      at = end + 2;
+    }
+    return lines;
+  }
+  std::string new_bytes;
+  std::vector<std::string> oper_lst;
 };
 
 class CountingProgress final : public ProgressView {
@@ -79,7 +89,7 @@ TEST(CopyColumnTitleLine, TheFirstLineWhoseFirstWordIsCall) {
     LineReader reader(source);
     CollectingOutput out;
     EXPECT_EQ(CopyColumnTitleLine(reader, out), row.found);
-    EXPECT_EQ(out.oper_new, row.found ? std::vector<std::string>{row.title} : std::vector<std::string>{});
+    EXPECT_EQ(out.NewLines(), row.found ? std::vector<std::string>{row.title} : std::vector<std::string>{});
   }
 }
 
@@ -94,7 +104,7 @@ TEST(ProcessRecords, CountsEveryLineAndSavesTheAcceptedOnes) {
   Harness h(s);
   h.Run("Call\r\n" + keep1 + "\r\n\r\n" + old + "\r\n" + bad_call + "\r\n" + keep2 + "\r\n" + again + "\r\n");
   EXPECT_TRUE(h.title_found);
-  EXPECT_EQ(h.out.oper_new, (std::vector<std::string>{"Call", keep1, keep2}));
+  EXPECT_EQ(h.out.NewLines(), (std::vector<std::string>{"Call", keep1, keep2}));
   EXPECT_EQ(h.out.oper_lst, (std::vector<std::string>{"DL1ABC", "OE1XYZ-1"}));
   EXPECT_EQ(h.counters.ProcessedCount, 6u);
   EXPECT_EQ(h.counters.SavedCount, 2u);
@@ -120,8 +130,7 @@ TEST(ProcessRecords, ALongLineIsCheckedOnItsHeadAndWrittenWhole) {
   ASSERT_GT(line.size(), 255u);
   h.Run("Call\r\n" + line + "\r\n");
   const std::string cleaned = Record("DL1ABC", "Hans", "BERLIN") + tail;
-  EXPECT_EQ(h.out.oper_new, (std::vector<std::string>{"Call", cleaned}));
-  EXPECT_EQ(h.out.heads.at(1), cleaned.substr(0, 255));
+  EXPECT_EQ(h.out.NewLines(), (std::vector<std::string>{"Call", cleaned}));
 }
 
 TEST(CheckRecord, LaterChecksSeeTheRewrittenColumnsAndStayQuietOnceDropped) {
@@ -135,7 +144,7 @@ TEST(CheckRecord, LaterChecksSeeTheRewrittenColumnsAndStayQuietOnceDropped) {
   const std::string junk_and_bad_call = Record("dl1xyz", "xxx", "Bonn");
   h.Run("Call\r\n" + first + "\r\n" + again + "\r\n" + junk_and_bad_call + "\r\n");
   const std::string rewritten = Record("DL1ABC", "Hans", "BERLIN");
-  EXPECT_EQ(h.out.oper_new, (std::vector<std::string>{"Call", rewritten}));
+  EXPECT_EQ(h.out.NewLines(), (std::vector<std::string>{"Call", rewritten}));
   // The duplicate is reported with its cleaned columns; the junk name is
   // reported by the name check alone, not also for its callsign.
   ASSERT_EQ(h.report.entries.size(), 2u);
