@@ -368,7 +368,6 @@ void CheckRecordLoop(const Case& c, const Expectation& e, const std::map<std::st
 
   Require(after.count("OPER.NEW") == 1, "no OPER.NEW after the record loop", c.files.at("OPER.ASC"));
   const std::string& oper_new = after.at("OPER.NEW");
-  Require(oper_new.find('\x1A') == std::string::npos, "Ctrl-Z in OPER.NEW", oper_new);
   const std::vector<std::string_view> new_lines = CrLfLines(oper_new, "OPER.NEW");
   if (!title) {
     Require(new_lines.empty(), "OPER.NEW not empty without a column-title line", oper_new);

@@ -252,8 +252,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(!v.kept || plain.kept, "kept with the cleaning on, dropped with it off", head);
 
   // One line for the record loop: no line end inside, none at the end.
-  if (!input.empty() && input.find('\n') == std::string_view::npos && input.find('\x1A') == std::string_view::npos &&
-      input.back() != '\r') {
+  // A Ctrl-Z at the end would be padding, so the line would end before it.
+  if (!input.empty() && input.find('\n') == std::string_view::npos && input.back() != '\x1A' && input.back() != '\r') {
     CheckLoop(input, v, all_on, fixture);
   }
   return 0;

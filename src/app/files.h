@@ -47,6 +47,8 @@ class InputFile final : public ByteSource {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
   std::size_t Read(char* buffer, std::size_t capacity) override;
+  bool CanSeek() const override;
+  void SeekTo(std::uint64_t position) override;  // a failure is a FileError
 
  private:
   std::string name_;

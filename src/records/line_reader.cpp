@@ -1,4 +1,5 @@
-// Line splitting over one buffer of a fixed size.
+// Line splitting over one buffer of a fixed size, and the look-ahead that
+// tells the Ctrl-Z padding at the end of a file from a Ctrl-Z in its data.
 #include "line_reader.h"
 
 #include <algorithm>
@@ -6,10 +7,25 @@
 
 namespace talsift {
 
+namespace {
+
+constexpr bool IsPadding(char c) { return c == LineReader::kCtrlZ || c == '\r' || c == '\n'; }
+
+// How much the look-ahead past a full buffer reads at a time.
+constexpr std::size_t kLookAheadSize = 16 * 1024;
+
+}  // namespace
+
 LineReader::LineReader(ByteSource& source, std::size_t buffer_size)
     : source_(source),
       buffer_(new char[std::max(buffer_size, kMinBufferSize)]),
       capacity_(std::max(buffer_size, kMinBufferSize)) {}
+
+std::size_t LineReader::ReadSource(char* into, std::size_t capacity) {
+  const std::size_t got = source_.Read(into, capacity);
+  read_ += got;
+  return got;
+}
 
 void LineReader::Compact() {
   if (begin_ == 0) return;
@@ -22,20 +38,87 @@ void LineReader::Compact() {
 bool LineReader::Fill() {
   if (at_end_) return false;
   Compact();
-  const std::size_t got = source_.Read(buffer_.get() + end_, capacity_ - end_);
+  const std::size_t old_end = end_;
+  const std::size_t got = ReadSource(buffer_.get() + end_, capacity_ - end_);
   if (got == 0) {
     at_end_ = true;
     return false;
   }
-  // Nothing behind a Ctrl-Z is part of the file.
-  if (const void* z = std::memchr(buffer_.get() + end_, kCtrlZ, got)) {
-    const std::size_t old_end = end_;
-    end_ = static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.get());
-    at_end_ = true;
-    return end_ > old_end;
-  }
   end_ += got;
-  return true;
+  SettlePadding(old_end);
+  return end_ > old_end;
+}
+
+// Decides every Ctrl-Z from `from` to the end of the buffer before a byte of
+// it is handed out. A Ctrl-Z followed, at some distance, by a byte that is
+// not Ctrl-Z, CR or LF is data. One followed by nothing else up to the end of
+// the file begins the padding, where the input ends.
+void LineReader::SettlePadding(std::size_t from) {
+  char* const base = buffer_.get();
+  std::size_t i = from;
+  if (run_is_data_) {
+    while (i < end_ && IsPadding(base[i])) ++i;
+    if (i == end_) return;
+    run_is_data_ = false;
+  }
+  while (i < end_) {
+    const std::uint64_t base_position = read_ - end_;
+    if (data_until_ > base_position + i)
+      i = static_cast<std::size_t>(std::min<std::uint64_t>(data_until_ - base_position, end_));
+    const void* z = std::memchr(base + i, kCtrlZ, end_ - i);
+    if (z == nullptr) return;
+    const std::size_t start = static_cast<std::size_t>(static_cast<const char*>(z) - base);
+    std::size_t q = start;
+    while (true) {
+      while (q < end_ && IsPadding(base[q])) ++q;
+      if (q < end_) break;
+      if (end_ < capacity_) {
+        // Read on behind the run while there is room for it.
+        const std::size_t got = ReadSource(base + end_, capacity_ - end_);
+        if (got == 0) {
+          end_ = start;
+          at_end_ = true;
+          return;
+        }
+        end_ += got;
+        continue;
+      }
+      if (!LooksAheadToData()) {
+        end_ = start;
+        at_end_ = true;
+      }
+      return;
+    }
+    i = q + 1;
+  }
+}
+
+// The buffer is full and ends inside a run of Ctrl-Z, CR and LF: reads on
+// past it, then goes back. True when data follows the run (data_until_ then
+// marks where); false when the run goes to the end of the file. A source
+// that cannot go back is not read ahead, and the whole run counts as data:
+// taking it for the end could lose records, taking it for data at worst
+// reports a few lines of padding.
+bool LineReader::LooksAheadToData() {
+  if (!source_.CanSeek()) {
+    run_is_data_ = true;
+    return true;
+  }
+  const std::uint64_t resume = read_;
+  std::unique_ptr<char[]> scratch(new char[kLookAheadSize]);
+  std::uint64_t at = resume;
+  while (true) {
+    const std::size_t got = source_.Read(scratch.get(), kLookAheadSize);
+    if (got == 0) return false;
+    for (std::size_t k = 0; k < got; ++k) {
+      if (!IsPadding(scratch[k])) {
+        data_until_ = at + k;
+        source_.SeekTo(resume);
+        return true;
+      }
+    }
+    at += got;
+  }
 }
 
 bool LineReader::Next(std::string_view& line) {
@@ -145,6 +228,10 @@ std::size_t MemorySource::Read(char* buffer, std::size_t capacity) {
   std::memcpy(buffer, bytes_.data() + position_, n);
   position_ += n;
   return n;
+}
+
+void MemorySource::SeekTo(std::uint64_t position) {
+  position_ = static_cast<std::size_t>(std::min<std::uint64_t>(position, bytes_.size()));
 }
 
 }  // namespace talsift

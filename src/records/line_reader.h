@@ -1,5 +1,7 @@
 // Splits an input file into lines: LF ends a line and a CR right before it is
-// dropped with it, a Ctrl-Z ends the input, the last line needs no line end.
+// dropped with it, the last line needs no line end. A Ctrl-Z ends the input
+// only where nothing but Ctrl-Z, CR and LF bytes follow it to the end of the
+// file (the padding of old editors); anywhere else it is a byte of its line.
 //
 // The reader holds one buffer of a fixed size and never grows it: a line
 // longer than the buffer comes as its beginning, and its rest in pieces of at
@@ -19,6 +21,12 @@ namespace talsift {
 class ByteSource {
  public:
   virtual std::size_t Read(char* buffer, std::size_t capacity) = 0;
+  // True when SeekTo can go back to a byte read before: a regular file can,
+  // a pipe cannot.
+  virtual bool CanSeek() const { return false; }
+  // Goes on reading at `position`, counted in bytes from the first byte the
+  // source gave. Only called when CanSeek is true.
+  virtual void SeekTo(std::uint64_t /*position*/) {}
 
  protected:
   ~ByteSource() = default;
@@ -76,30 +84,40 @@ class LineReader {
  private:
   // Reads more behind the bytes held; false when nothing more came.
   bool Fill();
+  std::size_t ReadSource(char* into, std::size_t capacity);
   void Compact();
+  void SettlePadding(std::size_t from);
+  bool LooksAheadToData();
   void SkipRest();
 
   ByteSource& source_;
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_;
-  std::size_t begin_ = 0;  // first byte not yet handed out
-  std::size_t end_ = 0;    // one past the last byte held
-  bool at_end_ = false;    // the source is exhausted or a Ctrl-Z was seen
+  std::size_t begin_ = 0;         // first byte not yet handed out
+  std::size_t end_ = 0;           // one past the last byte held
+  std::uint64_t read_ = 0;        // bytes taken from the source so far
+  std::uint64_t data_until_ = 0;  // every Ctrl-Z before this position is data
+  bool run_is_data_ = false;      // the Ctrl-Z, CR and LF bytes read next are data
+  bool at_end_ = false;           // the source is exhausted or the padding begins
   bool continues_ = false;
 };
 
 // A source over bytes in memory, for tests and for callers that hold a file:
-// at most max_chunk bytes a read.
+// at most max_chunk bytes a read; with seekable false it behaves as a pipe.
 class MemorySource final : public ByteSource {
  public:
-  explicit MemorySource(std::string_view bytes, std::size_t max_chunk = static_cast<std::size_t>(-1))
-      : bytes_(bytes), max_chunk_(max_chunk) {}
+  explicit MemorySource(std::string_view bytes, std::size_t max_chunk = static_cast<std::size_t>(-1),
+                        bool seekable = true)
+      : bytes_(bytes), max_chunk_(max_chunk), seekable_(seekable) {}
   std::size_t Read(char* buffer, std::size_t capacity) override;
+  bool CanSeek() const override { return seekable_; }
+  void SeekTo(std::uint64_t position) override;
 
  private:
   std::string_view bytes_;
   std::size_t position_ = 0;
   std::size_t max_chunk_;
+  bool seekable_;
 };
 
 }  // namespace talsift

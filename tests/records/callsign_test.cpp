@@ -218,10 +218,8 @@ const LockoutCase kLockoutCases[] = {
     {"callsign behind 255 spaces", std::string(255, ' ') + "DL1ABC\r\n", {}},
     {"callsign at column 250", std::string(249, ' ') + "DL1ABC\r\n", {"DL1ABC"}},
     {"long line", "DL1ABC" + std::string(300, ' ') + "X\r\n", {"DL1ABC"}},
-    {"Ctrl-Z ends the file",
-     "K1AB\r\n\x1A"
-     "DL1ABC\r\n",
-     {"K1AB"}},
+    {"Ctrl-Z padding at the end", "K1AB\r\n\x1A\x1A\r\n", {"K1AB"}},
+    {"Ctrl-Z with lines after it", "K1AB\r\n\x1A\r\nDL1ABC\r\n", {"K1AB", "DL1ABC"}},
 };
 
 TEST(LoadLockoutListTest, TakesEveryValidCallsign) {

@@ -1,7 +1,8 @@
 // Tests of the line splitting of input files: CR LF and bare LF line ends,
-// Ctrl-Z as the end of the input, lines longer than the buffer in pieces, and bytes of every value inside a line. Every
-// case runs over several buffer sizes and read chunk sizes, line by line and chunk by chunk, none of which may change
-// the lines.
+// Ctrl-Z as padding at the end and as data anywhere else, lines longer than
+// the buffer in pieces, and bytes of every value inside a line. Every case
+// runs over several buffer sizes and read chunk sizes, line by line and
+// chunk by chunk, none of which may change the lines.
 #include "line_reader.h"
 
 #include <gtest/gtest.h>
@@ -24,10 +25,11 @@ constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
 struct ReadSetup {
   std::size_t buffer_size;
   std::size_t max_chunk;
+  bool seekable = true;
 };
 
-// The default buffer with the whole input in one read, and the smallest
-// buffer with reads that split every line end.
+// The default buffer with the whole input in one read, the smallest buffer
+// with reads that split every line end, and sources that cannot seek.
 constexpr ReadSetup kSetups[] = {
     {LineReader::kDefaultBufferSize, kWhole},
     {LineReader::kDefaultBufferSize, 1},
@@ -36,16 +38,17 @@ constexpr ReadSetup kSetups[] = {
     {LineReader::kMinBufferSize, 5},
     {300, 7},
     {1, 3},  // made the smallest size
+    {LineReader::kDefaultBufferSize, 3, false},
 };
 
 std::string Describe(const ReadSetup& setup) {
   return "buffer " + std::to_string(setup.buffer_size) + ", chunk " +
-         std::to_string(setup.max_chunk == kWhole ? 0 : setup.max_chunk);
+         std::to_string(setup.max_chunk == kWhole ? 0 : setup.max_chunk) + (setup.seekable ? "" : ", no seek");
 }
 
 // Every line through Next, a long one put together from its pieces.
 Lines ReadByLine(std::string_view bytes, ReadSetup setup) {
-  MemorySource source(bytes, setup.max_chunk);
+  MemorySource source(bytes, setup.max_chunk, setup.seekable);
   LineReader reader(source, setup.buffer_size);
   Lines lines;
   std::string_view line, piece;
@@ -59,7 +62,7 @@ Lines ReadByLine(std::string_view bytes, ReadSetup setup) {
 
 // Every line through NextChunk and TakeLine.
 Lines ReadByChunk(std::string_view bytes, ReadSetup setup) {
-  MemorySource source(bytes, setup.max_chunk);
+  MemorySource source(bytes, setup.max_chunk, setup.seekable);
   LineReader reader(source, setup.buffer_size);
   std::unique_ptr<char[]> buffer = reader.NewBuffer();
   Lines lines;
@@ -127,20 +130,39 @@ TEST(LineReaderTest, SplitsLinesTheSameWayForEveryBufferAndChunk) {
   for (const Row& row : rows) ExpectEveryWayGives(row);
 }
 
-TEST(LineReaderTest, CtrlZEndsTheInput) {
+// Padding is a Ctrl-Z with nothing but Ctrl-Z, CR and LF after it to the
+// end; any other Ctrl-Z is a byte of its line, as the arrow it shows.
+TEST(LineReaderTest, CtrlZEndsTheInputOnlyAsPaddingAtTheEnd) {
+  const std::string run_of_padding = std::string(700, '\x1A') + "\r\n\x1A\n\r" + std::string(300, '\x1A');
   const Row rows[] = {
-      {"Ctrl-Z in the middle of a line",
+      {"after the last line end", "a\r\nb\r\n\x1A", {"a", "b"}},
+      {"Ctrl-Z, CR and LF mixed", "a\r\nb\r\n\x1A\x1A\r\n\x1A\n\r\x1A", {"a", "b"}},
+      {"ending the last line", "a\r\nb\x1A", {"a", "b"}},
+      {"between CR and LF at the end", "a\r\nb\r\x1A\n", {"a", "b"}},
+      {"at the very start, nothing else", "\x1A\r\n", {}},
+      {"longer than any buffer", "a\r\n" + run_of_padding, {"a"}},
+      {"in the middle of a line",
        "a\r\nb\x1A"
        "c\r\nd\r\n",
-       {"a", "b"}},
-      {"Ctrl-Z at the start of a line", "a\r\n\x1A\r\nz\r\n", {"a"}},
-      {"Ctrl-Z at the very start",
+       {"a",
+        "b\x1A"
+        "c",
+        "d"}},
+      {"alone on a line before a record", "a\r\n\x1A\r\nz\r\n", {"a", "\x1A", "z"}},
+      {"at the very start",
        "\x1A"
        "abc\r\ndef\r\n",
-       {}},
-      {"Ctrl-Z after the last line end", "a\r\nb\r\n\x1A", {"a", "b"}},
-      {"Ctrl-Z between CR and LF", "a\r\nb\r\x1A\nc\r\n", {"a", "b"}},
-      {"later Ctrl-Z bytes", "a\x1A\x1A\x1A\nb", {"a"}},
+       {"\x1A"
+        "abc",
+        "def"}},
+      {"between CR and LF before a record", "a\r\nb\r\x1A\nc\r\n", {"a", "b\r\x1A", "c"}},
+      {"several, then one byte of data", "a\x1A\x1A\x1A\nb", {"a\x1A\x1A\x1A", "b"}},
+      {"a long run, then data",
+       "a\r\n" + run_of_padding + "z",
+       {"a", std::string(700, '\x1A'), "\x1A", "\r" + std::string(300, '\x1A') + "z"}},
+      {"a long run without line end, then data",
+       std::string(1000, '\x1A') + "x\r\n",
+       {std::string(1000, '\x1A') + "x"}},
   };
   for (const Row& row : rows) ExpectEveryWayGives(row);
 }
@@ -154,7 +176,7 @@ TEST(LineReaderTest, LinesLongerThanTheBufferComeInPiecesThatLoseNothing) {
   // is the line end, wherever the buffer ends.
   std::string with_crs = LongLine(2000, 'E');
   for (std::size_t at : {255u, 256u, 299u, 300u, 511u, 512u}) with_crs[at] = '\r';
-  const std::string cut = LongLine(600, 'F');
+  const std::string padded = LongLine(600, 'F') + "\x1A" + LongLine(400, 'G');
   const Row rows[] = {
       {"around the smallest buffer",
        line255 + "\r\n" + line256 + "\r\n" + line300 + "\r\n",
@@ -163,7 +185,8 @@ TEST(LineReaderTest, LinesLongerThanTheBufferComeInPiecesThatLoseNothing) {
        line300 + "\r\n" + "short\r\n" + line100000 + "\n" + "\r\n" + line300,
        {line300, "short", line100000, "", line300}},
       {"CRs at every place", with_crs + "\r\n" + with_crs + "\r", {with_crs, with_crs}},
-      {"cut by a Ctrl-Z", "x\r\n" + cut + "\x1A" + LongLine(400, 'G') + "\r\nafter\r\n", {"x", cut}},
+      {"a Ctrl-Z inside", "x\r\n" + padded + "\r\nafter\r\n", {"x", padded, "after"}},
+      {"Ctrl-Z padding right after", "x\r\n" + line300 + "\x1A\x1A\r\n", {"x", line300}},
   };
   for (const Row& row : rows) ExpectEveryWayGives(row);
 }
@@ -173,7 +196,7 @@ TEST(LineReaderTest, TheBeginningOfALongLineHoldsAllThatTheChecksRead) {
   const std::string input = line + "\r\nnext\r\n";
   for (const ReadSetup& setup : kSetups) {
     SCOPED_TRACE(Describe(setup));
-    MemorySource source(input, setup.max_chunk);
+    MemorySource source(input, setup.max_chunk, setup.seekable);
     LineReader reader(source, setup.buffer_size);
     std::string_view head;
     ASSERT_TRUE(reader.Next(head));
@@ -229,19 +252,33 @@ TEST(LineReaderTest, ALineOfAnyLengthIsReadInTheSameBuffer) {
   EXPECT_FALSE(reader.Next(part));
 }
 
+// A pipe cannot be read ahead and gone back: a run of padding longer than
+// the buffer is taken for data there, which can cost a few report entries
+// but never a record.
+TEST(LineReaderTest, WithoutSeekALongRunOfPaddingCountsAsData) {
+  const std::string input = "a\r\n" + std::string(300, '\x1A') + "\r\n";
+  MemorySource source(input, kWhole, false);
+  LineReader reader(source, LineReader::kMinBufferSize);
+  Lines lines;
+  std::string_view line, piece;
+  while (reader.Next(line)) {
+    std::string whole(line);
+    while (reader.NextPiece(piece)) whole += piece;
+    lines.push_back(whole);
+  }
+  EXPECT_EQ(lines, (Lines{"a", std::string(300, '\x1A')}));
+}
+
 TEST(LineReaderTest, TheEndOfTheInputStays) {
   for (const ReadSetup& setup : kSetups) {
     SCOPED_TRACE(Describe(setup));
-    MemorySource source(
-        "one\r\n\x1A"
-        "two\r\n",
-        setup.max_chunk);
+    MemorySource source("one\r\n\x1A\r\n\x1A", setup.max_chunk, setup.seekable);
     LineReader reader(source, setup.buffer_size);
     std::string_view line;
     ASSERT_TRUE(reader.Next(line));
     EXPECT_EQ(line, "one");
     EXPECT_FALSE(reader.Next(line));
-    EXPECT_FALSE(reader.Next(line));  // the lines behind the Ctrl-Z never come back
+    EXPECT_FALSE(reader.Next(line));  // nothing comes back after the end
     std::unique_ptr<char[]> buffer = reader.NewBuffer();
     EXPECT_FALSE(reader.NextChunk(buffer, line));
   }
@@ -254,7 +291,7 @@ TEST(LineReaderTest, ChunksGoOnWhereTheLinesStopped) {
   const std::string input = "preamble\r\n" + long_line + "\r\nCall\r\nr1\r\n" + long_line + "\r\nr3";
   for (const ReadSetup& setup : kSetups) {
     SCOPED_TRACE(Describe(setup));
-    MemorySource source(input, setup.max_chunk);
+    MemorySource source(input, setup.max_chunk, setup.seekable);
     LineReader reader(source, setup.buffer_size);
     std::string_view line;
     for (const char* expected : {"preamble", "", "Call"}) {
