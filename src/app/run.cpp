@@ -228,10 +228,10 @@ class Run {
     NewAndList out(*oper_new, list_.get());
     CopyColumnTitleLine(reader, out);
 
-    ConnectAgeFilter age(months_, today_key_, settings_.max_age, report_);
-    CheckChain chain{settings_, report_, age, lockout_, accepted_};
+    const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
+    const LineChecks checks{settings_, age, lockout_};
     ScreenProgress progress(console_);
-    ProcessRecords(reader, out, progress, chain, counters_);
+    ProcessRecords(reader, out, report_, progress, checks, accepted_, counters_);
     oper_new->Commit();
     oper_bin->Commit();
   }

@@ -8,6 +8,7 @@
 #include "report_sink.h"
 #include "settings.h"
 #include "text.h"
+#include "verdict.h"
 
 namespace talsift {
 
@@ -21,10 +22,9 @@ using LockoutTable = KeySet;
 // found; writes the "-Exclude-Mode" entry and a line of one space.
 void LoadLockoutList(LineReader* lockout_file, RunSettings& settings, LockoutTable& table, ReportSink& report);
 
-// Forms the CallsignKey (columns 1-12 trimmed, cut to 6) and drops the record
-// when the key is not a plausible callsign or, with exclude_mode on, stands in
-// the lockout table. Does nothing when RecordAccepted is already false.
-void CheckCallsign(std::string_view line, bool& RecordAccepted, Text& CallsignKey, const RunSettings& settings,
-                   const LockoutTable& table, ReportSink& report);
+// Forms the CallsignKey (columns 1-12 trimmed, cut to 6) and judges it:
+// kCallsign when it is not a plausible callsign, kLocked when exclude_mode is
+// on and it stands in the lockout table, otherwise kKept.
+Reason CheckCallsign(std::string_view line, Text& CallsignKey, const RunSettings& settings, const LockoutTable& table);
 
 }  // namespace talsift
