@@ -20,6 +20,7 @@
 #include "prompt.h"
 #include "record_loop.h"
 #include "report_file.h"
+#include "signals.h"
 
 namespace talsift {
 
@@ -34,10 +35,11 @@ std::int64_t MonotonicMilliseconds() {
 
 // The two live counters at column 31 of the reading and writing rows, drawn
 // at most about 25 times a second: a terminal shows no more, and a redraw
-// per record would cost more than the checks.
+// per record would cost more than the checks. Each redraw also writes out
+// what the report holds, so that it never lags far behind the counters.
 class ScreenProgress final : public ProgressView {
  public:
-  explicit ScreenProgress(Console& console) : console_(console) {}
+  ScreenProgress(Console& console, ReportFile& report) : console_(console), report_(report) {}
 
   void ShowLabels() override {
     reading_row_ = console_.WhereY();
@@ -80,6 +82,7 @@ class ScreenProgress final : public ProgressView {
   void Draw() {
     DrawCounter(reading_row_, processed_);
     DrawCounter(writing_row_, saved_);
+    report_.Flush();
   }
 
   // Right-aligned in 5 characters while it fits; wider beyond 99999.
@@ -92,6 +95,7 @@ class ScreenProgress final : public ProgressView {
   }
 
   Console& console_;
+  ReportFile& report_;
   int reading_row_ = 1, writing_row_ = 2;
   std::uint64_t processed_ = 0, saved_ = 0;
   std::int64_t last_draw_ = 0;
@@ -132,9 +136,20 @@ class Run {
 
  private:
   [[noreturn]] void Terminate() {
+    if (BreakFlag()) EndOnBreak();
     DeleteIfExists("OPER.BIN");  // erases it only when FileExists finds it
     if (startup_cursor_) console_.SetCursorShape(*startup_cursor_);
     throw RunStop{0};
+  }
+
+  // A break that came while breaks were deferred: everything written so far
+  // goes out, the unfinished OPER.NEW is dropped on the way out, and OPER.BIN
+  // stays, as after any break.
+  [[noreturn]] void EndOnBreak() {
+    report_.Flush();
+    if (list_) list_->Commit();
+    list_.reset();
+    throw RunStop{255};
   }
 
   [[noreturn]] void ShowHelp() {
@@ -191,6 +206,9 @@ class Run {
   }
 
   void Confirm() {
+    // A break at the prompt ends the run at once: what the report holds must
+    // stand in the file before.
+    report_.Flush();
     switch (ConfirmSettings(console_, settings_, startup_cursor_.value_or(CursorShape{}))) {
       case Confirmation::kGoOn:
         return;
@@ -205,6 +223,7 @@ class Run {
   }
 
   void RunRecordLoop() {
+    DeferBreaks();
     // An export that can be read is processed, even when it is read-only.
     if (!FileReadable("OPER.ASC")) {
       if (list_) {
@@ -230,8 +249,8 @@ class Run {
 
     const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
     const LineChecks checks{settings_, age, lockout_};
-    ScreenProgress progress(console_);
-    ProcessRecords(reader, out, report_, progress, checks, accepted_, counters_);
+    ScreenProgress progress(console_, report_);
+    if (!ProcessRecords(reader, out, report_, progress, checks, accepted_, counters_, &BreakFlag())) EndOnBreak();
     oper_new->Commit();
     oper_bin->Commit();
   }

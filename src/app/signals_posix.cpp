@@ -21,7 +21,11 @@ char temporary_path[kMaxPath];
 
 constexpr char kShowCursor[] = "\x1b[?25h";
 
-extern "C" void OnBreak(int) {
+volatile sig_atomic_t breaks_deferred = 0;
+std::atomic<bool> break_flag{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the break handler sets the flag");
+
+extern "C" void EndAtOnce(int) {
   if (key_mode_fd >= 0) tcsetattr(key_mode_fd, TCSANOW, &key_mode_saved);
   if (cursor_fd >= 0) {
     ssize_t ignored = write(cursor_fd, kShowCursor, sizeof kShowCursor - 1);
@@ -31,12 +35,19 @@ extern "C" void OnBreak(int) {
   _exit(255);
 }
 
+extern "C" void OnBreak(int sig) {
+  if (!breaks_deferred || break_flag.load()) EndAtOnce(sig);
+  break_flag.store(true);
+  alarm(kBreakGraceSeconds);  // then EndAtOnce, should the run not end by itself
+}
+
 sigset_t BreakSet() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGHUP);
+  sigaddset(&set, SIGALRM);
   return set;
 }
 
@@ -47,11 +58,17 @@ void InstallBreakHandlers() {
   action.sa_handler = OnBreak;
   action.sa_mask = BreakSet();
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+  action.sa_handler = EndAtOnce;
+  sigaction(SIGALRM, &action, nullptr);
   // A closed standard output or a file size limit must end in an orderly
   // error, with the temporary file removed, not kill the run half-way.
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
 }
+
+void DeferBreaks() { breaks_deferred = 1; }
+
+const std::atomic<bool>& BreakFlag() { return break_flag; }
 
 void RegisterKeyMode(int tty_fd, const termios& saved) {
   BreakSignalsBlocked blocked;

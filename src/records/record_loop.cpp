@@ -107,11 +107,13 @@ bool CopyColumnTitleLine(LineReader& in, RecordOutput& out) {
   return false;
 }
 
-void ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, ProgressView& progress,
-                    const LineChecks& checks, AcceptedCallList& accepted, RecordCounters& counters) {
+bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, ProgressView& progress,
+                    const LineChecks& checks, AcceptedCallList& accepted, RecordCounters& counters,
+                    const std::atomic<bool>* stop) {
   progress.ShowLabels();
   std::string_view raw;
   while (in.Next(raw)) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return false;
     const std::size_t head = std::min(raw.size(), kMaxTextLength);
     progress.ShowProcessed(++counters.ProcessedCount);
     const Verdict v = CheckRecord(raw.substr(0, head), checks, accepted);
@@ -127,6 +129,7 @@ void ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, Progr
     progress.ShowSaved(++counters.SavedCount);
   }
   progress.Finish(counters.ProcessedCount, counters.SavedCount);
+  return true;
 }
 
 }  // namespace talsift

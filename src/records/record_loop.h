@@ -2,6 +2,7 @@
 // through the check chain and hands the accepted ones on.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -83,8 +84,11 @@ bool CopyColumnTitleLine(LineReader& in, RecordOutput& out);
 
 // Every line after the column-title line, to the end of the input: each
 // record's verdict, its report entries, and the accepted ones to OPER.NEW and
-// OPER.LST (with make_liste on).
-void ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, ProgressView& progress,
-                    const LineChecks& checks, AcceptedCallList& accepted, RecordCounters& counters);
+// OPER.LST (with make_liste on). When *stop turns true the loop ends after
+// the record at hand, every entry and line of the records before it written;
+// the result is then false.
+bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, ProgressView& progress,
+                    const LineChecks& checks, AcceptedCallList& accepted, RecordCounters& counters,
+                    const std::atomic<bool>* stop = nullptr);
 
 }  // namespace talsift

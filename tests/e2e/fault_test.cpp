@@ -166,7 +166,8 @@ TEST(FailedFile, StopsWithTheErrorAndKeepsTheOldOperNew) {
 }
 
 // A report that cannot be written is not the run's concern: one warning,
-// later entries are not attempted, and OPER.NEW is written as ever.
+// later entries are not attempted, and OPER.NEW is written as ever. The
+// entries go out in blocks; the first holds those written before the loop.
 TEST(FailedFile, ReportWriteErrorWarnsOnceAndTheRunGoesOn) {
   Directory dir;
   dir.Put("OPER.ASC", kSmallExport);
@@ -174,17 +175,23 @@ TEST(FailedFile, ReportWriteErrorWarnsOnceAndTheRunGoesOn) {
 
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.err, "talsift: OPER.RPT: No space left on device\n");
-  const Files expected = {{"OPER.ASC", kSmallExport},
-                          {"OPER.NEW", kSmallNew},
-                          {"OPER.RPT", std::string(kReportHeader) + "Parameters: /A /RS\r\n \r\n"}};
+  const Files expected = {
+      {"OPER.ASC", kSmallExport},
+      {"OPER.NEW", kSmallNew},
+      {"OPER.RPT", std::string(kReportHeader) + "Parameters: /A /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n"}};
   EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
 }
 
 // A keyboard break, or a kill from cron's timeout, in the middle of a large
-// run without a terminal. The child is caught inside a write of OPER.NEW, so
-// the temporary file holds a first block when the signal comes.
+// run without a terminal. The second write of OPER.NEW never returns, and
+// the signal comes once the first block is in the temporary file: either the
+// loop sees the break before it reaches the hanging write, and ends by
+// itself with the list written out up to the last record it took, or the
+// break ends the hanging run a little later all the same.
 TEST(BreakSignal, EndsWith255AndLeavesTheOldOperNew) {
   const std::string large = LargeExport();
+  std::string full_list;
+  for (int i = 0; i < kLargeRecords; ++i) full_list += LargeCall(i) + "\r\n";
   for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
     Directory dir;
@@ -211,13 +218,17 @@ TEST(BreakSignal, EndsWith255AndLeavesTheOldOperNew) {
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exit_code, 255);
     EXPECT_EQ(result.err, "");
-    // The handler removes only the temporary file: the list created in the
-    // options step and OPER.BIN stay, as after any break.
-    const Files expected = {{"OPER.ASC", large},
-                            {"OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1)},
-                            {"OPER.LST", ""},
-                            {"OPER.BIN", ""}};
-    EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+    // Only the temporary file goes: the list created in the options step
+    // and OPER.BIN stay, as after any break. The list holds the callsigns of
+    // the first records, each on a whole line, or nothing.
+    Files left = DirectoryContents(dir.path);
+    const std::string list = left["OPER.LST"];
+    EXPECT_EQ(list, full_list.substr(0, list.size()));
+    EXPECT_TRUE(list.empty() || list.back() == '\n') << list.size();
+    left.erase("OPER.LST");
+    const Files expected = {
+        {"OPER.ASC", large}, {"OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1)}, {"OPER.BIN", ""}};
+    EXPECT_EQ(FilesDifference(left, expected), "");
   }
 }
 
