@@ -82,6 +82,23 @@ void ReportFile::ReportWrite(std::string_view text) {
   Append(text, "\r\n");
 }
 
+// The record loop's entries, collected by its workers: one block for the
+// buffer once the report has begun.
+void ReportFile::ReportLines(std::string_view lines) {
+  if (!settings_.report_mode || failed_ || lines.empty()) return;
+  if (fd_ < 0) {
+    ReportSink::ReportLines(lines);
+    return;
+  }
+  if (lines.size() < kBufferSize / 2) {
+    Append(lines, {});
+    return;
+  }
+  // A large block goes out as it is, behind what the buffer holds.
+  Flush();
+  if (!failed_ && !WriteWhole(fd_, lines)) Warn(errno);
+}
+
 void ReportFile::Erase() {
   Flush();
   if (fd_ >= 0) {

@@ -30,6 +30,7 @@ class ReportFile final : public ReportSink {
 
   void ReportWrite(std::string_view text) override;
   bool Wanted() const override { return settings_.report_mode && !failed_; }
+  void ReportLines(std::string_view lines) override;
 
   // Writes the entries collected so far.
   void Flush();

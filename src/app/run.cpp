@@ -4,12 +4,15 @@
 // open files, so an unfinished OPER.NEW is never left behind.
 #include "run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "age.h"
 #include "callsign.h"
@@ -27,6 +30,24 @@ namespace talsift {
 namespace {
 
 constexpr char kMissingExport[] = "-File OPER.ASC not found -program halted!";
+constexpr std::string_view kThreadsOption = "--threads=";
+constexpr int kExitUsage = 64;  // EX_USAGE
+
+// One thread per core, as many as the record loop takes.
+unsigned DefaultThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads); }
+
+// A whole number from 1 to kMaxThreads, in decimal digits only.
+bool ReadThreads(std::string_view digits, unsigned& threads) {
+  if (digits.empty() || digits.size() > 2) return false;
+  unsigned n = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (n < 1 || n > kMaxThreads) return false;
+  threads = n;
+  return true;
+}
 
 std::int64_t MonotonicMilliseconds() {
   const auto since_start = std::chrono::steady_clock::now().time_since_epoch();
@@ -68,10 +89,10 @@ class ScreenProgress final : public ProgressView {
 
  private:
   static constexpr std::int64_t kRedrawMilliseconds = 40;
-  static constexpr unsigned kCallsPerClockRead = 512;
 
+  // Called once for each chunk of records, which is rare enough to read the
+  // clock every time.
   void MaybeDraw() {
-    if (drawn_once_ && ++calls_ % kCallsPerClockRead != 0) return;
     const std::int64_t now = MonotonicMilliseconds();
     if (drawn_once_ && now - last_draw_ < kRedrawMilliseconds) return;
     last_draw_ = now;
@@ -99,7 +120,6 @@ class ScreenProgress final : public ProgressView {
   int reading_row_ = 1, writing_row_ = 2;
   std::uint64_t processed_ = 0, saved_ = 0;
   std::int64_t last_draw_ = 0;
-  unsigned calls_ = 0;
   bool drawn_once_ = false;
 };
 
@@ -107,8 +127,8 @@ class NewAndList final : public RecordOutput {
  public:
   NewAndList(OutputFile& oper_new, OutputFile* list) : new_(oper_new), list_(list) {}
   void WriteNew(std::string_view bytes) override { new_.Write(bytes); }
-  void WriteList(std::string_view callsign) override {
-    if (list_ != nullptr) list_->WriteLine(callsign);
+  void WriteList(std::string_view bytes) override {
+    if (list_ != nullptr) list_->Write(bytes);
   }
 
  private:
@@ -118,8 +138,8 @@ class NewAndList final : public RecordOutput {
 
 class Run {
  public:
-  Run(Console& console, const Clock& clock, std::FILE* errors)
-      : console_(console), clock_(clock), report_(settings_, clock, errors), errors_(errors) {}
+  Run(Console& console, const Clock& clock, std::FILE* errors, unsigned threads)
+      : console_(console), clock_(clock), report_(settings_, clock, errors), errors_(errors), threads_(threads) {}
 
   void Sequence(std::span<const std::string_view> parameters) {
     ShowBanner();
@@ -243,14 +263,16 @@ class Run {
     InputFile export_file("OPER.ASC");
     std::unique_ptr<OutputFile> oper_new = OutputFile::Replacing("OPER.NEW");
     std::unique_ptr<OutputFile> oper_bin = OutputFile::Create("OPER.BIN");
-    LineReader reader(export_file);
+    LineReader reader(export_file, kChunkSize);
     NewAndList out(*oper_new, list_.get());
     CopyColumnTitleLine(reader, out);
 
     const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
     const LineChecks checks{settings_, age, lockout_};
     ScreenProgress progress(console_, report_);
-    if (!ProcessRecords(reader, out, report_, progress, checks, accepted_, counters_, &BreakFlag())) EndOnBreak();
+    if (!ProcessRecords(reader, out, report_, progress, checks, accepted_, counters_, threads_, &BreakFlag())) {
+      EndOnBreak();
+    }
     oper_new->Commit();
     oper_bin->Commit();
   }
@@ -273,6 +295,7 @@ class Run {
   RunSettings settings_;
   ReportFile report_;
   std::FILE* errors_;
+  unsigned threads_;
   std::optional<CursorShape> startup_cursor_;
   std::unique_ptr<OutputFile> list_;
   RecordCounters counters_;
@@ -293,9 +316,24 @@ int RunTalsift(std::span<const std::string_view> parameters, Console& console, c
       return 0;
     }
   }
+  // --threads=N is no word of the options: it changes how fast the run is,
+  // never what it does, so it stays out of the parameters the report shows.
+  std::vector<std::string_view> words;
+  unsigned threads = DefaultThreads();
+  for (std::string_view p : parameters) {
+    if (!p.starts_with(kThreadsOption)) {
+      words.push_back(p);
+      continue;
+    }
+    if (!ReadThreads(p.substr(kThreadsOption.size()), threads)) {
+      std::fprintf(errors, "talsift: %.*s: the number of threads must be a whole number from 1 to %u\n",
+                   static_cast<int>(p.size()), p.data(), kMaxThreads);
+      return kExitUsage;
+    }
+  }
   try {
-    Run run(console, clock, errors);
-    run.Sequence(parameters);
+    Run run(console, clock, errors, threads);
+    run.Sequence(words);
   } catch (const RunStop& stop) {
     return stop.exit_code;
   } catch (const FileError& failure) {

@@ -15,7 +15,7 @@ std::uint64_t PackKey(std::string_view key) {
   return (packed << 8) | (n + 1);
 }
 
-std::size_t KeySet::Slot(std::uint64_t packed) const {
+std::uint64_t KeySet::Hash(std::uint64_t packed) {
   // The slot is taken from the low bits, so every byte of the key has to
   // reach them: a plain multiply would leave the low bits depending on the
   // last characters and the length alone, and keys that differ only in their
@@ -27,22 +27,35 @@ std::size_t KeySet::Slot(std::uint64_t packed) const {
   h ^= h >> 33;
   h *= 0xC4CEB9FE1A85EC53ull;
   h ^= h >> 33;
-  return static_cast<std::size_t>(h & (slots_.size() - 1));
+  return h;
 }
 
 bool KeySet::Contains(std::string_view key) const {
   if (slots_.empty()) return false;
   const std::uint64_t packed = PackKey(key);
-  for (std::size_t i = Slot(packed);; i = (i + 1) & (slots_.size() - 1)) {
+  for (std::size_t i = Slot(Hash(packed));; i = (i + 1) & (slots_.size() - 1)) {
     if (slots_[i] == packed) return true;
     if (slots_[i] == 0) return false;
   }
 }
 
 bool KeySet::Insert(std::string_view key) {
-  if ((size_ + 1) * 2 > slots_.size()) Grow();
   const std::uint64_t packed = PackKey(key);
-  for (std::size_t i = Slot(packed);; i = (i + 1) & (slots_.size() - 1)) {
+  return InsertHashed(packed, Hash(packed));
+}
+
+void KeySet::Prefetch(std::uint64_t hash) const {
+  if (slots_.empty()) return;
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(&slots_[Slot(hash)]);
+#else
+  (void)hash;
+#endif
+}
+
+bool KeySet::InsertHashed(std::uint64_t packed, std::uint64_t hash) {
+  if ((size_ + 1) * 2 > slots_.size()) Grow();
+  for (std::size_t i = Slot(hash);; i = (i + 1) & (slots_.size() - 1)) {
     if (slots_[i] == packed) return false;
     if (slots_[i] == 0) {
       slots_[i] = packed;
@@ -57,7 +70,7 @@ void KeySet::Grow() {
   slots_.assign(std::max<std::size_t>(64, old.size() * 2), 0);
   for (std::uint64_t packed : old) {
     if (packed == 0) continue;
-    std::size_t i = Slot(packed);
+    std::size_t i = Slot(Hash(packed));
     while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
     slots_[i] = packed;
   }

@@ -19,10 +19,17 @@ class KeySet {
   bool Contains(std::string_view key) const;
   // False when the key was there already.
   bool Insert(std::string_view key);
+  // The same for a key packed by PackKey, with its Hash.
+  bool InsertHashed(std::uint64_t packed, std::uint64_t hash);
+  // Asks the processor to fetch the slot of a key that will be inserted
+  // soon: a large set misses the cache on nearly every look-up otherwise.
+  void Prefetch(std::uint64_t hash) const;
+  // Where in the table a packed key goes; any thread may work it out.
+  static std::uint64_t Hash(std::uint64_t packed);
   std::size_t size() const { return size_; }
 
  private:
-  std::size_t Slot(std::uint64_t packed) const;
+  std::size_t Slot(std::uint64_t hash) const { return static_cast<std::size_t>(hash & (slots_.size() - 1)); }
   void Grow();
 
   std::vector<std::uint64_t> slots_;  // 0 marks a free slot

@@ -2,6 +2,9 @@
 #include "record_loop.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "chunk_pool.h"
 
 #include "name.h"
 #include "qth.h"
@@ -107,29 +110,152 @@ bool CopyColumnTitleLine(LineReader& in, RecordOutput& out) {
   return false;
 }
 
-bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, ProgressView& progress,
-                    const LineChecks& checks, AcceptedCallList& accepted, RecordCounters& counters,
-                    const std::atomic<bool>* stop) {
-  progress.ShowLabels();
-  std::string_view raw;
-  while (in.Next(raw)) {
-    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return false;
+namespace {
+
+// Collects a chunk's report entries, CR LF each.
+class EntryBuffer final : public ReportSink {
+ public:
+  EntryBuffer(std::string& bytes, bool wanted) : bytes_(bytes), wanted_(wanted) {}
+  void ReportWrite(std::string_view text) override {
+    bytes_.append(text);
+    bytes_.append(kLineEnd);
+  }
+  bool Wanted() const override { return wanted_; }
+
+ private:
+  std::string& bytes_;
+  bool wanted_;
+};
+
+std::uint32_t EndOf(const std::string& bytes) { return static_cast<std::uint32_t>(bytes.size()); }
+
+// The worker's part: every line of the chunk through the line checks, with
+// the bytes each gives to the outputs.
+void JudgeChunk(Chunk& c, const LineChecks& checks, bool report_wanted) {
+  c.record_count = 0;
+  c.kept.clear();
+  c.new_bytes.clear();
+  c.list_bytes.clear();
+  c.report_bytes.clear();
+  EntryBuffer entries(c.report_bytes, report_wanted);
+  std::string_view rest = c.lines;
+  while (!rest.empty()) {
+    // The beginning of a long line has no line end; its rest follows later.
+    const std::string_view raw = c.long_line ? std::exchange(rest, std::string_view()) : TakeLine(rest);
     const std::size_t head = std::min(raw.size(), kMaxTextLength);
-    progress.ShowProcessed(++counters.ProcessedCount);
-    const Verdict v = CheckRecord(raw.substr(0, head), checks, accepted);
+    const Verdict v = JudgeLine(raw.substr(0, head), checks);
+    ++c.record_count;
     if (v.reason != Reason::kKept) {
-      ReportVerdict(v, checks, report);
+      ReportVerdict(v, checks, entries);
       continue;
     }
-    if (checks.settings.make_liste) out.WriteList(WordView(v.line, 1));
-    // The part of a long line beyond the 255 characters the checks saw goes
-    // through as it is, piece by piece.
-    out.WriteNew(v.line);
-    WriteRestOfLine(in, raw, head, out);
-    progress.ShowSaved(++counters.SavedCount);
+    KeptRecord& r = c.kept.emplace_back();
+    r.key = PackKey(v.key);
+    r.hash = KeySet::Hash(r.key);
+    r.report_at = EndOf(c.report_bytes);
+    c.new_bytes.append(v.line.view());
+    c.new_bytes.append(raw.substr(head));
+    if (!c.long_line) c.new_bytes.append(kLineEnd);
+    if (checks.settings.make_liste) {
+      c.list_bytes.append(WordView(v.line, 1));
+      c.list_bytes.append(kLineEnd);
+    }
+    r.new_end = EndOf(c.new_bytes);
+    r.list_end = EndOf(c.list_bytes);
   }
-  progress.Finish(counters.ProcessedCount, counters.SavedCount);
-  return true;
+}
+
+// How far ahead of the duplicate test the slots of the keys are fetched.
+constexpr std::size_t kPrefetchDistance = 8;
+
+// The loop thread's part, in the order of the records: the duplicate test.
+void FindDuplicates(Chunk& c, AcceptedCallList& accepted, RecordCounters& counters) {
+  counters.ProcessedCount += c.record_count;
+  for (std::size_t i = 0; i < c.kept.size(); ++i) {
+    if (i + kPrefetchDistance < c.kept.size()) accepted.Prefetch(c.kept[i + kPrefetchDistance].hash);
+    KeptRecord& r = c.kept[i];
+    r.duplicate = !accepted.InsertHashed(r.key, r.hash);
+    if (!r.duplicate) ++counters.SavedCount;
+  }
+  c.processed_after = counters.ProcessedCount;
+  c.saved_after = counters.SavedCount;
+}
+
+// The writer's part: the bytes of the chunk in runs as long as no duplicate
+// breaks them, and the duplicate's entry in its place.
+void WriteChunk(const Chunk& c, LineReader& in, RecordOutput& out, ReportSink& report, const LineChecks& checks) {
+  const std::string_view new_bytes = c.new_bytes, list_bytes = c.list_bytes, report_bytes = c.report_bytes;
+  std::size_t new_from = 0, list_from = 0, report_from = 0;  // the runs not written yet
+  std::size_t new_start = 0, list_start = 0;                 // where the record's own bytes begin
+  for (const KeptRecord& r : c.kept) {
+    if (r.duplicate) {
+      // The line as the checks left it, without its line end.
+      std::string_view line = new_bytes.substr(new_start, r.new_end - new_start);
+      if (!c.long_line) line.remove_suffix(kLineEnd.size());
+      Verdict dropped;
+      dropped.reason = Reason::kDuplicate;
+      dropped.line.Assign(line.substr(0, std::min(line.size(), kMaxTextLength)));
+      out.WriteNew(new_bytes.substr(new_from, new_start - new_from));
+      out.WriteList(list_bytes.substr(list_from, list_start - list_from));
+      report.ReportLines(report_bytes.substr(report_from, r.report_at - report_from));
+      ReportVerdict(dropped, checks, report);
+      new_from = r.new_end;
+      list_from = r.list_end;
+      report_from = r.report_at;
+    }
+    new_start = r.new_end;
+    list_start = r.list_end;
+  }
+  out.WriteNew(new_bytes.substr(new_from));
+  out.WriteList(list_bytes.substr(list_from));
+  report.ReportLines(report_bytes.substr(report_from));
+  // The rest of a long line that stays goes through as it is, piece by
+  // piece; that of one that goes is skipped by the next read.
+  const bool long_line_stays = c.long_line && new_from < new_bytes.size();
+  if (long_line_stays) WriteRestOfLine(in, {}, 0, out);
+}
+
+}  // namespace
+
+bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, ProgressView& progress,
+                    const LineChecks& checks, AcceptedCallList& accepted, RecordCounters& counters, unsigned threads,
+                    const std::atomic<bool>* stop) {
+  progress.ShowLabels();
+  threads = std::clamp(threads, 1u, kMaxThreads);
+  const bool report_wanted = report.Wanted();
+  // Of the threads, one is this, one writes (from two on), and the rest read
+  // and judge. Enough chunks that none of them waits for one while the
+  // others hold theirs.
+  const bool writer_thread = threads >= 2;
+  const unsigned workers = threads - (writer_thread ? 2 : 1);
+  ChunkPool pool(in, workers, workers + 4,
+                 [&checks, report_wanted](Chunk& c) { JudgeChunk(c, checks, report_wanted); });
+  ChunkWriter writer(writer_thread, [&](Chunk& c) {
+    WriteChunk(c, in, out, report, checks);
+    progress.ShowProcessed(c.processed_after);
+    progress.ShowSaved(c.saved_after);
+    pool.Return(c);
+  });
+  bool complete = true;
+  try {
+    while (!writer.Failed()) {
+      Chunk* c = pool.Next();
+      if (c == nullptr) break;
+      FindDuplicates(*c, accepted, counters);
+      writer.Put(*c);
+      if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+        complete = false;
+        break;
+      }
+    }
+  } catch (...) {
+    // What was taken before the failure is written all the same.
+    writer.Drain();
+    throw;
+  }
+  writer.Drain();
+  if (complete) progress.Finish(counters.ProcessedCount, counters.SavedCount);
+  return complete;
 }
 
 }  // namespace talsift

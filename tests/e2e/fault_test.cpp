@@ -28,8 +28,6 @@ namespace fs = std::filesystem;
 constexpr char kToday[] = "2026-12-22 10:00:00";
 constexpr char kReportHeader[] = "TALSIFT (V1.09) -processing: OPER.ASC -12/22/26 -10:00:00 [S]\r\n";
 constexpr char kOldNew[] = "OPER.NEW of the run before, to be kept whole\r\n\xE1\x81\x00 end\r\n";
-// The output files are written in blocks of this size.
-constexpr std::size_t kOutputBlock = 1 << 18;
 
 std::string Lines(const std::vector<std::string>& lines) {
   std::string s;
@@ -204,8 +202,7 @@ TEST(BreakSignal, EndsWith255AndLeavesTheOldOperNew) {
     while (!caught && std::chrono::steady_clock::now() < give_up) {
       for (const auto& entry : fs::directory_iterator(dir.path)) {
         std::error_code ignored;
-        if (entry.path().filename().string().starts_with("OPER.NEW.") &&
-            fs::file_size(entry.path(), ignored) == kOutputBlock) {
+        if (entry.path().filename().string().starts_with("OPER.NEW.") && fs::file_size(entry.path(), ignored) > 0) {
           caught = true;
         }
       }
@@ -213,7 +210,7 @@ TEST(BreakSignal, EndsWith255AndLeavesTheOldOperNew) {
     }
     kill(child.pid, caught ? sig : SIGKILL);
     const ChildResult result = WaitForTalsift(child);
-    ASSERT_TRUE(caught) << "the run never reached its second block of OPER.NEW";
+    ASSERT_TRUE(caught) << "the run never wrote a first block of OPER.NEW";
 
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exit_code, 255);
