@@ -23,8 +23,8 @@ void OutputFile::Flush() {
 }
 
 void OutputFile::Write(std::string_view bytes) {
-  // A block as large as the buffer goes out as it is, without a copy.
-  if (bytes.size() >= kBufferSize / 2) {
+  // A large block goes out as it is, without a copy.
+  if (bytes.size() >= kBufferSize / 4) {
     if (used_ > 0) Flush();
     if (!WriteWhole(fd_, bytes)) Fail(errno);
     if (!temporary_.empty()) StartWriteBack(bytes.size());

@@ -90,7 +90,7 @@ void ReportFile::ReportLines(std::string_view lines) {
     ReportSink::ReportLines(lines);
     return;
   }
-  if (lines.size() < kBufferSize / 2) {
+  if (lines.size() < kBufferSize / 4) {
     Append(lines, {});
     return;
   }

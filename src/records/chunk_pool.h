@@ -42,7 +42,6 @@ struct KeptRecord {
   std::uint32_t new_end = 0;
   std::uint32_t list_end = 0;
   std::uint32_t report_at = 0;
-  bool duplicate = false;  // set by the duplicate test
 };
 
 struct Chunk {
@@ -58,6 +57,11 @@ struct Chunk {
   std::string new_bytes;     // each kept line as the checks left it, CR LF
   std::string list_bytes;    // the first word of each kept line, CR LF
   std::string report_bytes;  // the entries of the dropped lines, CR LF
+  // Left by the duplicate test, which takes the duplicates out of new_bytes
+  // and list_bytes and, when there are any, puts their entries in here
+  // among the others.
+  std::string report_with_duplicates;
+  bool has_duplicates = false;
   std::exception_ptr failure;
   bool judged = false;  // under the pool's lock
   // The counters once the chunk is taken, for the live display.

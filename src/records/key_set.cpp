@@ -1,4 +1,4 @@
-// Open addressing with linear probing; the table is kept at most half full.
+// Open addressing with linear probing in shards, each kept at most half full.
 #include "key_set.h"
 
 #include <algorithm>
@@ -16,11 +16,12 @@ std::uint64_t PackKey(std::string_view key) {
 }
 
 std::uint64_t KeySet::Hash(std::uint64_t packed) {
-  // The slot is taken from the low bits, so every byte of the key has to
-  // reach them: a plain multiply would leave the low bits depending on the
-  // last characters and the length alone, and keys that differ only in their
-  // first character (DL1ABC, OL1ABC) would pile up in one run of slots. The
-  // finaliser of MurmurHash3 mixes all 64 bits into all others.
+  // The shard is taken from the top bits and the slot from the low bits, so
+  // every byte of the key has to reach both: a plain multiply would leave
+  // the low bits depending on the last characters and the length alone, and
+  // keys that differ only in their first character (DL1ABC, OL1ABC) would
+  // pile up in one run of slots. The finaliser of MurmurHash3 mixes all 64
+  // bits into all others.
   std::uint64_t h = packed;
   h ^= h >> 33;
   h *= 0xFF51AFD7ED558CCDull;
@@ -31,11 +32,13 @@ std::uint64_t KeySet::Hash(std::uint64_t packed) {
 }
 
 bool KeySet::Contains(std::string_view key) const {
-  if (slots_.empty()) return false;
   const std::uint64_t packed = PackKey(key);
-  for (std::size_t i = Slot(Hash(packed));; i = (i + 1) & (slots_.size() - 1)) {
-    if (slots_[i] == packed) return true;
-    if (slots_[i] == 0) return false;
+  const std::uint64_t hash = Hash(packed);
+  const Shard& shard = shards_[ShardOf(hash)];
+  if (shard.slots.empty()) return false;
+  for (std::size_t i = SlotOf(shard, hash);; i = (i + 1) & (shard.slots.size() - 1)) {
+    if (shard.slots[i] == packed) return true;
+    if (shard.slots[i] == 0) return false;
   }
 }
 
@@ -45,34 +48,35 @@ bool KeySet::Insert(std::string_view key) {
 }
 
 void KeySet::Prefetch(std::uint64_t hash) const {
-  if (slots_.empty()) return;
+  const Shard& shard = shards_[ShardOf(hash)];
+  if (shard.slots.empty()) return;
 #if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(&slots_[Slot(hash)]);
-#else
-  (void)hash;
+  __builtin_prefetch(&shard.slots[SlotOf(shard, hash)]);
 #endif
 }
 
 bool KeySet::InsertHashed(std::uint64_t packed, std::uint64_t hash) {
-  if ((size_ + 1) * 2 > slots_.size()) Grow();
-  for (std::size_t i = Slot(hash);; i = (i + 1) & (slots_.size() - 1)) {
-    if (slots_[i] == packed) return false;
-    if (slots_[i] == 0) {
-      slots_[i] = packed;
+  Shard& shard = shards_[ShardOf(hash)];
+  if ((shard.size + 1) * 2 > shard.slots.size()) Grow(shard);
+  for (std::size_t i = SlotOf(shard, hash);; i = (i + 1) & (shard.slots.size() - 1)) {
+    if (shard.slots[i] == packed) return false;
+    if (shard.slots[i] == 0) {
+      shard.slots[i] = packed;
+      ++shard.size;
       ++size_;
       return true;
     }
   }
 }
 
-void KeySet::Grow() {
-  std::vector<std::uint64_t> old = std::move(slots_);
-  slots_.assign(std::max<std::size_t>(64, old.size() * 2), 0);
+void KeySet::Grow(Shard& shard) {
+  std::vector<std::uint64_t> old = std::move(shard.slots);
+  shard.slots.assign(std::max<std::size_t>(16, old.size() * 2), 0);
   for (std::uint64_t packed : old) {
     if (packed == 0) continue;
-    std::size_t i = Slot(Hash(packed));
-    while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
-    slots_[i] = packed;
+    std::size_t i = SlotOf(shard, Hash(packed));
+    while (shard.slots[i] != 0) i = (i + 1) & (shard.slots.size() - 1);
+    shard.slots[i] = packed;
   }
 }
 

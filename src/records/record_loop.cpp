@@ -2,6 +2,7 @@
 #include "record_loop.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "chunk_pool.h"
@@ -169,49 +170,61 @@ void JudgeChunk(Chunk& c, const LineChecks& checks, bool report_wanted) {
 constexpr std::size_t kPrefetchDistance = 8;
 
 // The loop thread's part, in the order of the records: the duplicate test.
-void FindDuplicates(Chunk& c, AcceptedCallList& accepted, RecordCounters& counters) {
+// A duplicate's line goes from the chunk's OPER.NEW and OPER.LST bytes, and
+// its entry into the report bytes in its place, so that the writer has one
+// block for each file.
+void FindDuplicates(Chunk& c, const LineChecks& checks, bool report_wanted, AcceptedCallList& accepted,
+                    RecordCounters& counters) {
   counters.ProcessedCount += c.record_count;
+  c.report_with_duplicates.clear();
+  EntryBuffer entries(c.report_with_duplicates, report_wanted);
+  char* const new_bytes = c.new_bytes.data();
+  char* const list_bytes = c.list_bytes.data();
+  std::size_t new_start = 0, list_start = 0, report_from = 0;  // of the record at hand
+  std::size_t new_kept = 0, list_kept = 0;                     // the bytes that stay, moved up
+  bool any_duplicate = false;
   for (std::size_t i = 0; i < c.kept.size(); ++i) {
     if (i + kPrefetchDistance < c.kept.size()) accepted.Prefetch(c.kept[i + kPrefetchDistance].hash);
-    KeptRecord& r = c.kept[i];
-    r.duplicate = !accepted.InsertHashed(r.key, r.hash);
-    if (!r.duplicate) ++counters.SavedCount;
-  }
-  c.processed_after = counters.ProcessedCount;
-  c.saved_after = counters.SavedCount;
-}
-
-// The writer's part: the bytes of the chunk in runs as long as no duplicate
-// breaks them, and the duplicate's entry in its place.
-void WriteChunk(const Chunk& c, LineReader& in, RecordOutput& out, ReportSink& report, const LineChecks& checks) {
-  const std::string_view new_bytes = c.new_bytes, list_bytes = c.list_bytes, report_bytes = c.report_bytes;
-  std::size_t new_from = 0, list_from = 0, report_from = 0;  // the runs not written yet
-  std::size_t new_start = 0, list_start = 0;                 // where the record's own bytes begin
-  for (const KeptRecord& r : c.kept) {
-    if (r.duplicate) {
+    const KeptRecord& r = c.kept[i];
+    const std::size_t new_length = r.new_end - new_start, list_length = r.list_end - list_start;
+    if (accepted.InsertHashed(r.key, r.hash)) {
+      ++counters.SavedCount;
+      // A duplicate before it has left a gap to close.
+      if (new_kept != new_start) std::memmove(new_bytes + new_kept, new_bytes + new_start, new_length);
+      if (list_kept != list_start) std::memmove(list_bytes + list_kept, list_bytes + list_start, list_length);
+      new_kept += new_length;
+      list_kept += list_length;
+    } else {
+      any_duplicate = true;
       // The line as the checks left it, without its line end.
-      std::string_view line = new_bytes.substr(new_start, r.new_end - new_start);
+      std::string_view line(new_bytes + new_start, new_length);
       if (!c.long_line) line.remove_suffix(kLineEnd.size());
       Verdict dropped;
       dropped.reason = Reason::kDuplicate;
       dropped.line.Assign(line.substr(0, std::min(line.size(), kMaxTextLength)));
-      out.WriteNew(new_bytes.substr(new_from, new_start - new_from));
-      out.WriteList(list_bytes.substr(list_from, list_start - list_from));
-      report.ReportLines(report_bytes.substr(report_from, r.report_at - report_from));
-      ReportVerdict(dropped, checks, report);
-      new_from = r.new_end;
-      list_from = r.list_end;
+      c.report_with_duplicates.append(c.report_bytes, report_from, r.report_at - report_from);
+      ReportVerdict(dropped, checks, entries);
       report_from = r.report_at;
     }
     new_start = r.new_end;
     list_start = r.list_end;
   }
-  out.WriteNew(new_bytes.substr(new_from));
-  out.WriteList(list_bytes.substr(list_from));
-  report.ReportLines(report_bytes.substr(report_from));
-  // The rest of a long line that stays goes through as it is, piece by
-  // piece; that of one that goes is skipped by the next read.
-  const bool long_line_stays = c.long_line && new_from < new_bytes.size();
+  if (any_duplicate) c.report_with_duplicates.append(c.report_bytes, report_from);
+  c.has_duplicates = any_duplicate;
+  c.new_bytes.resize(new_kept);
+  c.list_bytes.resize(list_kept);
+  c.processed_after = counters.ProcessedCount;
+  c.saved_after = counters.SavedCount;
+}
+
+// The writer's part: one block for each file, and the rest of a long line
+// that stays, piece by piece; that of one that goes is skipped by the next
+// read.
+void WriteChunk(const Chunk& c, LineReader& in, RecordOutput& out, ReportSink& report) {
+  out.WriteNew(c.new_bytes);
+  out.WriteList(c.list_bytes);
+  report.ReportLines(c.has_duplicates ? c.report_with_duplicates : c.report_bytes);
+  const bool long_line_stays = c.long_line && !c.new_bytes.empty();
   if (long_line_stays) WriteRestOfLine(in, {}, 0, out);
 }
 
@@ -231,7 +244,7 @@ bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, Progr
   ChunkPool pool(in, workers, workers + 4,
                  [&checks, report_wanted](Chunk& c) { JudgeChunk(c, checks, report_wanted); });
   ChunkWriter writer(writer_thread, [&](Chunk& c) {
-    WriteChunk(c, in, out, report, checks);
+    WriteChunk(c, in, out, report);
     progress.ShowProcessed(c.processed_after);
     progress.ShowSaved(c.saved_after);
     pool.Return(c);
@@ -241,7 +254,7 @@ bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, Progr
     while (!writer.Failed()) {
       Chunk* c = pool.Next();
       if (c == nullptr) break;
-      FindDuplicates(*c, accepted, counters);
+      FindDuplicates(*c, checks, report_wanted, accepted, counters);
       writer.Put(*c);
       if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
         complete = false;
