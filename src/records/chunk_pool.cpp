@@ -107,7 +107,7 @@ void ChunkPool::Return(Chunk& chunk) {
   judged_.notify_all();
 }
 
-ChunkWriter::ChunkWriter(bool own_thread, Write write) : write_(std::move(write)) {
+ChunkWriter::ChunkWriter(bool own_thread, Write write, Write done) : write_(std::move(write)), done_(std::move(done)) {
   if (own_thread) thread_ = std::thread([this] { Work(); });
 }
 
@@ -129,18 +129,20 @@ void ChunkWriter::Work() {
     Chunk& chunk = *queue_.front();
     queue_.pop_front();
     writing_ = true;
+    const bool failed = static_cast<bool>(failure_);
     hold.unlock();
     std::exception_ptr failure;
-    try {
-      write_(chunk);
-    } catch (...) {
-      failure = std::current_exception();
+    if (!failed) {
+      try {
+        write_(chunk);
+      } catch (...) {
+        failure = std::current_exception();
+      }
     }
+    done_(chunk);
     hold.lock();
     writing_ = false;
     if (failure && !failure_) failure_ = failure;
-    // After a failure nothing more is written.
-    if (failure_) queue_.clear();
     written_.notify_all();
   }
 }
@@ -148,11 +150,11 @@ void ChunkWriter::Work() {
 void ChunkWriter::Put(Chunk& chunk) {
   if (!thread_.joinable()) {
     write_(chunk);
+    done_(chunk);
     return;
   }
   {
     std::lock_guard<std::mutex> hold(lock_);
-    if (failure_) return;
     queue_.push_back(&chunk);
   }
   put_.notify_one();

@@ -111,12 +111,14 @@ class ChunkPool {
 };
 
 // The last stage of the record loop: writes the chunks in the order they are
-// put, on a thread of its own or, without one, at once on the caller's.
+// put, on a thread of its own or, without one, at once on the caller's, and
+// hands each on when it is done with it, written or not: after a failed
+// write the later chunks only go through.
 class ChunkWriter {
  public:
   using Write = std::function<void(Chunk&)>;
 
-  ChunkWriter(bool own_thread, Write write);
+  ChunkWriter(bool own_thread, Write write, Write done);
   // Stops the thread; what it has not written yet is dropped.
   ~ChunkWriter();
   ChunkWriter(const ChunkWriter&) = delete;
@@ -132,6 +134,7 @@ class ChunkWriter {
   void Work();
 
   Write write_;
+  Write done_;
   std::mutex lock_;
   std::condition_variable put_;
   std::condition_variable written_;

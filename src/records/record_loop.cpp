@@ -1,4 +1,6 @@
-// The record loop and the order of the check chain.
+// The record loop and the order of the check chain: the line checks of a
+// chunk on a worker, the duplicate test on the loop's thread, the writing on
+// the writer's, each chunk in the order of the file.
 #include "record_loop.h"
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <utility>
 
 #include "chunk_pool.h"
-
 #include "name.h"
 #include "qth.h"
 
@@ -243,12 +244,14 @@ bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, Progr
   const unsigned workers = threads - (writer_thread ? 2 : 1);
   ChunkPool pool(in, workers, workers + 4,
                  [&checks, report_wanted](Chunk& c) { JudgeChunk(c, checks, report_wanted); });
-  ChunkWriter writer(writer_thread, [&](Chunk& c) {
-    WriteChunk(c, in, out, report);
-    progress.ShowProcessed(c.processed_after);
-    progress.ShowSaved(c.saved_after);
-    pool.Return(c);
-  });
+  ChunkWriter writer(
+      writer_thread,
+      [&](Chunk& c) {
+        WriteChunk(c, in, out, report);
+        progress.ShowProcessed(c.processed_after);
+        progress.ShowSaved(c.saved_after);
+      },
+      [&pool](Chunk& c) { pool.Return(c); });
   bool complete = true;
   try {
     while (!writer.Failed()) {
