@@ -7,7 +7,8 @@
 // console that answers no key and a fixed clock (22 Dec 2026, 14:05:09). The
 // files it leaves are held against what the option words and the rules of
 // the export format (rules.h) say they must be:
-//   - the exit code is 0, or 1 after the help screen; standard error holds
+//   - the exit code is 0, 1 after the help screen, 64 for a --threads value
+//     that cannot be taken (which touches nothing); standard error holds
 //     only the hints of an unattended run (no terminal, no OPER.ASC);
 //   - no OPER.BIN, no temporary OPER.NEW.*, no file that the options did not
 //     ask for; a run that stops before the record loop leaves OPER.NEW alone;
@@ -130,10 +131,11 @@ Case ParseInput(std::string_view input) {
 
 // --- what the option words ask for --------------------------------------
 
-enum class Outcome { kVersion, kHelp, kWrongTimeSlice, kNoTerminal, kMissingExport, kRecordLoop };
+enum class Outcome { kVersion, kBadThreads, kHelp, kWrongTimeSlice, kNoTerminal, kMissingExport, kRecordLoop };
 
 struct Expectation {
   Outcome outcome = Outcome::kRecordLoop;
+  std::string bad_threads;  // the --threads word that cannot be taken
   std::string parameter_text;
   bool auto_mode = false, report = false, large = false, exclude = false, list = false;
   bool name = false, qth = false;
@@ -161,12 +163,30 @@ Expectation Expect(const Case& c) {
       return e;
     }
   }
-  if (c.words.empty()) {
+  // --threads=N, N from 1 to 16, is no parameter of the run; any other value
+  // stops it before anything.
+  std::vector<std::string> words;
+  for (const std::string& w : c.words) {
+    if (!talsift_fuzz::StartsWith(w, "--threads=")) {
+      words.push_back(w);
+      continue;
+    }
+    const std::string value = w.substr(10);
+    const bool taken = !value.empty() && value.size() <= 2 &&
+                       value.find_first_not_of("0123456789") == std::string::npos && std::stoi(value) >= 1 &&
+                       std::stoi(value) <= 16;
+    if (!taken) {
+      e.outcome = Outcome::kBadThreads;
+      e.bad_threads = w;
+      return e;
+    }
+  }
+  if (words.empty()) {
     e.outcome = Outcome::kHelp;
     return e;
   }
   std::string joined;
-  for (const std::string& w : c.words) joined += w + " ";
+  for (const std::string& w : words) joined += w + " ";
   e.parameter_text = talsift_fuzz::Upper(talsift_fuzz::Trim(std::string_view(joined).substr(0, 255)));
   const std::string_view text = e.parameter_text;
   for (std::string_view word : talsift_fuzz::Words(text)) {
@@ -476,9 +496,13 @@ void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std:
     if (before == c.files.end()) return now == after.end();
     return now != after.end() && now->second == before->second;
   };
-  Require(code == (e.outcome == Outcome::kHelp ? 1 : 0), "exit code", std::to_string(code));
+  const int expected_code = e.outcome == Outcome::kHelp ? 1 : e.outcome == Outcome::kBadThreads ? 64 : 0;
+  Require(code == expected_code, "exit code", std::to_string(code));
+  const std::string bad_threads_error =
+      "talsift: " + e.bad_threads + ": the number of threads must be a whole number from 1 to 16\n";
   const std::string_view expected_errors = e.outcome == Outcome::kNoTerminal      ? kNoTerminal
                                            : e.outcome == Outcome::kMissingExport ? kMissingExportError
+                                           : e.outcome == Outcome::kBadThreads    ? std::string_view(bad_threads_error)
                                                                                   : std::string_view();
   Require(errors == expected_errors, "standard error", errors);
   for (const auto& [name, content] : after) {
@@ -492,6 +516,7 @@ void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std:
 
   switch (e.outcome) {
     case Outcome::kVersion:
+    case Outcome::kBadThreads:
     case Outcome::kHelp:
       Require(unchanged("OPER.RPT") && !after.count("OPER.LST"), "files touched by a run that only informs", "");
       return;
