@@ -20,6 +20,9 @@ class Console {
  public:
   // Standard output: the text and a line end, flushed at once.
   virtual void WriteConsoleLine(std::string_view text) = 0;
+  // The error number of the first line that could not be written to
+  // standard output, 0 while every line got out.
+  virtual int OutputError() const { return 0; }
 
   // Screen console: 1-based columns and rows.
   virtual void ClearScreen() = 0;
@@ -66,6 +69,7 @@ class WindowsConsole final : public Console {
   WindowsConsole& operator=(const WindowsConsole&) = delete;
 
   void WriteConsoleLine(std::string_view text) override;
+  int OutputError() const override { return output_error_; }
   void ClearScreen() override;
   void GotoXY(int column, int row) override;
   int WhereX() const override;
@@ -88,6 +92,7 @@ class WindowsConsole final : public Console {
   void* screen_ = nullptr;  // CONOUT$, or none
   void* keys_ = nullptr;    // CONIN$, or none
   bool stdout_on_screen_ = false;
+  int output_error_ = 0;
   bool convert_ = false;          // the code page stayed as it was
   unsigned saved_code_page_ = 0;  // 0: nothing to give back
   unsigned short saved_attributes_ = 7;
@@ -112,6 +117,7 @@ class TerminalConsole final : public Console {
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
   void WriteConsoleLine(std::string_view text) override;
+  int OutputError() const override { return output_error_; }
   void ClearScreen() override;
   void GotoXY(int column, int row) override;
   int WhereX() const override { return column_; }
@@ -135,6 +141,7 @@ class TerminalConsole final : public Console {
   int tty_ = -1;
   bool utf8_ = false;
   bool stdout_on_screen_ = false;
+  int output_error_ = 0;
   bool linux_console_ = false;
   bool cursor_hidden_ = false;
   int column_ = 1, row_ = 1;

@@ -23,15 +23,17 @@ namespace talsift {
 
 namespace {
 
-void WriteAll(int fd, std::string_view bytes) {
+// 0, or the error number of the write that failed.
+int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return;  // the console has no error report of its own
+      return errno;
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  return 0;
 }
 
 bool LocaleIsUtf8() {
@@ -84,7 +86,8 @@ void TerminalConsole::WriteConsoleLine(std::string_view text) {
   std::string line;
   Convert(text, line);
   line.push_back('\n');
-  WriteAll(STDOUT_FILENO, line);
+  const int error = WriteAll(STDOUT_FILENO, line);
+  if (output_error_ == 0) output_error_ = error;
   if (stdout_on_screen_) {
     row_ = std::min(row_ + 1, rows_);
     column_ = 1;
