@@ -83,7 +83,7 @@ bool IsDirectory(const char* name) {
 // error names what is really wrong, as on Unix.
 int OpenErrno(const char* name) { return IsDirectory(name) ? EISDIR : errno; }
 
-int Open(const char* name, int flags) { return _open(name, flags | kOpenFlags, kCreateMode); }
+int OpenFile(const char* name, int flags) { return _open(name, flags | kOpenFlags, kCreateMode); }
 
 void RandomBytes(unsigned char (&bytes)[kTemporarySuffixLength]) {
   for (unsigned char& b : bytes) {
@@ -178,7 +178,7 @@ bool FileExists(const char* name) {
   if (name == nullptr || *name == '\0') return false;
   const DWORD attributes = Attributes(name);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & kNoFile) != 0) return false;
-  const int fd = Open(name, _O_RDWR);
+  const int fd = OpenFile(name, _O_RDWR);
   if (fd < 0) return false;
   _close(fd);
   return true;
@@ -207,7 +207,7 @@ int OpenForAppend(const char* name, bool& created, std::string& refused) {
   refused.clear();
   const DWORD attributes = Attributes(name);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const int fd = Open(name, _O_WRONLY | _O_APPEND | _O_CREAT | _O_EXCL);
+    const int fd = OpenFile(name, _O_WRONLY | _O_APPEND | _O_CREAT | _O_EXCL);
     if (fd < 0) errno = OpenErrno(name);
     created = fd >= 0;
     return fd;
@@ -220,7 +220,7 @@ int OpenForAppend(const char* name, bool& created, std::string& refused) {
     errno = EISDIR;
     return -1;
   }
-  const int fd = Open(name, _O_WRONLY | _O_APPEND);
+  const int fd = OpenFile(name, _O_WRONLY | _O_APPEND);
   if (fd < 0) {
     errno = OpenErrno(name);
     return -1;
@@ -257,7 +257,7 @@ int InputFile::OpenDescriptor(const char* name, InputProblem& problem) {
     problem = {EISDIR, std::strerror(EISDIR)};
     return -1;
   }
-  const int fd = Open(name, _O_RDONLY);
+  const int fd = OpenFile(name, _O_RDONLY);
   if (fd < 0) {
     const int error = OpenErrno(name);
     problem = {error, std::strerror(error)};
@@ -306,7 +306,7 @@ std::unique_ptr<OutputFile> OutputFile::Create(const char* name) {
       throw FileError{name, LastErrno()};
     }
   }
-  const int fd = Open(name, _O_WRONLY | _O_CREAT | _O_EXCL);
+  const int fd = OpenFile(name, _O_WRONLY | _O_CREAT | _O_EXCL);
   if (fd < 0) throw FileError{name, OpenErrno(name)};
   return std::unique_ptr<OutputFile>(new OutputFile(name, "", fd, 0));
 }
