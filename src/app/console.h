@@ -91,6 +91,7 @@ class WindowsConsole final : public Console {
   void NewLine() override;
   bool HasScreen() const override { return screen_ != nullptr; }
   std::optional<char> ReadKey() override;
+  void DiscardTypedAhead() override;
   CursorShape ReadCursorShape() override;
   void HideCursor() override;
   void SetCursorShape(CursorShape shape) override;
@@ -100,6 +101,10 @@ class WindowsConsole final : public Console {
   // Shows the cursor again if the run ends with it hidden.
   void RestoreCursor();
   void ToConsole(void* handle, std::string_view text);
+  // The columns left on the cursor's row, short of the last one.
+  std::size_t Room() const;
+  // Counts the scroll that a line end on the buffer's last row causes.
+  void NoteLineEnd();
 
   void* screen_ = nullptr;  // CONOUT$, or none
   void* keys_ = nullptr;    // CONIN$, or none
@@ -109,6 +114,8 @@ class WindowsConsole final : public Console {
   unsigned short saved_attributes_ = 7;
   bool cursor_hidden_ = false;
   unsigned char startup_percent_ = 25;
+  int columns_ = 0;   // the buffer's width; 0: not known, nothing is cut
+  int scrolled_ = 0;  // rows the buffer has scrolled up by
   int column_ = 1, row_ = 1;
 };
 
