@@ -359,6 +359,39 @@ TEST(PtyRun, AutoModeShowsBannerCountersAndCursorOnTheTerminal) {
   }
 }
 
+// Lines on standard error reach the same terminal and move its cursor down
+// a row each: the counters must still land on the rows of their labels, one
+// row lower for each line above them, and not on the summary.
+TEST(PtyRun, WarningsOnTheTerminalMoveTheCountersDown) {
+  SmallExport e = MakeSmallExport();
+  e.asc = "UNLOAD OPER of the host in M\xC3\xBCnchen\r\n" + e.asc;  // a UTF-8 preamble line
+  TempDir dir;
+  WriteFile(dir / "OPER.ASC", e.asc);
+  PtyChild child(dir.path, {"/A", "/X"});
+  ASSERT_TRUE(child.started());
+  const ChildEnd end = child.Finish();
+  const std::string& out = child.output();
+  ASSERT_FALSE(end.timed_out) << "talsift did not end; it wrote:\n" << out;
+  EXPECT_EQ(end.exit_code, 0);
+
+  // Row 5 is the empty screen line, row 6 the option warning, rows 7 to 15
+  // the summary, row 16 the encoding warning: the labels are rows 17 and 18.
+  const std::size_t option = out.find("talsift: /X: not an option, ignored\r\n");
+  const std::size_t summary = out.find("Report_Mode  = OFF");
+  const std::size_t encoding = out.find("talsift: OPER.ASC looks UTF-8 encoded");
+  const std::size_t reading = out.find(kReadingLabel);
+  ASSERT_NE(option, std::string::npos) << out;
+  ASSERT_NE(encoding, std::string::npos) << out;
+  EXPECT_LT(option, summary);
+  EXPECT_LT(summary, encoding);
+  EXPECT_LT(encoding, reading);
+  EXPECT_NE(out.find(Cat("\x1b[17;31H", "    3"), reading), std::string::npos) << out;
+  EXPECT_NE(out.find(Cat("\x1b[18;31H", "    3"), reading), std::string::npos) << out;
+  EXPECT_EQ(out.find(kReadingCounter), std::string::npos) << out;
+  EXPECT_EQ(out.find(kWritingCounter), std::string::npos) << out;
+  EXPECT_EQ(ReadFile(dir / "OPER.NEW"), e.oper_new);
+}
+
 TEST(PtyBreak, SignalMidRunShowsCursorAndLeavesNoNewFile) {
   static constexpr struct {
     int signal;
