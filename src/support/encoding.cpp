@@ -5,6 +5,8 @@
 #include "encoding.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace talsift {
 
@@ -53,6 +55,15 @@ bool LooksUtf8(std::string_view sample) {
   bool multi_byte = false;
   std::size_t i = 0;
   while (i < size) {
+    // ASCII eight bytes at a time: most of any export is.
+    std::uint64_t eight;
+    if (size - i >= sizeof eight) {
+      std::memcpy(&eight, bytes + i, sizeof eight);
+      if ((eight & 0x8080808080808080u) == 0) {
+        i += sizeof eight;
+        continue;
+      }
+    }
     const unsigned char lead = bytes[i];
     if (lead < 0x80) {
       ++i;

@@ -33,6 +33,9 @@ TEST(LooksUtf8, JudgesTheBytesOfTheSample) {
       {"four-byte character", "\xF0\x9F\x98\x80"sv, true},
       {"the highest code point", "\xF4\x8F\xBF\xBF"sv, true},
       {"umlauts in code page 437", "M\x81nchen K\x94ln J\x84ger"sv, false},
+      {"a code page 437 umlaut after blocks of ASCII", "DL1ABC       Hans   M\x81nchen 1"sv, false},
+      {"UTF-8 in the last bytes, after blocks of ASCII", "0123456789abcdef M\xC3\xBC"sv, true},
+      {"code page 437 in the last bytes, after UTF-8", "M\xC3\xBCnchen 0123456789 \x81"sv, false},
       {"sharp s in code page 437 before ASCII",
        "Stra\xE1"
        "e 1"sv,
