@@ -29,11 +29,11 @@ namespace {
 
 constexpr char kMissingExport[] = "-File OPER.ASC not found -program halted!";
 constexpr char kNoTitleLine[] = "-File OPER.ASC has no title line -program halted!";
-// Not an error of the run: the records may still come out right, but a
-// sysop should know before reloading.
+// No stop: the records may still come out right, but the sysop should
+// know before reloading.
 constexpr char kLooksUtf8[] = "OPER.ASC looks UTF-8 encoded; the host writes code page 437, so columns may be shifted";
 
-// The exit code of a stop on an export that holds no records to keep
+// The exit code of the stop on an export without a column-title line
 // (EX_DATAERR of sysexits.h).
 constexpr int kBadData = 65;
 
@@ -156,7 +156,10 @@ class Run {
   // prompt and the counters stay on their rows.
   void SayOnStandardError(std::string_view line) {
     const int row = console_.WhereY();
-    std::fprintf(errors_, "talsift: %.*s\n", static_cast<int>(line.size()), line.data());
+    // Written whole: a word from the command line may hold any byte.
+    std::fputs("talsift: ", errors_);
+    std::fwrite(line.data(), 1, line.size(), errors_);
+    std::fputc('\n', errors_);
     std::fflush(errors_);
     if (console_.HasScreen() && IsTerminal(errors_) && console_.WhereY() == row) console_.GotoXY(1, row + 1);
   }
