@@ -183,14 +183,29 @@ class Run {
   }
 
   void LoadLockout() {
+    // What the list says of its lines goes to standard error: under cron, with
+    // standard output thrown away, a lockout that is not in force must not
+    // pass unnoticed.
+    class StandardErrorWarnings final : public WarningSink {
+     public:
+      explicit StandardErrorWarnings(std::FILE* errors) : errors_(errors) {}
+      void Warn(std::string_view text) override {
+        std::fprintf(errors_, "talsift: %.*s\n", static_cast<int>(text.size()), text.data());
+      }
+
+     private:
+      std::FILE* errors_;
+    };
+    StandardErrorWarnings warnings(errors_);
     std::optional<InputFile> file;
     if (settings_.exclude_mode && FileReadable("LOCKOUT.LST")) file.emplace("LOCKOUT.LST");
     if (!file) {
-      LoadLockoutList(nullptr, settings_, lockout_, report_);
+      if (settings_.exclude_mode) warnings.Warn("/E: LOCKOUT.LST not found; no station is locked out");
+      LoadLockoutList(nullptr, settings_, lockout_, report_, warnings);
       return;
     }
     LineReader reader(*file, 1 << 16);
-    LoadLockoutList(&reader, settings_, lockout_, report_);
+    LoadLockoutList(&reader, settings_, lockout_, report_, warnings);
   }
 
   void Confirm() {
