@@ -8,7 +8,8 @@
 // files it leaves are held against what the option words and the rules of
 // the export format (rules.h) say they must be:
 //   - the exit code is 0, or 1 after the help screen; standard error holds
-//     only the hints of an unattended run (no terminal, no OPER.ASC);
+//     only what /E says of LOCKOUT.LST and the hints of an unattended run
+//     (no terminal, no OPER.ASC);
 //   - no OPER.BIN, no temporary OPER.NEW.*, no file that the options did not
 //     ask for; a run that stops before the record loop leaves OPER.NEW alone;
 //   - the processed count is the number of lines after the column-title
@@ -478,9 +479,17 @@ void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std:
     return now != after.end() && now->second == before->second;
   };
   Require(code == (e.outcome == Outcome::kHelp ? 1 : 0), "exit code", std::to_string(code));
-  const std::string_view expected_errors = e.outcome == Outcome::kNoTerminal      ? kNoTerminal
-                                           : e.outcome == Outcome::kMissingExport ? kMissingExportError
-                                                                                  : std::string_view();
+  // A run past the options with /E first says what it made of LOCKOUT.LST.
+  std::string expected_errors;
+  const bool lockout_loaded =
+      e.outcome == Outcome::kNoTerminal || e.outcome == Outcome::kMissingExport || e.outcome == Outcome::kRecordLoop;
+  if (e.exclude && lockout_loaded) {
+    const auto list = c.files.find("LOCKOUT.LST");
+    expected_errors = talsift_fuzz::LockoutWarnings(list == c.files.end() ? nullptr : &list->second);
+  }
+  expected_errors += e.outcome == Outcome::kNoTerminal      ? kNoTerminal
+                     : e.outcome == Outcome::kMissingExport ? kMissingExportError
+                                                            : std::string_view();
   Require(errors == expected_errors, "standard error", errors);
   for (const auto& [name, content] : after) {
     Require(
