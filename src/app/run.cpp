@@ -191,7 +191,9 @@ class Run {
       explicit StandardErrorWarnings(std::FILE* errors) : errors_(errors) {}
       void Warn(std::string_view text) override {
         std::fprintf(errors_, "talsift: %.*s\n", static_cast<int>(text.size()), text.data());
+        ++lines;
       }
+      int lines = 0;
 
      private:
       std::FILE* errors_;
@@ -202,10 +204,15 @@ class Run {
     if (!file) {
       if (settings_.exclude_mode) warnings.Warn("/E: LOCKOUT.LST not found; no station is locked out");
       LoadLockoutList(nullptr, settings_, lockout_, report_, warnings);
-      return;
+    } else {
+      LineReader reader(*file, 1 << 16);
+      LoadLockoutList(&reader, settings_, lockout_, report_, warnings);
     }
-    LineReader reader(*file, 1 << 16);
-    LoadLockoutList(&reader, settings_, lockout_, report_, warnings);
+    // On a terminal the lines stand below the banner, where the console does
+    // not see them: it is moved past them, so that the summary, the prompt
+    // and the counters keep their own rows. With standard error elsewhere
+    // this leaves as many empty rows.
+    if (warnings.lines > 0 && console_.HasScreen()) console_.GotoXY(1, console_.WhereY() + warnings.lines);
   }
 
   void Confirm() {
