@@ -37,6 +37,11 @@ class DiscardReport final : public talsift::ReportSink {
   void ReportWrite(std::string_view text) override { benchmark::DoNotOptimize(text.data()); }
 };
 
+class DiscardWarnings final : public talsift::WarningSink {
+ public:
+  void Warn(std::string_view) override {}
+};
+
 constexpr std::uint64_t kSeed = 1;
 
 talsift::RunSettings AllChecksOn() {
@@ -66,7 +71,8 @@ struct Fixture {
     lockout_text = talsift::bench::ExportMix(count, kSeed, talsift::bench::kDefaultToday).LockoutList();
     talsift::MemorySource source(lockout_text);
     talsift::LineReader reader(source);
-    talsift::LoadLockoutList(&reader, settings, lockout, report);
+    DiscardWarnings warnings;
+    talsift::LoadLockoutList(&reader, settings, lockout, report, warnings);
   }
 
   talsift::ConnectAgeFilter AgeFilter() {

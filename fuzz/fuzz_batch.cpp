@@ -10,9 +10,9 @@
 //   - the exit code is 0, 1 after the help screen, 65 for an export without
 //     a column-title line; standard error ends in the hints of an unattended
 //     run (no terminal, no OPER.ASC) or the no-title stop, after lines about
-//     option words (every word that is no option among them) and one about
-//     an export that looks UTF-8, and holds nothing for a stop in the
-//     options;
+//     option words (every word that is no option among them), what /E says
+//     of LOCKOUT.LST and a line about an export that looks UTF-8, and holds
+//     nothing for a stop in the options;
 //   - no OPER.BIN, no temporary OPER.NEW.*, no file that the options did not
 //     ask for; a run that stops before the record loop, or on an export
 //     without a column-title line, leaves OPER.NEW alone;
@@ -484,9 +484,9 @@ void CheckRecordLoop(const Case& c, const Expectation& e, const std::map<std::st
   }
 }
 
-// Standard error: what the outcome says, after lines about the option words
-// and about an export that looks UTF-8; nothing at all for a stop in the
-// options.
+// Standard error: what the outcome says, after lines about the option
+// words, what /E says of LOCKOUT.LST and a line about an export that looks
+// UTF-8; nothing at all for a stop in the options.
 void CheckErrors(const Case& c, const Expectation& e, std::string_view errors) {
   switch (e.outcome) {
     case Outcome::kVersion:
@@ -513,6 +513,14 @@ void CheckErrors(const Case& c, const Expectation& e, std::string_view errors) {
   const bool utf8_said =
       said.size() >= kLooksUtf8Error.size() && said.substr(said.size() - kLooksUtf8Error.size()) == kLooksUtf8Error;
   if (utf8_said) said.remove_suffix(kLooksUtf8Error.size());
+  // Before it, with /E, what the run made of LOCKOUT.LST.
+  if (e.exclude) {
+    const auto list = c.files.find("LOCKOUT.LST");
+    const std::string lockout = talsift_fuzz::LockoutWarnings(list == c.files.end() ? nullptr : &list->second);
+    Require(said.size() >= lockout.size() && said.substr(said.size() - lockout.size()) == lockout,
+            "standard error does not hold what /E says of LOCKOUT.LST", errors);
+    said.remove_suffix(lockout.size());
+  }
   if (opened) {
     const std::string_view asc = c.files.at("OPER.ASC");
     const bool ascii = std::all_of(asc.begin(), asc.end(), [](char ch) { return talsift_fuzz::Byte(ch) < 128; });

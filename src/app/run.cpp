@@ -211,14 +211,28 @@ class Run {
   }
 
   void LoadLockout() {
+    // What the list says of its lines goes to standard error: under cron, with
+    // standard output thrown away, a lockout that is not in force must not
+    // pass unnoticed. On a terminal the lines stand below the banner, and the
+    // console moves past them.
+    class StandardErrorWarnings final : public WarningSink {
+     public:
+      explicit StandardErrorWarnings(Run& run) : run_(run) {}
+      void Warn(std::string_view text) override { run_.SayOnStandardError(text); }
+
+     private:
+      Run& run_;
+    };
+    StandardErrorWarnings warnings(*this);
     std::optional<InputFile> file;
     if (settings_.exclude_mode && FileReadable("LOCKOUT.LST")) file.emplace("LOCKOUT.LST");
     if (!file) {
-      LoadLockoutList(nullptr, settings_, lockout_, report_);
-      return;
+      if (settings_.exclude_mode) warnings.Warn("/E: LOCKOUT.LST not found; no station is locked out");
+      LoadLockoutList(nullptr, settings_, lockout_, report_, warnings);
+    } else {
+      LineReader reader(*file, 1 << 16);
+      LoadLockoutList(&reader, settings_, lockout_, report_, warnings);
     }
-    LineReader reader(*file, 1 << 16);
-    LoadLockoutList(&reader, settings_, lockout_, report_);
   }
 
   void Confirm() {

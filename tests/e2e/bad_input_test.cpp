@@ -132,7 +132,9 @@ TEST(StrangeBytes, AreCarriedOrJudgedLikeAnyOtherCharacter) {
     const ChildResult result = dir.Run(c.args);
 
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err,
+              "talsift: LOCKOUT.LST line 1: not a callsign, skipped\n"
+              "talsift: LOCKOUT.LST line 2: not a callsign, skipped\n");
     EXPECT_TRUE(EndsWith(result.out, Statistics(5, 1))) << result.out;
     const Files expected = {{"OPER.ASC", export_bytes},
                             {"LOCKOUT.LST", lockout},
@@ -341,7 +343,12 @@ TEST(LockoutList, OfAHundredThousandLinesLocksOutEveryCallsignInIt) {
   const ChildResult result = dir.Run({"/A", "/E", "/L", "/RL"});
 
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.err, "");
+  // The remarks are named up to the tenth, the rest counted.
+  std::string skipped;
+  for (int line = 1; line <= 19; line += 2) {
+    skipped += "talsift: LOCKOUT.LST line " + std::to_string(line) + ": not a callsign, skipped\n";
+  }
+  EXPECT_EQ(result.err, skipped + "talsift: LOCKOUT.LST: 49990 more lines not a callsign, skipped\n");
   EXPECT_TRUE(EndsWith(result.out, Statistics(6, 2))) << result.out;
   const Files expected = {
       {"OPER.ASC", export_bytes},

@@ -504,6 +504,38 @@ TEST(PtyPrompt, KeysAtTheConfirmationPrompt) {
   }
 }
 
+// What /E says of LOCKOUT.LST reaches the terminal below the banner, before
+// the summary; the summary, the prompt and the counters move down past it
+// instead of overwriting it or being overwritten.
+TEST(PtyPrompt, LockoutWarningsStandAboveTheSummary) {
+  const SmallExport e = MakeSmallExport();
+  TempDir dir;
+  WriteFile(dir / "OPER.ASC", e.asc);
+  WriteFile(dir / "LOCKOUT.LST", "; not welcome\r\nDK9XY\r\n");
+  PtyChild child(dir.path, {"/E"});
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.WaitFor(Cat(kShow, kPrompt))) << child.output();
+  ASSERT_TRUE(child.WaitForKeyMode());
+  child.Type("y");
+  const ChildEnd end = child.Finish();
+  const std::string& out = child.output();
+  ASSERT_FALSE(end.timed_out) << out;
+  EXPECT_EQ(end.exit_code, 0);
+
+  const std::size_t warning = out.find("talsift: LOCKOUT.LST line 1: not a callsign, skipped\r\n");
+  ASSERT_NE(warning, std::string::npos) << out;
+  EXPECT_LT(out.find("          \xB3 TALSIFT"), warning) << out;
+  EXPECT_LT(warning, out.find("Report_Mode")) << out;
+  // One row lower than without the warning: the prompt row is 16, the
+  // counters' rows 16 and 17; row 15, the summary's last, is left alone.
+  const std::size_t prompt = out.find(kPrompt);
+  EXPECT_NE(out.find(Cat(kHide, "\x1b[16;1H", kClearToEnd), prompt), std::string::npos) << out;
+  EXPECT_NE(out.find("\x1b[16;31H", prompt), std::string::npos) << out;
+  EXPECT_NE(out.find("\x1b[17;31H", prompt), std::string::npos) << out;
+  EXPECT_EQ(out.find("\x1b[15;", prompt), std::string::npos) << out;
+  EXPECT_EQ(ReadFile(dir / "OPER.NEW"), e.oper_new);
+}
+
 }  // namespace
 
 }  // namespace talsift::testing
