@@ -3,6 +3,7 @@
 // console also owns the cursor shape, the tone and the key read.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -44,6 +45,10 @@ class Console {
   // console then writes plain lines, one below the other, and its callers
   // never go back to draw over what stands.
   virtual bool CanMoveCursor() const { return true; }
+  // A line of `characters` went to the screen past the console (on standard
+  // error), and the cursor now stands at column 1 below it. A console that
+  // reads the cursor's place from the screen has nothing to note.
+  virtual void LineWrittenPast(std::size_t characters) { (void)characters; }
 
   // One key without echo; nothing when there is no terminal to read from or
   // the read gives end of input.
@@ -146,6 +151,7 @@ class TerminalConsole final : public Console {
   void NewLine() override;
   bool HasScreen() const override { return tty_ >= 0; }
   bool CanMoveCursor() const override { return !plain_; }
+  void LineWrittenPast(std::size_t characters) override;
   std::optional<char> ReadKey() override;
   void DiscardTypedAhead() override;
   CursorShape ReadCursorShape() override;

@@ -137,6 +137,13 @@ void TerminalConsole::Write(std::string_view text) {
   ToScreen(out);
 }
 
+void TerminalConsole::LineWrittenPast(std::size_t characters) {
+  // The line wrapped at the window's edge into as many rows as it needed.
+  const auto width = static_cast<std::size_t>(columns_);
+  row_ += width > 0 && characters > width ? static_cast<int>((characters + width - 1) / width) : 1;
+  column_ = 1;
+}
+
 void TerminalConsole::NewLine() {
   ToScreen("\r\n");
   ++row_;

@@ -47,6 +47,11 @@ class InputFile final : public ByteSource {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
   std::size_t Read(char* buffer, std::size_t capacity) override;
+  // Up to capacity bytes from the start of the file, fewer at its end,
+  // without moving the position Read goes on from. A file that cannot be
+  // read so (a pipe, a read error) gives what was read, perhaps nothing:
+  // Read reports its errors.
+  std::size_t ReadStart(char* buffer, std::size_t capacity);
 
  private:
   std::string name_;

@@ -91,6 +91,17 @@ std::size_t InputFile::Read(char* buffer, std::size_t capacity) {
   }
 }
 
+std::size_t InputFile::ReadStart(char* buffer, std::size_t capacity) {
+  std::size_t got = 0;
+  while (got < capacity) {
+    const ssize_t n = pread(fd_, buffer + got, capacity - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
 std::unique_ptr<OutputFile> OutputFile::Create(const char* name) {
   const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) throw FileError{name, errno};

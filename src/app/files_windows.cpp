@@ -152,6 +152,26 @@ std::size_t InputFile::Read(char* buffer, std::size_t capacity) {
   return static_cast<std::size_t>(n);
 }
 
+std::size_t InputFile::ReadStart(char* buffer, std::size_t capacity) {
+  // A read at an offset moves the file pointer of a synchronous handle
+  // too: it is put back where it was.
+  const __int64 position = _telli64(fd_);
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
+  if (position < 0 || handle == INVALID_HANDLE_VALUE) return 0;
+  std::size_t got = 0;
+  while (got < capacity) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(got);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<unsigned long long>(got) >> 32);
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(capacity - got, INT_MAX));
+    if (!ReadFile(handle, buffer + got, want, &n, &at) || n == 0) break;
+    got += n;
+  }
+  _lseeki64(fd_, position, SEEK_SET);
+  return got;
+}
+
 std::unique_ptr<OutputFile> OutputFile::Create(const char* name) {
   const int fd = Open(name, _O_WRONLY | _O_CREAT | _O_TRUNC);
   if (fd < 0) throw FileError{name, OpenErrno(name)};

@@ -14,18 +14,28 @@
 #include "age.h"
 #include "callsign.h"
 #include "duplicates.h"
+#include "encoding.h"
 #include "files.h"
 #include "line_reader.h"
 #include "options.h"
 #include "prompt.h"
 #include "record_loop.h"
 #include "report_file.h"
+#include "terminal.h"
 
 namespace talsift {
 
 namespace {
 
 constexpr char kMissingExport[] = "-File OPER.ASC not found -program halted!";
+constexpr char kNoTitleLine[] = "-File OPER.ASC has no title line -program halted!";
+// No stop: the records may still come out right, but the sysop should
+// know before reloading.
+constexpr char kLooksUtf8[] = "OPER.ASC looks UTF-8 encoded; the host writes code page 437, so columns may be shifted";
+
+// The exit code of the stop on an export without a column-title line
+// (EX_DATAERR of sysexits.h).
+constexpr int kBadData = 65;
 
 std::int64_t MonotonicMilliseconds() {
   const auto since_start = std::chrono::steady_clock::now().time_since_epoch();
@@ -158,10 +168,24 @@ class Run {
   }
 
  private:
-  [[noreturn]] void Terminate() {
+  [[noreturn]] void Terminate(int exit_code = 0) {
     DeleteIfExists("OPER.BIN");  // erases it only when FileExists finds it
     if (startup_cursor_) console_.SetCursorShape(*startup_cursor_);
-    throw RunStop{0};
+    throw RunStop{exit_code};
+  }
+
+  // One line on standard error. When that is the terminal the screen
+  // console writes on, the line has moved the cursor down behind the
+  // console's back: the console is told, so that the prompt and the
+  // counters stay on their rows.
+  void SayOnStandardError(std::string_view line) {
+    static constexpr std::string_view kName = "talsift: ";
+    // Written whole: a word from the command line may hold any byte.
+    std::fwrite(kName.data(), 1, kName.size(), errors_);
+    std::fwrite(line.data(), 1, line.size(), errors_);
+    std::fputc('\n', errors_);
+    std::fflush(errors_);
+    if (console_.HasScreen() && IsTerminal(errors_)) console_.LineWrittenPast(kName.size() + line.size());
   }
 
   [[noreturn]] void ShowHelp() {
@@ -199,6 +223,10 @@ class Run {
       case ParsedOptions::Stop::kNone:
         break;
     }
+    if (ParameterTextCut(parameters)) {
+      SayOnStandardError("the parameters are longer than 255 characters; the rest is ignored");
+    }
+    for (const std::string& warning : parsed.warnings) SayOnStandardError(warning);
     if (settings_.report_mode) report_.Erase();
     Text entry(std::string_view("Parameters: "));
     entry.Append(parameter_text);
@@ -207,14 +235,28 @@ class Run {
   }
 
   void LoadLockout() {
+    // What the list says of its lines goes to standard error: under cron, with
+    // standard output thrown away, a lockout that is not in force must not
+    // pass unnoticed. On a terminal the lines stand below the banner, and the
+    // console moves past them.
+    class StandardErrorWarnings final : public WarningSink {
+     public:
+      explicit StandardErrorWarnings(Run& run) : run_(run) {}
+      void Warn(std::string_view text) override { run_.SayOnStandardError(text); }
+
+     private:
+      Run& run_;
+    };
+    StandardErrorWarnings warnings(*this);
     std::optional<InputFile> file;
     if (settings_.exclude_mode && FileReadable("LOCKOUT.LST")) file.emplace("LOCKOUT.LST");
     if (!file) {
-      LoadLockoutList(nullptr, settings_, lockout_, report_);
-      return;
+      if (settings_.exclude_mode) warnings.Warn("/E: LOCKOUT.LST not found; no station is locked out");
+      LoadLockoutList(nullptr, settings_, lockout_, report_, warnings);
+    } else {
+      LineReader reader(*file, 1 << 16);
+      LoadLockoutList(&reader, settings_, lockout_, report_, warnings);
     }
-    LineReader reader(*file, 1 << 16);
-    LoadLockoutList(&reader, settings_, lockout_, report_);
   }
 
   void Confirm() {
@@ -249,11 +291,18 @@ class Run {
       Terminate();
     }
     InputFile export_file("OPER.ASC");
+    WarnIfUtf8(export_file);
     std::unique_ptr<OutputFile> oper_new = OutputFile::Replacing("OPER.NEW");
     std::unique_ptr<OutputFile> oper_bin = OutputFile::Create("OPER.BIN");
     LineReader reader(export_file);
     NewAndList out(*oper_new, list_.get());
-    CopyColumnTitleLine(reader, out);
+    if (!CopyColumnTitleLine(reader, out)) {
+      // An empty or cut export, or garbage: reloading an empty OPER.NEW
+      // would wipe the host's database. The old OPER.NEW stays as it was.
+      oper_new.reset();
+      oper_bin.reset();
+      StopOnBadExport(kNoTitleLine, kBadData);
+    }
 
     ConnectAgeFilter age(months_, today_key_, settings_.max_age, report_);
     CheckChain chain{settings_, report_, age, lockout_, accepted_};
@@ -261,6 +310,31 @@ class Run {
     ProcessRecords(reader, out, progress, chain, counters_);
     oper_new->Commit();
     oper_bin->Commit();
+  }
+
+  // The stop on an export that gives no OPER.NEW: OPER.LST goes, the
+  // message stands on the screen below an empty row, on standard error and
+  // in the report in place of the records and counts.
+  [[noreturn]] void StopOnBadExport(const char* message, int exit_code) {
+    if (list_) {
+      list_->Commit();
+      list_.reset();
+      DeleteIfExists("OPER.LST");
+    }
+    console_.NewLine();
+    console_.Write(message);
+    console_.NewLine();
+    SayOnStandardError(message);
+    report_.ReportWrite(message);
+    Terminate(exit_code);
+  }
+
+  // The first 64 KiB tell an export that an editor saved as UTF-8; it is
+  // read all the same, byte for byte.
+  void WarnIfUtf8(InputFile& file) {
+    const std::unique_ptr<char[]> sample(new char[kEncodingSampleSize]);
+    const std::size_t size = file.ReadStart(sample.get(), kEncodingSampleSize);
+    if (LooksUtf8(std::string_view(sample.get(), size))) SayOnStandardError(kLooksUtf8);
   }
 
   void ShowStatistics() {

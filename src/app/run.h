@@ -11,8 +11,10 @@
 namespace talsift {
 
 // Runs TALSIFT in the working directory and gives the exit code: 0 after a
-// normal end and every orderly stop, 1 after the help screen, the system's
-// error number after a failed file operation (with one line on `errors`).
+// normal end and every orderly stop, 1 after the help screen, 65 for an
+// export without a column-title line, the system's error number after a
+// failed file operation (with one line on `errors`, where every warning of
+// the run goes too).
 int RunTalsift(std::span<const std::string_view> parameters, Console& console, const Clock& clock,
                std::FILE* errors = stderr);
 

@@ -66,9 +66,10 @@ void DetectCommandWords(std::string_view text, bool& RecordAccepted) {
   }
 }
 
-// A run of n equal characters other than the space makes the text junk. Runs
-// of digits do not count: old postal codes such as 1000 or 8000 are common in
-// the QTH column and must not cost a station its record.
+// A run of n equal characters other than the space makes the text junk; the
+// two letters of a case pair count as one character. Runs of digits do not
+// count: old postal codes such as 1000 or 8000 are common in the QTH column
+// and must not cost a station its record.
 void DetectRepeatedChars(unsigned n, std::string_view text, bool& RecordAccepted) {
   if (!RecordAccepted) return;
   std::string_view t = TrimView(text);
@@ -77,7 +78,7 @@ void DetectRepeatedChars(unsigned n, std::string_view text, bool& RecordAccepted
   unsigned run = 0;
   unsigned char previous = 0;
   for (std::size_t i = 0; i < t.size(); ++i) {
-    const auto c = UpperCharUmlaut(static_cast<unsigned char>(t[i]));
+    const auto c = CapitalOf(static_cast<unsigned char>(t[i]));
     if (c == ' ' || IsDigit(c)) {
       run = 0;
       continue;

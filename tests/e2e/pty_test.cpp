@@ -423,13 +423,14 @@ const std::vector<std::string> kBanner = {" ", "          \xDA" + kBox + "\xBF "
                                           "          \xB3 TALSIFT (V1.09) -29-07-92 -by QQ9ZZ \xB3 ",
                                           "          \xC0" + kBox + "\xD9 "};
 
-std::vector<std::string> Summary(bool auto_mode, bool list) {
+std::vector<std::string> Summary(bool auto_mode, bool list, bool exclude = false) {
   return {
       "Report_Mode  = OFF -Not writing any report",
       auto_mode ? "Auto_Mode    = ON  -No Stops, no keyboard action required"
                 : "Auto_Mode    = OFF -Stops which may require keyboard action",
       "Beep         = OFF -No tone signals",
-      "Exclude_Mode = OFF -Not excluding any calls",
+      exclude ? "Exclude_Mode = ON  -Excluding LOCKOUT.LST calls from OPER.ASC"
+              : "Exclude_Mode = OFF -Not excluding any calls",
       list ? "Make_Liste   = ON  -Built List accepted Calls" : "Make_Liste   = OFF -Not building List of valid Calls",
       "Name_Check   = OFF -Operator Names left as found in OPER.ASC",
       "QTH_Check    = OFF -QTH not checked or changed",
@@ -481,6 +482,16 @@ std::vector<std::string> Shown(const std::vector<std::string>& lines, std::strin
 
 void Append(std::vector<std::string>& to, const std::vector<std::string>& lines) {
   to.insert(to.end(), lines.begin(), lines.end());
+}
+
+// A line that is not cut, as the terminal wraps it into rows.
+std::vector<std::string> Wrapped(std::string_view line, std::size_t columns) {
+  std::vector<std::string> rows;
+  do {
+    rows.emplace_back(line.substr(0, columns));
+    line.remove_prefix(std::min(columns, line.size()));
+  } while (!line.empty());
+  return rows;
 }
 
 bool AllAscii(std::string_view bytes) {
@@ -588,6 +599,39 @@ void ExpectSameFlags(const char* what, const termios& actual, const termios& exp
   EXPECT_EQ(actual.c_lflag, expected.c_lflag & ~lflag_cleared) << what;
 }
 
+// What the terminal shows of a run on the small export: while it counts,
+// `above` and below it the two counter rows with their final counts; at the
+// end the reading row cleared, the statistics from the writing row on (when
+// standard output is the terminal) and the cursor at the start of the row
+// below, where the shell's prompt comes. The counters as they stood when
+// the run finished are what the output shows up to where the two rows are
+// cleared, at the last two clear-to-end controls.
+void ExpectCountersThenStatistics(const std::string& out, const Terminal& terminal,
+                                  const std::vector<std::string>& above, bool statistics_on_screen) {
+  const int columns = terminal.columns, rows = terminal.rows;
+  std::vector<std::string> counting = above;
+  Append(counting, {CounterRow(kReadingLabel, 3), CounterRow(kWritingLabel, 3)});
+  std::vector<std::string> at_the_end = above;
+  at_the_end.push_back("");
+  if (statistics_on_screen) Append(at_the_end, Shown(Statistics(3, 3), terminal.locale, terminal.columns));
+  at_the_end.push_back("");
+
+  const std::size_t last_clear = out.rfind(kClearToEnd);
+  ASSERT_NE(last_clear, std::string::npos) << out;
+  const std::size_t rows_cleared = out.rfind(kClearToEnd, last_clear - 1);
+  ASSERT_NE(rows_cleared, std::string::npos) << out;
+  ScreenModel while_counting(columns, rows);
+  while_counting.Feed(std::string_view(out).substr(0, rows_cleared));
+  EXPECT_EQ(while_counting.Rows(), Window(counting, rows)) << "while counting";
+
+  ScreenModel screen(columns, rows);
+  screen.Feed(out);
+  EXPECT_EQ(screen.Rows(), Window(at_the_end, rows)) << "at the end";
+  EXPECT_EQ(screen.row(), std::min(static_cast<int>(at_the_end.size()), rows) - 1);
+  EXPECT_EQ(screen.column(), 0);
+  EXPECT_TRUE(screen.unknown.empty()) << screen.unknown.front();
+}
+
 // The prompt's row: the banner takes rows 1 to 4, the empty screen line
 // row 5 and the nine summary lines rows 6 to 14, so the prompt stands in
 // row 15 (14 counted from 0), where the reading row follows it.
@@ -634,35 +678,15 @@ TEST(PtyRun, AutoModeShowsBannerCountersAndCursorOnTheTerminal) {
     const std::size_t columns = c.terminal.columns;
     const int rows = c.terminal.rows;
     const bool on_screen = !c.stdout_to_file;
-    // Each line takes one row: what stands above the counters, the two
-    // counter rows while the run counts, and at the end the statistics
-    // from the writing row on, the cursor on the row below them.
+    // Each line takes one row.
     std::vector<std::string> above;
     if (on_screen) Append(above, Shown(kBanner, locale, columns));
     above.push_back("");  // the screen console's empty line after the banner
     if (on_screen) Append(above, Shown(Summary(true, false), locale, columns));
-    std::vector<std::string> counting = above;
-    Append(counting, {CounterRow(kReadingLabel, 3), CounterRow(kWritingLabel, 3)});
-    std::vector<std::string> at_the_end = above;
-    at_the_end.push_back("");  // the reading row, cleared
-    if (on_screen) Append(at_the_end, Shown(Statistics(3, 3), locale, columns));
-    at_the_end.push_back("");  // where the shell's prompt comes
-
-    // The counters as they stood when the run finished: the output up to
-    // where the two rows are cleared, the last two clear-to-end controls.
-    const std::size_t last_clear = out.rfind(kClearToEnd);
-    ASSERT_NE(last_clear, std::string::npos) << out;
-    const std::size_t rows_cleared = out.rfind(kClearToEnd, last_clear - 1);
-    ASSERT_NE(rows_cleared, std::string::npos) << out;
-    ScreenModel while_counting(static_cast<int>(columns), rows);
-    while_counting.Feed(std::string_view(out).substr(0, rows_cleared));
-    EXPECT_EQ(while_counting.Rows(), Window(counting, rows));
+    ExpectCountersThenStatistics(out, c.terminal, above, on_screen);
 
     ScreenModel screen(static_cast<int>(columns), rows);
     screen.Feed(out);
-    EXPECT_EQ(screen.Rows(), Window(at_the_end, rows));
-    EXPECT_EQ(screen.row(), std::min(static_cast<int>(at_the_end.size()), rows) - 1);
-    EXPECT_EQ(screen.column(), 0);
     EXPECT_EQ(screen.wraps, 0) << "a line went past the window's edge";
     EXPECT_TRUE(screen.unknown.empty()) << screen.unknown.front();
     EXPECT_TRUE(screen.cursor_visible());
@@ -683,7 +707,7 @@ TEST(PtyRun, AutoModeShowsBannerCountersAndCursorOnTheTerminal) {
     // the run, after them.
     EXPECT_EQ(CursorEvents(out), "lh");
     EXPECT_LT(out.find(kHide), out.find(kReadingLabel));
-    EXPECT_GT(out.rfind(kShow), rows_cleared);
+    EXPECT_GT(out.rfind(kShow), out.rfind(kClearToEnd));
 
     EXPECT_EQ(ReadFile(dir / "OPER.NEW"), e.oper_new);
     EXPECT_FALSE(Exists(dir / "OPER.BIN"));
@@ -743,6 +767,40 @@ TEST(PtyRun, PlainLinesOnADumbTerminal) {
     }
     standard_output(Statistics(3, 3));
     EXPECT_EQ(out, expected);
+    EXPECT_EQ(ReadFile(dir / "OPER.NEW"), e.oper_new);
+  }
+}
+
+// Lines on standard error reach the same terminal and move its cursor down,
+// a row for each line and more for one that wraps at the window's edge: the
+// counters must still land on the rows of their labels, below the lines,
+// and never on the summary or a warning.
+TEST(PtyRun, WarningsOnTheTerminalMoveTheCountersDown) {
+  static constexpr Terminal kTerminals[] = {{"C", "xterm", 80, 25}, {"C", "xterm", 40, 12}};
+  SmallExport e = MakeSmallExport();
+  e.asc = "UNLOAD OPER of the host in M\xC3\xBCnchen\r\n" + e.asc;  // a UTF-8 preamble line
+  for (const Terminal& terminal : kTerminals) {
+    SCOPED_TRACE(std::to_string(terminal.columns) + "x" + std::to_string(terminal.rows));
+    TempDir dir;
+    WriteFile(dir / "OPER.ASC", e.asc);
+    PtyChild child(dir.path, {"/A", "/X"}, terminal);
+    ASSERT_TRUE(child.started());
+    const ChildEnd end = child.Finish();
+    const std::string& out = child.output();
+    ASSERT_FALSE(end.timed_out) << "talsift did not end; it wrote:\n" << out;
+    EXPECT_EQ(end.exit_code, 0);
+
+    // The option warning below the empty screen line, before the summary;
+    // the encoding warning after it, before the counters.
+    const std::size_t columns = terminal.columns;
+    std::vector<std::string> above = Shown(kBanner, "C", columns);
+    above.push_back("");
+    Append(above, Wrapped("talsift: /X: not an option, ignored", columns));
+    Append(above, Shown(Summary(true, false), "C", columns));
+    Append(above, Wrapped("talsift: OPER.ASC looks UTF-8 encoded; the host writes code page 437, so columns may be "
+                          "shifted",
+                          columns));
+    ExpectCountersThenStatistics(out, terminal, above, true);
     EXPECT_EQ(ReadFile(dir / "OPER.NEW"), e.oper_new);
   }
 }
@@ -916,6 +974,43 @@ TEST(PtyPrompt, TypedAheadAnswerLeavesNothingForTheShell) {
       EXPECT_TRUE(NewFilesIn(dir.path).empty());
     }
   }
+}
+
+// What /E says of LOCKOUT.LST reaches the terminal below the banner, before
+// the summary; the summary, the prompt and the counters move down past it
+// instead of overwriting it or being overwritten.
+TEST(PtyPrompt, LockoutWarningsStandAboveTheSummary) {
+  const SmallExport e = MakeSmallExport();
+  TempDir dir;
+  WriteFile(dir / "OPER.ASC", e.asc);
+  WriteFile(dir / "LOCKOUT.LST", "; not welcome\r\nDK9XY\r\n");
+  const Terminal terminal;
+  PtyChild child(dir.path, {"/E"}, terminal);
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.WaitFor(Cat(kShow, kPrompt))) << child.output();
+  ASSERT_TRUE(child.WaitForKeyMode());
+
+  std::vector<std::string> above = Shown(kBanner, "C");
+  above.push_back("");
+  above.push_back("talsift: LOCKOUT.LST line 1: not a callsign, skipped");
+  Append(above, Summary(false, false, true));
+  // The prompt one row lower than without the warning, the summary's last
+  // row left alone above it.
+  ScreenModel at_the_prompt(terminal.columns, terminal.rows);
+  at_the_prompt.Feed(child.output());
+  std::vector<std::string> prompting = above;
+  prompting.push_back(std::string(kPrompt));
+  EXPECT_EQ(at_the_prompt.Rows(), Window(prompting, terminal.rows));
+  EXPECT_EQ(at_the_prompt.row(), kPromptRow + 1);
+
+  child.Type("y");
+  const ChildEnd end = child.Finish();
+  const std::string& out = child.output();
+  ASSERT_FALSE(end.timed_out) << out;
+  EXPECT_EQ(end.exit_code, 0);
+  // The prompt's row becomes the reading row.
+  ExpectCountersThenStatistics(out, terminal, above, true);
+  EXPECT_EQ(ReadFile(dir / "OPER.NEW"), e.oper_new);
 }
 
 }  // namespace
