@@ -131,9 +131,9 @@ using SystemConsole = WindowsConsole;
 // The real console: standard output, and the controlling terminal (/dev/tty)
 // driven with ANSI controls, which move the cursor relative to where it is,
 // so that a screen that was not cleared or has scrolled is drawn on all the
-// same. Without a terminal, screen output is dropped. TERM=dumb, or no TERM,
-// gets no controls at all. Text for either channel goes from code page 437
-// to the locale's codeset.
+// same. Without a terminal, screen output is dropped. TERM=dumb or unknown,
+// or no TERM, gets no controls at all. Text for either channel goes from
+// code page 437 to the locale's codeset.
 class TerminalConsole final : public Console {
  public:
   TerminalConsole();
