@@ -8,8 +8,8 @@
 #include "report_sink.h"
 #include "settings.h"
 #include "text.h"
-#include "warning_sink.h"
 #include "verdict.h"
+#include "warning_sink.h"
 
 namespace talsift {
 
