@@ -136,10 +136,7 @@ class ScreenProgress final : public ProgressView {
 class NewAndList final : public RecordOutput {
  public:
   NewAndList(OutputFile& oper_new, OutputFile* list) : new_(oper_new), list_(list) {}
-  void WriteNew(std::string_view head, std::string_view tail) override {
-    new_.Write(head);
-    new_.WriteLine(tail);
-  }
+  void WriteNew(std::string_view bytes) override { new_.Write(bytes); }
   void WriteList(std::string_view callsign) override {
     if (list_ != nullptr) list_->WriteLine(callsign);
   }
@@ -304,10 +301,10 @@ class Run {
       StopOnBadExport(kNoTitleLine, kBadData);
     }
 
-    ConnectAgeFilter age(months_, today_key_, settings_.max_age, report_);
-    CheckChain chain{settings_, report_, age, lockout_, accepted_};
+    const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
+    const LineChecks checks{settings_, age, lockout_};
     ScreenProgress progress(console_);
-    ProcessRecords(reader, out, progress, chain, counters_);
+    ProcessRecords(reader, out, report_, progress, checks, accepted_, counters_);
     oper_new->Commit();
     oper_bin->Commit();
   }
