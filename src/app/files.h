@@ -32,9 +32,6 @@ struct RunStop {
 // device, so that no data file can take its place. First thing of all.
 void OpenClosedStandardStreams();
 
-// True when the stream goes to a terminal.
-bool StreamIsTerminal(std::FILE* stream);
-
 enum class DirectoryLock {
   kLocked,      // this run holds it until the process ends, however it ends
   kBusy,        // another run holds it
@@ -93,6 +90,13 @@ class InputFile final : public ByteSource {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
   std::size_t Read(char* buffer, std::size_t capacity) override;
+  // Up to capacity bytes from the start of the file, fewer at its end,
+  // without moving the position Read goes on from. A file that cannot be
+  // read so (a pipe, a read error) gives what was read, perhaps nothing:
+  // Read reports its errors.
+  std::size_t ReadStart(char* buffer, std::size_t capacity);
+  bool CanSeek() const override;
+  void SeekTo(std::uint64_t position) override;  // a failure is a FileError
 
  private:
   InputFile(std::string name, int fd) : name_(std::move(name)), fd_(fd) {}

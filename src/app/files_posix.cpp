@@ -81,8 +81,6 @@ void OpenClosedStandardStreams() {
   }
 }
 
-bool StreamIsTerminal(std::FILE* stream) { return stream != nullptr && isatty(fileno(stream)) != 0; }
-
 DirectoryLock LockWorkingDirectory(int& error) {
   // A process runs one run at a time: a later run (of a test harness) lets
   // go of the directory of the one before.
@@ -259,6 +257,23 @@ std::size_t InputFile::Read(char* buffer, std::size_t capacity) {
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) throw FileError{name_, errno};
   }
+}
+
+std::size_t InputFile::ReadStart(char* buffer, std::size_t capacity) {
+  std::size_t got = 0;
+  while (got < capacity) {
+    const ssize_t n = pread(fd_, buffer + got, capacity - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+bool InputFile::CanSeek() const { return lseek(fd_, 0, SEEK_CUR) >= 0; }
+
+void InputFile::SeekTo(std::uint64_t position) {
+  if (lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) throw FileError{name_, errno};
 }
 
 std::unique_ptr<OutputFile> OutputFile::Create(const char* name) {

@@ -118,8 +118,6 @@ void OpenClosedStandardStreams() {
   }
 }
 
-bool StreamIsTerminal(std::FILE* stream) { return stream != nullptr && _isatty(_fileno(stream)) != 0; }
-
 DirectoryLock LockWorkingDirectory(int& error) {
   // A process runs one run at a time: a later run (of a test harness) lets
   // go of the lock of the one before.
@@ -291,6 +289,33 @@ std::size_t InputFile::Read(char* buffer, std::size_t capacity) {
   const int n = _read(fd_, buffer, static_cast<unsigned>(std::min<std::size_t>(capacity, INT_MAX)));
   if (n < 0) throw FileError{name_, errno};
   return static_cast<std::size_t>(n);
+}
+
+std::size_t InputFile::ReadStart(char* buffer, std::size_t capacity) {
+  // A read at an offset moves the file pointer of a synchronous handle
+  // too: it is put back where it was.
+  const __int64 position = _telli64(fd_);
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
+  if (position < 0 || handle == INVALID_HANDLE_VALUE) return 0;
+  std::size_t got = 0;
+  while (got < capacity) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(got);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<unsigned long long>(got) >> 32);
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(capacity - got, INT_MAX));
+    if (!ReadFile(handle, buffer + got, want, &n, &at) || n == 0) break;
+    got += n;
+  }
+  _lseeki64(fd_, position, SEEK_SET);
+  return got;
+}
+
+// Only a file on disk goes back; a pipe or the console does not.
+bool InputFile::CanSeek() const { return GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd_))) == FILE_TYPE_DISK; }
+
+void InputFile::SeekTo(std::uint64_t position) {
+  if (_lseeki64(fd_, static_cast<__int64>(position), SEEK_SET) < 0) throw FileError{name_, errno};
 }
 
 std::unique_ptr<OutputFile> OutputFile::Create(const char* name) {

@@ -18,12 +18,14 @@
 #include "age.h"
 #include "callsign.h"
 #include "duplicates.h"
+#include "encoding.h"
 #include "files.h"
 #include "line_reader.h"
 #include "options.h"
 #include "prompt.h"
 #include "record_loop.h"
 #include "report_file.h"
+#include "terminal.h"
 
 namespace talsift {
 
@@ -31,12 +33,17 @@ namespace {
 
 constexpr char kMissingExport[] = "-File OPER.ASC not found -program halted!";
 constexpr char kBusy[] = "talsift: another TALSIFT run is working in this directory";
+constexpr char kNoTitleLine[] = "-File OPER.ASC has no title line -program halted!";
+// No stop: the records may still come out right, but the sysop should
+// know before reloading.
+constexpr char kLooksUtf8[] = "OPER.ASC looks UTF-8 encoded; the host writes code page 437, so columns may be shifted";
 
 // Exit codes of sysexits.h.
-constexpr int kExitUsage = 64;     // no terminal to answer the prompt, and no /A
-constexpr int kExitNoInput = 66;   // no OPER.ASC that can be read
-constexpr int kExitIoError = 74;   // standard output could not be written
-constexpr int kExitTryAgain = 75;  // another run works in the directory
+constexpr int kExitUsage = 64;      // no terminal to answer the prompt, and no /A
+constexpr int kExitDataError = 65;  // an export without a column-title line
+constexpr int kExitNoInput = 66;    // no OPER.ASC that can be read
+constexpr int kExitIoError = 74;    // standard output could not be written
+constexpr int kExitTryAgain = 75;   // another run works in the directory
 constexpr int kExitNoPermission = 77;
 
 // A failure ends with the system's error number, but never with a code that
@@ -54,17 +61,19 @@ std::int64_t MonotonicMilliseconds() {
 
 // The two live counters at column 31 of the reading and writing rows, drawn
 // at most about 25 times a second: a terminal shows no more, and a redraw
-// per record would cost more than the checks.
+// per record would cost more than the checks. A terminal that cannot move
+// the cursor gets both rows once, with the final counts, at the end.
 class ScreenProgress final : public ProgressView {
  public:
-  explicit ScreenProgress(Console& console) : console_(console) {}
+  explicit ScreenProgress(Console& console) : console_(console), plain_(!console.CanMoveCursor()) {}
 
   void ShowLabels() override {
+    if (plain_) return;
     reading_row_ = console_.WhereY();
-    console_.Write("                     Reading : ");
+    console_.Write(kReadingLabel);
     console_.NewLine();
     writing_row_ = console_.WhereY();
-    console_.Write("                     Writing : ");
+    console_.Write(kWritingLabel);
   }
   void ShowProcessed(std::uint64_t count) override {
     processed_ = count;
@@ -77,6 +86,11 @@ class ScreenProgress final : public ProgressView {
   void Finish(std::uint64_t processed, std::uint64_t saved) override {
     processed_ = processed;
     saved_ = saved;
+    if (plain_) {
+      WriteFinalRow(kReadingLabel, processed_);
+      WriteFinalRow(kWritingLabel, saved_);
+      return;
+    }
     Draw();
     for (int row : {reading_row_, writing_row_}) {
       console_.GotoXY(1, row);
@@ -85,10 +99,21 @@ class ScreenProgress final : public ProgressView {
   }
 
  private:
+  static constexpr std::string_view kReadingLabel = "                     Reading : ";
+  static constexpr std::string_view kWritingLabel = "                     Writing : ";
   static constexpr std::int64_t kRedrawMilliseconds = 40;
   static constexpr unsigned kCallsPerClockRead = 512;
 
+  // Right-aligned in 5 characters while it fits; wider beyond 99999.
+  struct CounterField {
+    explicit CounterField(std::uint64_t value) {
+      std::snprintf(text, sizeof text, "%5llu", static_cast<unsigned long long>(value));
+    }
+    char text[24];
+  };
+
   void MaybeDraw() {
+    if (plain_) return;
     if (drawn_once_ && ++calls_ % kCallsPerClockRead != 0) return;
     const std::int64_t now = MonotonicMilliseconds();
     if (drawn_once_ && now - last_draw_ < kRedrawMilliseconds) return;
@@ -102,16 +127,22 @@ class ScreenProgress final : public ProgressView {
     DrawCounter(writing_row_, saved_);
   }
 
-  // Right-aligned in 5 characters while it fits; wider beyond 99999.
   void DrawCounter(int row, std::uint64_t value) {
     if (value == 0) return;
-    char field[24];
-    std::snprintf(field, sizeof field, "%5llu", static_cast<unsigned long long>(value));
     console_.GotoXY(31, row);
-    console_.Write(field);
+    console_.Write(CounterField(value).text);
+  }
+
+  // The label with the count at column 31, over the label's last space.
+  void WriteFinalRow(std::string_view label, std::uint64_t value) {
+    std::string row(label.substr(0, 30));
+    row += CounterField(value).text;
+    console_.Write(row);
+    console_.NewLine();
   }
 
   Console& console_;
+  const bool plain_;
   int reading_row_ = 1, writing_row_ = 2;
   std::uint64_t processed_ = 0, saved_ = 0;
   std::int64_t last_draw_ = 0;
@@ -122,10 +153,7 @@ class ScreenProgress final : public ProgressView {
 class NewAndList final : public RecordOutput {
  public:
   NewAndList(OutputFile& oper_new, OutputFile* list) : new_(oper_new), list_(list) {}
-  void WriteNew(std::string_view head, std::string_view tail) override {
-    new_.Write(head);
-    new_.WriteLine(tail);
-  }
+  void WriteNew(std::string_view bytes) override { new_.Write(bytes); }
   void WriteList(std::string_view callsign) override {
     if (list_ != nullptr) list_->WriteLine(callsign);
   }
@@ -211,6 +239,20 @@ class Run {
     throw RunStop{exit_code};
   }
 
+  // One line on standard error. When that is the terminal the screen
+  // console writes on, the line has moved the cursor down behind the
+  // console's back: the console is told, so that the prompt and the
+  // counters stay on their rows.
+  void SayOnStandardError(std::string_view line) {
+    static constexpr std::string_view kName = "talsift: ";
+    // Written whole: a word from the command line may hold any byte.
+    std::fwrite(kName.data(), 1, kName.size(), errors_);
+    std::fwrite(line.data(), 1, line.size(), errors_);
+    std::fputc('\n', errors_);
+    std::fflush(errors_);
+    if (console_.HasScreen() && IsTerminal(errors_)) console_.LineWrittenPast(kName.size() + line.size());
+  }
+
   [[noreturn]] void ShowHelp() {
     ShowHelpLines(console_);
     if (startup_cursor_) console_.SetCursorShape(*startup_cursor_);
@@ -246,6 +288,10 @@ class Run {
       case ParsedOptions::Stop::kNone:
         break;
     }
+    if (ParameterTextCut(parameters)) {
+      SayOnStandardError("the parameters are longer than 255 characters; the rest is ignored");
+    }
+    for (const std::string& warning : parsed.warnings) SayOnStandardError(warning);
     // The erase of the old report, this entry and OPER.LST take effect only
     // past the prompt (GoOn).
     Text entry(std::string_view("Parameters: "));
@@ -254,19 +300,33 @@ class Run {
   }
 
   void LoadLockout() {
+    // What the list says of its lines goes to standard error: under cron, with
+    // standard output thrown away, a lockout that is not in force must not
+    // pass unnoticed. On a terminal the lines stand below the banner, and the
+    // console moves past them.
+    class StandardErrorWarnings final : public WarningSink {
+     public:
+      explicit StandardErrorWarnings(Run& run) : run_(run) {}
+      void Warn(std::string_view text) override { run_.SayOnStandardError(text); }
+
+     private:
+      Run& run_;
+    };
+    StandardErrorWarnings warnings(*this);
     std::unique_ptr<InputFile> file;
     if (settings_.exclude_mode) {
       InputProblem problem;
       file = InputFile::Open("LOCKOUT.LST", problem);
       // Absent is a plain case; anything else standing there is named.
-      if (!file && problem.error != ENOENT) std::fprintf(errors_, "talsift: LOCKOUT.LST: %s\n", problem.cause.c_str());
+      if (!file && problem.error != ENOENT) SayOnStandardError("LOCKOUT.LST: " + problem.cause);
     }
     if (!file) {
-      LoadLockoutList(nullptr, settings_, lockout_, held_);
-      return;
+      if (settings_.exclude_mode) warnings.Warn("/E: LOCKOUT.LST not found; no station is locked out");
+      LoadLockoutList(nullptr, settings_, lockout_, held_, warnings);
+    } else {
+      LineReader reader(*file, 1 << 16);
+      LoadLockoutList(&reader, settings_, lockout_, held_, warnings);
     }
-    LineReader reader(*file, 1 << 16);
-    LoadLockoutList(&reader, settings_, lockout_, held_);
   }
 
   void Confirm() {
@@ -301,7 +361,7 @@ class Run {
         DeleteIfExists("OPER.LST");
       }
       // An export that is there but cannot be read is named with the cause.
-      if (problem.error != ENOENT) std::fprintf(errors_, "talsift: OPER.ASC: %s\n", problem.cause.c_str());
+      if (problem.error != ENOENT) SayOnStandardError("OPER.ASC: " + problem.cause);
       console_.NewLine();
       console_.Write(kMissingExport);
       console_.NewLine();
@@ -311,16 +371,23 @@ class Run {
       report_.ReportWrite(kMissingExport);
       Terminate(kExitNoInput);
     }
+    WarnIfUtf8(*export_file);
     std::unique_ptr<OutputFile> oper_new = OutputFile::Replacing("OPER.NEW");
     std::unique_ptr<OutputFile> oper_bin = OutputFile::Create("OPER.BIN");
     LineReader reader(*export_file);
     NewAndList out(*oper_new, list_.get());
-    CopyColumnTitleLine(reader, out);
+    if (!CopyColumnTitleLine(reader, out)) {
+      // An empty or cut export, or garbage: reloading an empty OPER.NEW
+      // would wipe the host's database. The old OPER.NEW stays as it was.
+      oper_new.reset();
+      oper_bin.reset();
+      StopOnBadExport(kNoTitleLine, kExitDataError);
+    }
 
-    ConnectAgeFilter age(months_, today_key_, settings_.max_age, report_);
-    CheckChain chain{settings_, report_, age, lockout_, accepted_};
+    const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
+    const LineChecks checks{settings_, age, lockout_};
     ScreenProgress progress(console_);
-    ProcessRecords(reader, out, progress, chain, counters_);
+    ProcessRecords(reader, out, report_, progress, checks, accepted_, counters_);
     // OPER.LST is complete and on disk before OPER.NEW takes its name, and
     // takes its own first: whichever fails, the old OPER.NEW stays.
     if (list_) list_->Finish();
@@ -329,6 +396,30 @@ class Run {
     if (list_) list_->Commit();
     list_.reset();
     oper_new->Commit();
+  }
+
+  // The stop on an export that gives no OPER.NEW: OPER.LST goes, the
+  // message stands on the screen below an empty row, on standard error and
+  // in the report in place of the records and counts.
+  [[noreturn]] void StopOnBadExport(const char* message, int exit_code) {
+    if (list_) {
+      list_.reset();
+      DeleteIfExists("OPER.LST");
+    }
+    console_.NewLine();
+    console_.Write(message);
+    console_.NewLine();
+    SayOnStandardError(message);
+    report_.ReportWrite(message);
+    Terminate(exit_code);
+  }
+
+  // The first 64 KiB tell an export that an editor saved as UTF-8; it is
+  // read all the same, byte for byte.
+  void WarnIfUtf8(InputFile& file) {
+    const std::unique_ptr<char[]> sample(new char[kEncodingSampleSize]);
+    const std::size_t size = file.ReadStart(sample.get(), kEncodingSampleSize);
+    if (LooksUtf8(std::string_view(sample.get(), size))) SayOnStandardError(kLooksUtf8);
   }
 
   void ShowStatistics() {
@@ -368,7 +459,7 @@ int RunLocked(std::span<const std::string_view> parameters, Console& console, co
       // Before anything is shown or touched. The screen gets it too, unless
       // standard error is the screen already.
       std::fprintf(errors, "%s\n", kBusy);
-      if (!StreamIsTerminal(errors)) {
+      if (!IsTerminal(errors)) {
         console.Write(kBusy);
         console.NewLine();
       }

@@ -10,10 +10,6 @@
 namespace talsift {
 namespace {
 
-constexpr std::string_view kBadDatePrefix = "Datum_Greg ! ";
-// The key of a line that ends before the date columns: dropped, not reported.
-constexpr std::string_view kNoDateKey = "0000";
-
 Text Decimal(int value) {
   char digits[12];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
@@ -51,11 +47,10 @@ Text ComputeTodayKey(const LocalTime& today) {
   return key;
 }
 
-ConnectAgeFilter::ConnectAgeFilter(const MonthNames& names, std::string_view TodayKey, std::int16_t max_age,
-                                   ReportSink& report)
-    : names_(names), today_number_(DateKeyToDayNumber(TodayKey)), max_age_(max_age), report_(report) {}
+ConnectAgeFilter::ConnectAgeFilter(const MonthNames& names, std::string_view TodayKey, std::int16_t max_age)
+    : names_(names), today_number_(DateKeyToDayNumber(TodayKey)), max_age_(max_age) {}
 
-bool ConnectAgeFilter::ConnectAgeOk(std::string_view line) const {
+Text ConnectAgeFilter::DateKey(std::string_view line) const {
   // A month that is in no entry (capitals, digits, a short line) is kept as
   // written, its last two characters; the key test then decides.
   const std::string_view month_text = Part(line, 119, 3);
@@ -72,21 +67,16 @@ bool ConnectAgeFilter::ConnectAgeOk(std::string_view line) const {
   if (!month_found) key.Append(PadLeft(month_text, 2, '0'));
   key.Append(PadLeft(TrimView(Part(line, 116, 2)), 2, '0'));
   key.Truncate(8);
+  return key;
+}
 
+Reason ConnectAgeFilter::ConnectAgeOk(std::string_view line) const {
   std::int32_t day_number = 0;
-  if (!IsValidDateKey(key, day_number)) {
-    if (key != kNoDateKey && report_.Wanted()) {
-      Text entry(kBadDatePrefix);
-      entry.Append(key);
-      entry.Append(Part(line, 1, static_cast<int>(kMaxEntryLength - entry.size())));
-      report_.ReportWrite(entry);
-    }
-    return false;
-  }
+  if (!IsValidDateKey(DateKey(line), day_number)) return Reason::kUnreadableDate;
   // Formed and compared in 32 bits: a last connect 32768 or more days away
   // is too old, never wrapped round into a small age.
   const std::int32_t age = std::abs(day_number - today_number_);
-  return age <= max_age_;
+  return age <= max_age_ ? Reason::kKept : Reason::kTooOld;
 }
 
 }  // namespace talsift

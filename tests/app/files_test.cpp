@@ -1,7 +1,8 @@
 // The data files: a replaced OPER.NEW stays whole until its successor is
 // complete, keeps being read-only, and leaves no temporary file behind; a
-// directory is no input file. The same tests hold for the Unix and the
-// Windows file layer.
+// directory is no input file; the start of an input file can be read
+// without losing its place. The same tests hold for the Unix and the Windows
+// file layer.
 #include "files.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,28 @@ TEST_F(FilesTest, OutputFileIsWrittenByteForByte) {
   // Closed first: Windows erases no file that is open.
   DeleteIfExists("OPER.LST");
   EXPECT_FALSE(fs::exists("OPER.LST"));
+}
+
+// The start of a file is read for a look at its encoding while the file is
+// being read line by line: the look must not move the position the lines
+// come from, wherever that stands.
+TEST_F(FilesTest, ReadStartLeavesTheReadPositionAlone) {
+  const std::string bytes = "Call\r\nDL1ABC\r\n\x1A\xFF";
+  std::ofstream("OPER.ASC", std::ios::binary) << bytes;
+  InputFile in("OPER.ASC");
+  char start[64];
+  ASSERT_EQ(in.ReadStart(start, 4), 4u);  // fewer than the file holds
+  EXPECT_EQ(std::string(start, 4), "Call");
+  char first[6];
+  ASSERT_EQ(in.Read(first, sizeof first), sizeof first);
+  EXPECT_EQ(std::string(first, sizeof first), "Call\r\n");
+  ASSERT_EQ(in.ReadStart(start, sizeof start), bytes.size());  // all of a shorter file
+  EXPECT_EQ(std::string(start, bytes.size()), bytes);
+  std::string rest;
+  char buffer[64];
+  for (std::size_t got; (got = in.Read(buffer, sizeof buffer)) > 0;) rest.append(buffer, got);
+  EXPECT_EQ(rest, bytes.substr(sizeof first));
+  EXPECT_EQ(in.ReadStart(start, 0), 0u);
 }
 
 }  // namespace

@@ -332,7 +332,8 @@ TEST(OddFiles, ADirectoryWhereAFileBelongsIsNamed) {
       {"LOCKOUT.LST",
        {"/A", "/E", "/L", "/RS"},
        0,
-       "talsift: LOCKOUT.LST: Is a directory\n",
+       "talsift: LOCKOUT.LST: Is a directory\n"
+       "talsift: /E: LOCKOUT.LST not found; no station is locked out\n",
        {{"OPER.NEW", kSmallNew},
         {"OPER.LST", kSmallList},
         {"OPER.RPT", std::string(kReportHeader) + "Parameters: /A /E /L /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n" +

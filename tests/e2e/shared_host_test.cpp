@@ -251,7 +251,9 @@ TEST(StandardStreams, ClosedOnesAreNeverADataFile) {
 
     EXPECT_EQ(result.exit_code, 0);
     const auto is_closed = [&](int fd) { return std::find(closed.begin(), closed.end(), fd) != closed.end(); };
-    EXPECT_EQ(result.err, is_closed(2) ? "" : "talsift: LOCKOUT.LST: Is a directory\n");
+    EXPECT_EQ(result.err, is_closed(2) ? ""
+                                       : "talsift: LOCKOUT.LST: Is a directory\n"
+                                         "talsift: /E: LOCKOUT.LST not found; no station is locked out\n");
     if (is_closed(1)) {
       EXPECT_EQ(result.out, "");
     } else {
@@ -366,11 +368,15 @@ TEST(OddFiles, FifosAndDevicesNeverBlockTheRun) {
   constexpr char kHalted[] = "talsift: -File OPER.ASC not found -program halted!\n";
   const std::string fifo_export = std::string("talsift: OPER.ASC: Is a FIFO, not a regular file\n") + kHalted;
   const std::string device_export = std::string("talsift: OPER.ASC: Is a device, not a regular file\n") + kHalted;
+  constexpr char kNoLockout[] = "talsift: /E: LOCKOUT.LST not found; no station is locked out\n";
+  const std::string fifo_lockout = std::string("talsift: LOCKOUT.LST: Is a FIFO, not a regular file\n") + kNoLockout;
+  const std::string device_lockout =
+      std::string("talsift: LOCKOUT.LST: Is a device, not a regular file\n") + kNoLockout;
   const OddFileCase cases[] = {
       {"OPER.ASC", OddFileCase::kFifo, 66, fifo_export.c_str(), false},
       {"OPER.ASC", OddFileCase::kLinkToDevice, 66, device_export.c_str(), false},
-      {"LOCKOUT.LST", OddFileCase::kFifo, 0, "talsift: LOCKOUT.LST: Is a FIFO, not a regular file\n", true},
-      {"LOCKOUT.LST", OddFileCase::kLinkToDevice, 0, "talsift: LOCKOUT.LST: Is a device, not a regular file\n", true},
+      {"LOCKOUT.LST", OddFileCase::kFifo, 0, fifo_lockout.c_str(), true},
+      {"LOCKOUT.LST", OddFileCase::kLinkToDevice, 0, device_lockout.c_str(), true},
       {"OPER.NEW", OddFileCase::kFifo, 0, "", true},
       {"OPER.LST", OddFileCase::kFifo, 0, "", true},
       {"OPER.RPT", OddFileCase::kFifo, 0, "", true},

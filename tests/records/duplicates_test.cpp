@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "callsign.h"
-#include "recording_report.h"
 
 namespace talsift {
 namespace {
@@ -34,24 +33,16 @@ TEST(CheckDuplicateTest, KeepsTheFirstRecordOfEachKey) {
   for (const SequenceCase& row : kSequences) {
     SCOPED_TRACE(row.name);
     AcceptedCallList list;
-    bool first = true;
     for (std::size_t i = 0; i < row.keys.size(); ++i) {
       SCOPED_TRACE(i + 1);
-      bool accepted = true;
-      CheckDuplicate(first, accepted, row.keys[i], list);
-      EXPECT_FALSE(first);
-      EXPECT_EQ(accepted, row.kept[i]);
+      EXPECT_EQ(CheckDuplicate(row.keys[i], list), row.kept[i] ? Reason::kKept : Reason::kDuplicate);
     }
   }
 }
 
 TEST(CheckDuplicateTest, RefusedKeyLeavesTheListUnchanged) {
   AcceptedCallList list;
-  bool first = true;
-  for (const char* key : {"OE1XYZ", "DL1ABC", "G4ABC", "DL1ABC"}) {
-    bool accepted = true;
-    CheckDuplicate(first, accepted, key, list);
-  }
+  for (const char* key : {"OE1XYZ", "DL1ABC", "G4ABC", "DL1ABC"}) CheckDuplicate(key, list);
   EXPECT_EQ(list.size(), 3u);
   for (const char* key : {"DL1ABC", "G4ABC", "OE1XYZ"}) EXPECT_TRUE(list.Contains(key)) << key;
 }
@@ -68,18 +59,19 @@ std::vector<bool> RunChain(const std::vector<Record>& records) {
   RunSettings settings;
   LockoutTable lockout;
   AcceptedCallList list;
-  RecordingReport report;
-  bool first = true;
   std::vector<bool> kept;
   for (const Record& record : records) {
     std::string line(record.column);
     line.resize(12, ' ');
     line += " Hans";
-    bool accepted = !record.dropped_before;
+    if (record.dropped_before) {
+      kept.push_back(false);
+      continue;
+    }
     Text key;
-    CheckCallsign(line, accepted, key, settings, lockout, report);
-    if (accepted) CheckDuplicate(first, accepted, key, list);
-    kept.push_back(accepted);
+    Reason reason = CheckCallsign(line, key, settings, lockout);
+    if (reason == Reason::kKept) reason = CheckDuplicate(key, list);
+    kept.push_back(reason == Reason::kKept);
   }
   return kept;
 }
@@ -94,7 +86,10 @@ const ChainCase kChains[] = {
     {"DL1AB and DL1ABC", {{"DL1AB", false, true}, {"DL1ABC", false, true}}},
     {"spaces around the callsign", {{"  DL1ABC", false, true}, {"DL1ABC  ", false, false}}},
     {"dropped earlier, then passing", {{"DL1ABC", true, false}, {"DL1ABC", false, true}, {"DL1ABC", false, false}}},
-    {"invalid callsign first", {{"DB0AB-1", false, false}, {"DB0AB", false, true}}},
+    {"SSIDs of a 5-character call share a key",
+     {{"DB0AB-1", false, true}, {"DB0AB-2", false, false}, {"DB0AB", false, false}}},
+    {"portable and home", {{"DL1AB/P", false, true}, {"DL1AB", false, false}, {"DL1AB-9", false, false}}},
+    {"invalid callsign first", {{"dl1abc-1", false, false}, {"DL1ABC", false, true}}},
 };
 
 TEST(CheckDuplicateTest, BehindTheCallsignCheck) {

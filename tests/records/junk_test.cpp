@@ -8,8 +8,8 @@
 namespace talsift {
 namespace {
 
-// Each text is judged by both detectors, each starting from an accepted
-// record; the columns give the flag each detector leaves.
+// Each text is judged by both detectors; the columns tell whether the record
+// stays accepted after each (false: the detector finds junk).
 struct JunkCase {
   std::string_view text;
   bool after_command_words;
@@ -50,6 +50,16 @@ constexpr JunkCase kJunkCases[] = {
     {"M\x81\x81\x81ller", true, false},
     {"M\x81\x9A\x81ller", true, false},  // \x81 and \x9A are one letter once upper-cased
     {"\xE1\xE1\xE1", true, false},
+    // The two letters of every case pair count as one; a letter without a
+    // capital only with itself.
+    {"Ren\x82\x90\x82", true, false},
+    {"\x87\x80\x87", true, false},
+    {"\x91\x92\x91", true, false},
+    {"\xA4\xA5\xA4", true, false},
+    {"\x86\x8F\x86", true, false},
+    {"Gen\x8A\x8A\x8A", true, false},
+    {"\x82\x8A\x88", true, true},
+    {"\x85\x83\x85", true, true},
     {"...", true, false},
     {"Pfxaaa", true, false},  // a run at the very end
     {"aaa000", true, false},
@@ -71,23 +81,8 @@ constexpr JunkCase kJunkCases[] = {
 TEST(JunkDetectors, JudgeEachTextAsTabled) {
   for (const JunkCase& row : kJunkCases) {
     SCOPED_TRACE(row.text);
-    bool command_flag = true;
-    DetectCommandWords(row.text, command_flag);
-    EXPECT_EQ(command_flag, row.after_command_words);
-    bool repeated_flag = true;
-    DetectRepeatedChars(3, row.text, repeated_flag);
-    EXPECT_EQ(repeated_flag, row.after_repeated_chars);
-  }
-}
-
-TEST(JunkDetectors, LeaveAFlagThatIsAlreadyFalse) {
-  for (std::string_view text : {"Hans", "Essen", "", "Bye", "aaa"}) {
-    SCOPED_TRACE(text);
-    bool flag = false;
-    DetectCommandWords(text, flag);
-    EXPECT_FALSE(flag);
-    DetectRepeatedChars(3, text, flag);
-    EXPECT_FALSE(flag);
+    EXPECT_EQ(DetectCommandWords(row.text), !row.after_command_words);
+    EXPECT_EQ(DetectRepeatedChars(3, row.text), !row.after_repeated_chars);
   }
 }
 
@@ -108,9 +103,7 @@ constexpr RunLengthCase kRunLengthCases[] = {
 TEST(DetectRepeatedChars, HonoursTheRunLength) {
   for (const RunLengthCase& row : kRunLengthCases) {
     SCOPED_TRACE(testing::Message() << row.n << " \"" << row.text << "\"");
-    bool flag = true;
-    DetectRepeatedChars(row.n, row.text, flag);
-    EXPECT_EQ(flag, row.after);
+    EXPECT_EQ(DetectRepeatedChars(row.n, row.text), !row.after);
   }
 }
 
