@@ -83,12 +83,8 @@ TEST_F(FilesTest, ReplacedFileKeepsTheModeOfTheOldOneOrGetsThePlainOne) {
     unsigned old_mode, mask, expected;
   };
   constexpr Row kRows[] = {
-      {true, 0640, 022, 0640},
-      {true, 0664, 077, 0664},
-      {true, 06755, 022, 0755},
-      {true, 01600, 022, 0600},
-      {false, 0, 022, 0644},
-      {false, 0, 002, 0664},
+      {true, 0640, 022, 0640},  {true, 0664, 077, 0664}, {true, 06755, 022, 0755},
+      {true, 01600, 022, 0600}, {false, 0, 022, 0644},   {false, 0, 002, 0664},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.expected);
