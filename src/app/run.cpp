@@ -234,7 +234,7 @@ class Run {
 
  private:
   [[noreturn]] void Terminate(int exit_code = 0) {
-    DeleteIfExists("OPER.BIN");  // erases it only when FileExists finds it
+    DeleteIfExists("OPER.BIN");  // a file FileExists finds, or a link or FIFO of that name
     if (startup_cursor_) console_.SetCursorShape(*startup_cursor_);
     throw RunStop{exit_code};
   }
