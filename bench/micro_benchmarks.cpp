@@ -1,6 +1,7 @@
 // Micro-benchmarks of the per-record checks on lines of the export mix, the
-// same lines talsift_generate writes. The checks return their verdicts;
-// where report entries are built, they go to a sink that discards them.
+// same lines talsift_generate writes, and of the once-per-run look at the
+// export's encoding. The checks return their verdicts; where report entries
+// are built, they go to a sink that discards them.
 //
 // The name, QTH and callsign checks see only lines that passed the age test,
 // as in the record loop. Every benchmark copies the record line into the
@@ -15,7 +16,9 @@
 
 #include "age.h"
 #include "callsign.h"
+#include "cp437.h"
 #include "duplicates.h"
+#include "encoding.h"
 #include "export_mix.h"
 #include "line_reader.h"
 #include "name.h"
@@ -32,6 +35,11 @@ using talsift::Text;
 class DiscardReport final : public talsift::ReportSink {
  public:
   void ReportWrite(std::string_view text) override { benchmark::DoNotOptimize(text.data()); }
+};
+
+class DiscardWarnings final : public talsift::WarningSink {
+ public:
+  void Warn(std::string_view) override {}
 };
 
 constexpr std::uint64_t kSeed = 1;
@@ -63,7 +71,8 @@ struct Fixture {
     lockout_text = talsift::bench::ExportMix(count, kSeed, talsift::bench::kDefaultToday).LockoutList();
     talsift::MemorySource source(lockout_text);
     talsift::LineReader reader(source);
-    talsift::LoadLockoutList(&reader, settings, lockout, report);
+    DiscardWarnings warnings;
+    talsift::LoadLockoutList(&reader, settings, lockout, report, warnings);
   }
 
   talsift::ConnectAgeFilter AgeFilter() { return talsift::ConnectAgeFilter(months, "20261222", settings.max_age); }
@@ -184,6 +193,45 @@ void CheckRecord(benchmark::State& state) {
   state.counters["saved"] = static_cast<double>(saved);
 }
 BENCHMARK(CheckRecord)->Arg(1 << 16)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+// The look at the encoding of OPER.ASC, once per run: the first 64 KiB of
+// an export as the host writes it (code page 437, decided at the first
+// umlaut), as an editor saves it in UTF-8, and in plain ASCII, which must be
+// read to the end.
+enum class Encoding { kCp437, kUtf8, kAscii };
+
+std::string EncodingSample(Encoding encoding) {
+  talsift::bench::ExportMix mix(1 << 14, kSeed, talsift::bench::kDefaultToday);
+  std::string cp437 = mix.Preamble();
+  char buffer[talsift::bench::ExportMix::kMaxLine];
+  while (cp437.size() < talsift::kEncodingSampleSize) {
+    cp437.append(buffer, mix.NextRecord(buffer));
+    cp437 += "\r\n";
+  }
+  std::string sample;
+  switch (encoding) {
+    case Encoding::kCp437:
+      sample = cp437;
+      break;
+    case Encoding::kUtf8:
+      talsift::AppendCp437AsUtf8(cp437, sample);
+      break;
+    case Encoding::kAscii:
+      for (char c : cp437) sample += static_cast<unsigned char>(c) < 128 ? c : 'e';
+      break;
+  }
+  sample.resize(talsift::kEncodingSampleSize);
+  return sample;
+}
+
+void LooksUtf8(benchmark::State& state, Encoding encoding) {
+  const std::string sample = EncodingSample(encoding);
+  for (auto _ : state) benchmark::DoNotOptimize(talsift::LooksUtf8(sample));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(sample.size()));
+}
+BENCHMARK_CAPTURE(LooksUtf8, cp437, Encoding::kCp437)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(LooksUtf8, utf8, Encoding::kUtf8)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(LooksUtf8, ascii, Encoding::kAscii)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

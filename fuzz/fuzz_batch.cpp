@@ -7,11 +7,19 @@
 // console that answers no key and a fixed clock (22 Dec 2026, 14:05:09). The
 // files it leaves are held against what the option words and the rules of
 // the export format (rules.h) say they must be:
-//   - the exit code is 0, 1 after the help screen, 64 for a --threads value
-//     that cannot be taken (which touches nothing); standard error holds
-//     only the hints of an unattended run (no terminal, no OPER.ASC);
+//   - the exit code is 0, 1 after the help screen, 64 without a terminal to
+//     answer the prompt or for a --threads value that cannot be taken (which
+//     touches nothing and says so), 65 for an export without a column-title
+//     line, 66 without OPER.ASC; standard error ends in the hints of an unattended
+//     run (no terminal, no OPER.ASC) or the no-title stop, after lines about
+//     option words (every word that is no option among them), what /E says
+//     of LOCKOUT.LST and a line about an export that looks UTF-8, and holds
+//     nothing for a stop in the options;
+//   - a run that stops at the prompt leaves OPER.RPT as it was and makes no
+//     OPER.LST;
 //   - no OPER.BIN, no temporary OPER.NEW.*, no file that the options did not
-//     ask for; a run that stops before the record loop leaves OPER.NEW alone;
+//     ask for; a run that stops before the record loop, or on an export
+//     without a column-title line, leaves OPER.NEW alone;
 //   - the processed count is the number of lines after the column-title
 //     line, and equals the saved records plus the dropped ones;
 //   - OPER.NEW is the title line and exactly the saved records, CR LF each,
@@ -25,6 +33,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -54,6 +63,10 @@ constexpr std::string_view kMissingExport = "-File OPER.ASC not found -program h
 // Without a terminal the missing-export message also goes to standard error.
 constexpr std::string_view kMissingExportError = "talsift: -File OPER.ASC not found -program halted!\n";
 constexpr std::string_view kWrongTimeSlice = "Cannot complete process -wrong time slice";
+constexpr std::string_view kNoTitleLine = "-File OPER.ASC has no title line -program halted!";
+constexpr std::string_view kNoTitleLineError = "talsift: -File OPER.ASC has no title line -program halted!\n";
+constexpr std::string_view kLooksUtf8Error =
+    "talsift: OPER.ASC looks UTF-8 encoded; the host writes code page 437, so columns may be shifted\n";
 
 // Standard output is kept line by line; the screen console is kept as one
 // text; there is no terminal, so no key is ever there to be read.
@@ -131,7 +144,16 @@ Case ParseInput(std::string_view input) {
 
 // --- what the option words ask for --------------------------------------
 
-enum class Outcome { kVersion, kBadThreads, kHelp, kWrongTimeSlice, kNoTerminal, kMissingExport, kRecordLoop };
+enum class Outcome {
+  kVersion,
+  kBadThreads,
+  kHelp,
+  kWrongTimeSlice,
+  kNoTerminal,
+  kMissingExport,
+  kNoTitleLine,
+  kRecordLoop
+};
 
 struct Expectation {
   Outcome outcome = Outcome::kRecordLoop;
@@ -140,6 +162,8 @@ struct Expectation {
   bool auto_mode = false, report = false, large = false, exclude = false, list = false;
   bool name = false, qth = false;
   int max_age = 20;
+  // Words that match no option: each must be said on standard error.
+  std::vector<std::string> stray_words;
 };
 
 // The value of a /D word: its 1 to 3 characters after "/D", kept when they
@@ -205,7 +229,7 @@ Expectation Expect(const Case& c) {
       e.name = true;
     } else if (head == "/Q") {
       e.qth = true;
-    } else if (head == "/H" || head == "/?" || word == "--HELP") {
+    } else if (head == "/H" || head == "/?" || word == "--HELP" || word == "-H" || word == "-?" || word == "-HELP") {
       e.outcome = Outcome::kHelp;
       return e;
     } else if (head == "/T") {
@@ -217,12 +241,19 @@ Expectation Expect(const Case& c) {
       }
     } else if (head == "/D") {
       e.max_age = MaxAgeOf(word);
+    } else if (word != "--VERSION" && word != "--THREADS" && !talsift_fuzz::StartsWith(word, "--THREADS=")) {
+      e.stray_words.emplace_back(word);
     }
   }
   if (!e.auto_mode) {
     e.outcome = Outcome::kNoTerminal;
   } else if (!c.files.count("OPER.ASC")) {
     e.outcome = Outcome::kMissingExport;
+  } else {
+    bool title = false;
+    for (std::string_view line : talsift_fuzz::SplitLines(c.files.at("OPER.ASC")))
+      title = title || talsift_fuzz::IsColumnTitle(line);
+    if (!title) e.outcome = Outcome::kNoTitleLine;
   }
   return e;
 }
@@ -389,13 +420,9 @@ void CheckRecordLoop(const Case& c, const Expectation& e, const std::map<std::st
   Require(after.count("OPER.NEW") == 1, "no OPER.NEW after the record loop", c.files.at("OPER.ASC"));
   const std::string& oper_new = after.at("OPER.NEW");
   const std::vector<std::string_view> new_lines = CrLfLines(oper_new, "OPER.NEW");
-  if (!title) {
-    Require(new_lines.empty(), "OPER.NEW not empty without a column-title line", oper_new);
-    Require(saved == 0, "records saved without a column-title line", oper_new);
-  } else {
-    Require(!new_lines.empty() && new_lines[0] == *title, "OPER.NEW does not begin with the title line", oper_new);
-    Require(new_lines.size() == saved + 1, "OPER.NEW is not the title line and the saved records", oper_new);
-  }
+  Require(title.has_value(), "record loop without a column-title line", c.files.at("OPER.ASC"));
+  Require(!new_lines.empty() && new_lines[0] == *title, "OPER.NEW does not begin with the title line", oper_new);
+  Require(new_lines.size() == saved + 1, "OPER.NEW is not the title line and the saved records", oper_new);
   Require(saved <= processed, "more records saved than processed", oper_new);
 
   // Each saved line comes from a record line, in input order, and is one the
@@ -488,6 +515,82 @@ void CheckRecordLoop(const Case& c, const Expectation& e, const std::map<std::st
   }
 }
 
+// Standard error: what the outcome says, after lines about the option
+// words, what /E says of LOCKOUT.LST and a line about an export that looks
+// UTF-8; nothing at all for a stop in the options.
+void CheckErrors(const Case& c, const Expectation& e, std::string_view errors) {
+  switch (e.outcome) {
+    case Outcome::kBadThreads:
+      Require(errors == "talsift: " + e.bad_threads + ": the number of threads must be a whole number from 1 to 16\n",
+              "standard error of a --threads value that cannot be taken", errors);
+      return;
+    case Outcome::kVersion:
+    case Outcome::kHelp:
+    case Outcome::kWrongTimeSlice:
+      Require(errors.empty(), "standard error of a stop in the options", errors);
+      return;
+    case Outcome::kNoTerminal:
+    case Outcome::kMissingExport:
+    case Outcome::kNoTitleLine:
+    case Outcome::kRecordLoop:
+      break;
+  }
+  const std::string_view tail = e.outcome == Outcome::kNoTerminal      ? kNoTerminal
+                                : e.outcome == Outcome::kMissingExport ? kMissingExportError
+                                : e.outcome == Outcome::kNoTitleLine   ? kNoTitleLineError
+                                                                       : std::string_view();
+  Require(errors.size() >= tail.size() && errors.substr(errors.size() - tail.size()) == tail,
+          "standard error does not end as the outcome says", errors);
+  std::string_view said = errors.substr(0, errors.size() - tail.size());
+  // The line about the encoding comes last, once OPER.ASC is open: never
+  // for plain ASCII, always after a byte-order mark.
+  const bool opened = e.outcome == Outcome::kNoTitleLine || e.outcome == Outcome::kRecordLoop;
+  const bool utf8_said =
+      said.size() >= kLooksUtf8Error.size() && said.substr(said.size() - kLooksUtf8Error.size()) == kLooksUtf8Error;
+  if (utf8_said) said.remove_suffix(kLooksUtf8Error.size());
+  // Before it, with /E, what the run made of LOCKOUT.LST.
+  if (e.exclude) {
+    const auto list = c.files.find("LOCKOUT.LST");
+    const std::string lockout = talsift_fuzz::LockoutWarnings(list == c.files.end() ? nullptr : &list->second);
+    Require(said.size() >= lockout.size() && said.substr(said.size() - lockout.size()) == lockout,
+            "standard error does not hold what /E says of LOCKOUT.LST", errors);
+    said.remove_suffix(lockout.size());
+  }
+  if (opened) {
+    const std::string_view asc = c.files.at("OPER.ASC");
+    const bool ascii = std::all_of(asc.begin(), asc.end(), [](char ch) { return talsift_fuzz::Byte(ch) < 128; });
+    Require(!(ascii && utf8_said), "a plain ASCII export said to look UTF-8", errors);
+    if (talsift_fuzz::StartsWith(asc, "\xEF\xBB\xBF")) Require(utf8_said, "a byte-order mark not said", errors);
+  } else {
+    Require(!utf8_said, "the encoding said of an export that was not read", errors);
+  }
+  // Every other line is about a word of ParameterText (or its cut), and
+  // every word that matches no option has its line.
+  std::vector<std::string_view> lines;
+  while (!said.empty()) {
+    const std::size_t lf = said.find('\n');
+    Require(lf != std::string_view::npos, "standard error without a line end", errors);
+    const std::string_view line = said.substr(0, lf);
+    said.remove_prefix(lf + 1);
+    Require(talsift_fuzz::StartsWith(line, "talsift: "), "standard error line without the program's name", line);
+    lines.push_back(line.substr(9));
+  }
+  const std::vector<std::string_view> words = talsift_fuzz::Words(e.parameter_text);
+  for (std::string_view line : lines) {
+    if (line == "the parameters are longer than 255 characters; the rest is ignored") continue;
+    const bool about_a_word = std::any_of(words.begin(), words.end(), [&](std::string_view w) {
+      return line.size() > w.size() + 2 && talsift_fuzz::StartsWith(line, w) && line.substr(w.size(), 2) == ": ";
+    });
+    Require(about_a_word, "standard error line about no word of the command line", line);
+  }
+  for (const std::string& word : e.stray_words) {
+    const std::string said_line = word + ": not an option, ignored";
+    const bool found = std::any_of(lines.begin(), lines.end(),
+                                   [&](std::string_view line) { return talsift_fuzz::StartsWith(line, said_line); });
+    Require(found, "a word that is no option not said", word);
+  }
+}
+
 void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std::string, std::string>& after,
               const QuietConsole& console, std::string_view errors) {
   const auto unchanged = [&](const char* name) {
@@ -496,15 +599,14 @@ void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std:
     if (before == c.files.end()) return now == after.end();
     return now != after.end() && now->second == before->second;
   };
-  const int expected_code = e.outcome == Outcome::kHelp ? 1 : e.outcome == Outcome::kBadThreads ? 64 : 0;
+  const int expected_code = e.outcome == Outcome::kHelp            ? 1
+                            : e.outcome == Outcome::kNoTerminal    ? 64
+                            : e.outcome == Outcome::kBadThreads    ? 64
+                            : e.outcome == Outcome::kNoTitleLine   ? 65
+                            : e.outcome == Outcome::kMissingExport ? 66
+                                                                   : 0;
   Require(code == expected_code, "exit code", std::to_string(code));
-  const std::string bad_threads_error =
-      "talsift: " + e.bad_threads + ": the number of threads must be a whole number from 1 to 16\n";
-  const std::string_view expected_errors = e.outcome == Outcome::kNoTerminal      ? kNoTerminal
-                                           : e.outcome == Outcome::kMissingExport ? kMissingExportError
-                                           : e.outcome == Outcome::kBadThreads    ? std::string_view(bad_threads_error)
-                                                                                  : std::string_view();
-  Require(errors == expected_errors, "standard error", errors);
+  CheckErrors(c, e, errors);
   for (const auto& [name, content] : after) {
     Require(
         name == "OPER.ASC" || name == "LOCKOUT.LST" || name == "OPER.NEW" || name == "OPER.LST" || name == "OPER.RPT",
@@ -535,18 +637,27 @@ void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std:
     }
     case Outcome::kNoTerminal:
     case Outcome::kMissingExport:
+    case Outcome::kNoTitleLine:
     case Outcome::kRecordLoop:
       break;
   }
   const bool exclude_on = !LockoutOf(c, e).empty();
   if (!e.report) Require(unchanged("OPER.RPT"), "OPER.RPT changed without /R", "");
   if (e.outcome == Outcome::kNoTerminal) {
-    Require(after.count("OPER.LST") == (e.list ? 1u : 0u), "OPER.LST after a stop at the prompt", "");
-    if (e.list) Require(after.at("OPER.LST").empty(), "OPER.LST not empty after a stop at the prompt", "");
+    Require(!after.count("OPER.LST"), "OPER.LST after a stop at the prompt", "");
+    Require(unchanged("OPER.RPT"), "OPER.RPT changed by a stop at the prompt", "");
+    return;
+  }
+  if (e.outcome == Outcome::kNoTitleLine) {
+    Require(!after.count("OPER.LST"), "OPER.LST left after an export without a column-title line", "");
+    Require(console.screen.find(kNoTitleLine) != std::string::npos, "no no-title-line message", console.screen);
+    Require(console.lines.empty() || console.lines.back() != "       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT",
+            "reload hint after an export without a column-title line", c.files.at("OPER.ASC"));
     if (e.report) {
       const std::vector<std::string_view> entries = CrLfLines(after.at("OPER.RPT"), "OPER.RPT");
       CheckReportFrame(entries, e, exclude_on, after.at("OPER.RPT"));
-      Require(entries.size() == 5, "report entries after a stop at the prompt", after.at("OPER.RPT"));
+      Require(entries.size() == 6 && entries[5] == kNoTitleLine, "report of an export without a column-title line",
+              after.at("OPER.RPT"));
     }
     return;
   }

@@ -31,13 +31,21 @@ constexpr std::string_view kTodayKey = "20261222";
 constexpr int kMaxAge = 30;
 // Keys accepted earlier in the run, so that the duplicate test can refuse.
 constexpr std::string_view kEarlierKeys[] = {"OE1XYZ", "G4ABC"};
-// The lockout list as a sysop writes it: case, spaces, a remark, junk.
-constexpr std::string_view kLockoutFile = "dl1abc\r\n  DK2XY  \r\nDL1AB remark\r\nXYZ\r\nDB0AB\r\n9A2BC\r\n";
-const std::vector<std::string> kLockedCalls = {"DL1ABC", "DK2XY", "DB0AB", "9A2BC"};
+// The lockout list as a sysop writes it: case, spaces, a tab, a remark, an
+// SSID, a suffix, junk.
+constexpr std::string_view kLockoutFile =
+    "dl1abc\r\n  DK2XY  \r\nDL1AB remark\r\nXYZ\r\nDB0AB-1\r\n\t9A2BC\r\noe3xyz/p\r\n";
+const std::vector<std::string> kLockedCalls = {"DL1ABC", "DK2XY", "DL1AB", "DB0AB", "9A2BC", "OE3XYZ"};
 
 class Entries final : public talsift::ReportSink {
  public:
   void ReportWrite(std::string_view text) override { list.emplace_back(text); }
+  std::vector<std::string> list;
+};
+
+class Warnings final : public talsift::WarningSink {
+ public:
+  void Warn(std::string_view text) override { list.emplace_back(text); }
   std::vector<std::string> list;
 };
 
@@ -72,11 +80,14 @@ struct Fixture {
     talsift::LineReader reader(source);
     Entries entries;
     talsift::RunSettings s = AllOn();
-    talsift::LoadLockoutList(&reader, s, lockout, entries);
+    Warnings warnings;
+    talsift::LoadLockoutList(&reader, s, lockout, entries, warnings);
     Require(s.exclude_mode, "lockout list with valid calls switched Exclude_Mode off", kLockoutFile);
     Require(entries.list == std::vector<std::string>{"-Exclude-Mode=ON", " "}, "lockout entries", kLockoutFile);
+    Require(warnings.list == std::vector<std::string>{"LOCKOUT.LST line 4: not a callsign, skipped"},
+            "lockout warnings", kLockoutFile);
     for (const std::string& call : kLockedCalls) Require(lockout.Contains(call), "lockout call not loaded", call);
-    Require(!lockout.Contains("DL1AB "), "lockout line with a remark loaded", kLockoutFile);
+    Require(lockout.size() == kLockedCalls.size(), "lockout list holds more than its calls", kLockoutFile);
   }
   talsift::MonthNames months;
   talsift::LockoutTable lockout;

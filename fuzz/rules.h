@@ -63,17 +63,51 @@ inline std::string Upper(std::string_view t) {
   return r;
 }
 
-// Upper case with the three umlauts of code page 437 (a, o, u) made capital.
+// The letters of code page 437 beyond A-Z and a-z: 128-154, 160-165 and ß.
+inline bool Letter(unsigned char c) {
+  return Capital(c) || Small(c) || (c >= 128 && c <= 154) || (c >= 160 && c <= 165) || c == 225;
+}
+
+// The capital of a small letter that has one in code page 437 (a-z and
+// ü é ä å ç æ ö ñ), else the character itself.
 inline unsigned char CapitalForm(unsigned char c) {
   switch (c) {
-    case 132:
-      return 142;
-    case 148:
-      return 153;
-    case 129:
+    case 129:  // ü
       return 154;
+    case 130:  // é
+      return 144;
+    case 132:  // ä
+      return 142;
+    case 134:  // å
+      return 143;
+    case 135:  // ç
+      return 128;
+    case 145:  // æ
+      return 146;
+    case 148:  // ö
+      return 153;
+    case 164:  // ñ
+      return 165;
     default:
       return Small(c) ? static_cast<unsigned char>(c - 32) : c;
+  }
+}
+
+// A small letter that has a capital, and a capital that has a small letter.
+inline bool SmallLetter(unsigned char c) { return CapitalForm(c) != c; }
+inline bool CapitalLetter(unsigned char c) {
+  switch (c) {
+    case 128:
+    case 142:
+    case 143:
+    case 144:
+    case 146:
+    case 153:
+    case 154:
+    case 165:
+      return true;
+    default:
+      return Capital(c);
   }
 }
 
@@ -94,7 +128,7 @@ inline std::string_view FirstWord(std::string_view t) {
   return w.empty() ? std::string_view() : w.front();
 }
 
-// Three equal characters in a row after the umlaut-aware upper-casing.
+// Three equal characters in a row after upper-casing by the case pairs.
 // Spaces never count, nor do digits: runs of digits are postal codes such
 // as D-5000 and are kept.
 inline bool HasRunOfThree(std::string_view t) {
@@ -164,18 +198,76 @@ inline bool PlausibleCallsign(std::string_view s) {
   return true;
 }
 
-inline std::string_view CallsignKeyOf(std::string_view line) { return Trim(Column(line, 1, 12)).substr(0, 6); }
+// The key of a callsign text: trimmed, cut before the first space or "-",
+// its first 6 characters, one "/" at the end of those removed.
+inline std::string_view KeyOfCallsign(std::string_view t) {
+  t = Trim(t);
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == ' ' || t[i] == '-') {
+      t = t.substr(0, i);
+      break;
+    }
+  }
+  t = t.substr(0, 6);
+  if (!t.empty() && t.back() == '/') t.remove_suffix(1);
+  return t;
+}
 
-// The lockout candidates that take part: valid, upper case, cut to 6, the
-// first 499 of the file (the list has room for those at least). Passing a
-// larger cap gives every valid candidate.
+inline std::string_view CallsignKeyOf(std::string_view line) { return KeyOfCallsign(Column(line, 1, 12)); }
+
+// What one line of LOCKOUT.LST gives: its first 255 characters upper-cased,
+// tabs as spaces, keyed as a callsign column is.
+inline std::string LockoutCandidate(std::string_view line) {
+  std::string upper = Upper(line.substr(0, kMaxLine));
+  for (char& c : upper) {
+    if (c == '\t') c = ' ';
+  }
+  return std::string(KeyOfCallsign(upper));
+}
+
+// The lines of LOCKOUT.LST, a UTF-8 byte-order mark at the start skipped.
+inline std::vector<std::string_view> LockoutLines(std::string_view file) {
+  std::vector<std::string_view> lines = SplitLines(file);
+  if (!lines.empty() && lines[0].substr(0, 3) == "\xEF\xBB\xBF") lines[0].remove_prefix(3);
+  return lines;
+}
+
+// The lockout candidates that take part: valid, upper case, the first 499
+// of the file (the list has room for those at least). Passing a larger cap
+// gives every valid candidate.
 inline std::vector<std::string> LockoutCalls(std::string_view file, std::size_t cap = 499) {
   std::vector<std::string> calls;
-  for (std::string_view line : SplitLines(file)) {
-    std::string candidate = Upper(Trim(line.substr(0, kMaxLine))).substr(0, 6);
+  for (std::string_view line : LockoutLines(file)) {
+    std::string candidate = LockoutCandidate(line);
     if (PlausibleCallsign(candidate) && calls.size() < cap) calls.push_back(candidate);
   }
   return calls;
+}
+
+// What a run with /E writes to standard error while it loads the list: each
+// line that is not blank and gives no callsign, the first 10 by number and
+// the rest counted, then a word when no callsign is left at all. file is
+// null when there is no LOCKOUT.LST.
+inline std::string LockoutWarnings(const std::string* file) {
+  if (file == nullptr) return "talsift: /E: LOCKOUT.LST not found; no station is locked out\n";
+  std::string out;
+  std::size_t number = 0, skipped = 0, valid = 0;
+  for (std::string_view line : LockoutLines(*file)) {
+    ++number;
+    if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
+    if (PlausibleCallsign(LockoutCandidate(line))) {
+      ++valid;
+      continue;
+    }
+    if (++skipped <= 10) out += "talsift: LOCKOUT.LST line " + std::to_string(number) + ": not a callsign, skipped\n";
+  }
+  if (skipped > 10) {
+    const std::size_t more = skipped - 10;
+    out += "talsift: LOCKOUT.LST: " + std::to_string(more) + (more == 1 ? " more line" : " more lines") +
+           " not a callsign, skipped\n";
+  }
+  if (valid == 0) out += "talsift: /E: LOCKOUT.LST holds no valid callsign; no station is locked out\n";
+  return out;
 }
 
 inline bool Contains(const std::vector<std::string>& set, std::string_view key) {
@@ -249,41 +341,14 @@ inline Age AgeOf(std::string_view line, std::int64_t today, int max_age) {
 
 // --- the cleaned columns ------------------------------------------------
 
-inline bool InNameSet(unsigned char c) {
-  switch (c) {
-    case '-':
-    case '.':
-    case 129:
-    case 132:
-    case 142:
-    case 148:
-    case 153:
-    case 154:
-    case 225:
-      return true;
-    default:
-      return Capital(c) || Small(c);
-  }
-}
+// The name keeps every letter, "-" and "."; the QTH, upper-cased first,
+// keeps the space, "-", ".", "/", the digits, and every letter but the small
+// ones that have a capital.
+inline bool InNameSet(unsigned char c) { return Letter(c) || c == '-' || c == '.'; }
 
 inline bool InQthSet(unsigned char c) {
-  switch (c) {
-    case ' ':
-    case '-':
-    case '.':
-    case '/':
-    case 142:
-    case 153:
-    case 154:
-    case 225:
-      return true;
-    default:
-      return Capital(c) || Digit(c);
-  }
+  return c == ' ' || c == '-' || c == '.' || c == '/' || Digit(c) || (Letter(c) && !SmallLetter(c));
 }
-
-inline bool SmallLetter(unsigned char c) { return Small(c) || c == 129 || c == 132 || c == 148; }
-inline bool CapitalLetter(unsigned char c) { return Capital(c) || c == 142 || c == 153 || c == 154; }
 
 // The words the QTH cleaning removes: one character, two digits, codes
 // such as E12 (a DOK), distances and the noise keywords.

@@ -1,6 +1,9 @@
 // Option words: only the first two characters of a word decide.
 #include "options.h"
 
+#include <initializer_list>
+#include <utility>
+
 namespace talsift {
 
 Text BuildParameterText(std::span<const std::string_view> parameters) {
@@ -12,7 +15,83 @@ Text BuildParameterText(std::span<const std::string_view> parameters) {
   return UpperCase(TrimSpaces(joined, 'B'));
 }
 
+bool ParameterTextCut(std::span<const std::string_view> parameters) {
+  std::size_t position = 0;  // in the joined text
+  for (std::string_view p : parameters) {
+    for (char c : p) {
+      if (c != ' ' && position >= kMaxTextLength) return true;
+      ++position;
+    }
+    ++position;  // the space after each parameter
+  }
+  return false;
+}
+
 namespace {
+
+// Long words that other parts of the run answer: the parser leaves them
+// alone. A word is one of them written whole, or with "=" and a value.
+// (--version is answered before parsing, and only in small letters.)
+constexpr std::string_view kLongWords[] = {"--THREADS"};
+
+bool IsLongWordOfTheRun(std::string_view word) {
+  for (std::string_view name : kLongWords) {
+    if (word == name || (word.starts_with(name) && word.size() > name.size() && word[name.size()] == '=')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsHelpWord(std::string_view word) {
+  const std::string_view head = Part(word, 1, 2);
+  return head == "/H" || head == "/?" || word == "--HELP" || word == "-H" || word == "-?" || word == "-HELP";
+}
+
+// The first two characters of every option word.
+bool IsOptionHead(std::string_view head) {
+  static constexpr std::string_view kHeads[] = {"/A", "/R", "/B", "/E", "/L", "/N", "/Q", "/H", "/?", "/T", "/D"};
+  for (std::string_view h : kHeads) {
+    if (head == h) return true;
+  }
+  return false;
+}
+
+std::string Joined(std::initializer_list<std::string_view> parts) {
+  std::string line;
+  for (std::string_view part : parts) line += part;
+  return line;
+}
+
+// What is done with the rest of a word that is skipped: words glued
+// together lose all but the first.
+std::string_view RestSkipped(std::string_view rest) {
+  return rest.find('/') != std::string_view::npos ? "write options apart" : "the rest is ignored";
+}
+
+std::string NotAnOption(std::string_view word) {
+  if (word == "--VERSION") return Joined({word, ": not taken, --version is written in small letters"});
+  std::string line = Joined({word, ": not an option, ignored"});
+  // The Unix habit: -a for /A.
+  if (word.size() >= 2 && word[0] == '-' && word[1] != '-') {
+    const std::string slash = Joined({"/", word.substr(1)});
+    if (IsOptionHead(Part(slash, 1, 2))) line += Joined({" (did you mean ", slash, "?)"});
+  }
+  return line;
+}
+
+// A switch of two characters written with more after it.
+std::string OnlyTaken(std::string_view word, std::string_view taken) {
+  return Joined({word, ": only ", taken, " taken, ", RestSkipped(word.substr(taken.size()))});
+}
+
+// /R, /RS and /RL are the report words; any other word beginning with /R
+// asks for the small report.
+std::string ReportWordWarning(std::string_view word) {
+  if (word == "/R" || word == "/RS" || word == "/RL") return {};
+  if (word.starts_with("/RS")) return OnlyTaken(word, "/RS");
+  return Joined({word, ": taken as /RS (a small report), ", RestSkipped(word.substr(2))});
+}
 
 // A text stays as the age limit when it lies from "14" up to, but not
 // including, "99" in the order of the texts, not of the numbers: so "5" and
@@ -21,6 +100,36 @@ Text BoundedMaxAgeText(std::string_view word) {
   Text value(Part(word, 3, 3));
   if (TextLess(value, "14") || !TextLess(value, "99")) value = Text(std::string_view("20"));
   return value;
+}
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (!IsDigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+// The last /D word, when the age limit or the summary differs from what it
+// says: its value not taken (the default applies), not a number, or shown
+// in the summary with other digits (the last two of three, where a longer
+// value is also cut to three). Empty when it works as written.
+std::string AgeWordWarning(std::string_view word, const RunSettings& s) {
+  const std::string_view value = Part(word, 3, 3);
+  const Text shown = PadLeft(s.MaxAgeText, 2, '0');
+  std::string facts;
+  if (s.MaxAgeText != value) {
+    facts = "not taken, Max_Age is 20 days (see the /D rule in talsift(1))";
+  } else if (!AllDigits(value)) {
+    facts = Joined({"not a number, Max_Age is 20 days; the summary shows ", shown});
+  } else if (MaxAgeFromText(shown) != s.max_age) {
+    if (word.size() > 5) facts = Joined({"only ", Part(word, 1, 5), " read, "});
+    facts += Joined({"Max_Age is ", std::to_string(s.max_age), " days; the summary shows ", shown});
+  }
+  const bool glued = word.substr(2).find('/') != std::string_view::npos;
+  if (glued) facts += facts.empty() ? "write options apart" : "; write options apart";
+  if (facts.empty()) return {};
+  return Joined({word, ": ", facts});
 }
 
 Text HourOfTimeSlice(std::string_view text) {
@@ -33,38 +142,82 @@ Text HourOfTimeSlice(std::string_view text) {
 ParsedOptions ParseOptions(std::string_view ParameterText, std::string_view current_hour) {
   ParsedOptions parsed;
   RunSettings& s = parsed.settings;
+  std::vector<std::string>& warnings = parsed.warnings;
+  // Where each /D word's line goes, filled in once the last one is known.
+  std::vector<std::pair<std::size_t, std::string_view>> age_words;
+  // The hour of /T is read from the two characters after the first "/T" of
+  // the text: after a bare "/T" and one space, from the next word.
+  const int first_t = FindText("/T", ParameterText);
+  int hour_word = 0;
   const int n = WordCount(ParameterText);
   for (int i = 1; i <= n; ++i) {
     const std::string_view word = WordView(ParameterText, i);
     const std::string_view head = Part(word, 1, 2);
+    const int position = static_cast<int>(word.data() - ParameterText.data()) + 1;
+    std::string warning;
     if (head == "/A") {
       s.auto_mode = true;
+      if (word.size() > 2) warning = OnlyTaken(word, head);
     } else if (head == "/R") {
       s.report_mode = true;
       if (word.size() == 3 && word[2] == 'L') s.LargeReport = true;
+      warning = ReportWordWarning(word);
     } else if (head == "/B") {
       s.beep = true;
+      if (word.size() > 2) warning = OnlyTaken(word, head);
     } else if (head == "/E") {
       s.exclude_mode = true;
+      if (word.size() > 2) warning = OnlyTaken(word, head);
     } else if (head == "/L") {
       s.make_liste = true;
+      if (word.size() > 2) warning = OnlyTaken(word, head);
     } else if (head == "/N") {
       s.name_check = true;
+      if (word.size() > 2) warning = OnlyTaken(word, head);
     } else if (head == "/Q") {
       s.qth_check = true;
-    } else if (head == "/H" || head == "/?" || word == "--HELP") {
+      if (word.size() > 2) warning = OnlyTaken(word, head);
+    } else if (IsHelpWord(word)) {
       parsed.stop = ParsedOptions::Stop::kHelp;
+      parsed.warnings.clear();
       return parsed;
     } else if (head == "/T") {
       if (HourOfTimeSlice(ParameterText) != current_hour) {
         parsed.stop = ParsedOptions::Stop::kWrongTimeSlice;
+        parsed.warnings.clear();
         return parsed;
+      }
+      if (position != first_t) {
+        warning = Joined({word, ": not taken, the hour is read after the first /T of the command line"});
+      } else if (word.size() > 4) {
+        warning = OnlyTaken(word, Part(word, 1, 4));
+      } else if (word.size() == 2 && ParameterText.size() > static_cast<std::size_t>(position + 2) &&
+                 ParameterText[static_cast<std::size_t>(position + 2)] != ' ') {
+        hour_word = i + 1;  // "/T 5": the 5 is the hour
       }
     } else if (head == "/D") {
       s.MaxAgeText = BoundedMaxAgeText(word);
+      age_words.emplace_back(warnings.size(), word);
+      warnings.emplace_back();
+    } else if (i == hour_word) {
+      if (word.size() > 1) {
+        warning = Joined({word, ": only ", Part(word, 1, 1), " taken, as the hour of /T; the rest is ignored"});
+      }
+    } else if (!IsLongWordOfTheRun(word)) {
+      warning = NotAnOption(word);
     }
+    if (!warning.empty()) warnings.push_back(std::move(warning));
   }
   s.max_age = MaxAgeFromText(s.MaxAgeText);
+  if (!age_words.empty()) {
+    const std::string_view last = age_words.back().second;
+    for (const auto& [slot, word] : age_words) {
+      if (word == last) continue;
+      warnings[slot] = Joined({word, ": replaced by the later ", last});
+    }
+    warnings[age_words.back().first] = AgeWordWarning(last, s);
+    std::erase_if(warnings, [](const std::string& line) { return line.empty(); });
+  }
   return parsed;
 }
 

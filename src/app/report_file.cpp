@@ -1,4 +1,5 @@
-// OPER.RPT, kept open from its first entry to the end of the run.
+// OPER.RPT, kept open from its first entry to the end of the run, and the
+// buffer its entries collect in.
 #include "report_file.h"
 
 #include <algorithm>
@@ -29,7 +30,9 @@ ReportFile::~ReportFile() {
 }
 
 void ReportFile::Flush() {
-  if (used_ > 0 && fd_ >= 0 && !failed_ && !WriteWhole(fd_, std::string_view(buffer_.get(), used_))) Warn(errno);
+  if (used_ > 0 && fd_ >= 0 && !failed_ && !WriteWhole(fd_, std::string_view(buffer_.get(), used_))) {
+    Warn(std::strerror(errno));
+  }
   used_ = 0;
 }
 
@@ -44,9 +47,17 @@ void ReportFile::Append(std::string_view bytes, std::string_view line_end) {
   }
 }
 
-void ReportFile::Warn(int error) {
+void ReportFile::Warn(const char* text) {
   failed_ = true;
-  if (warnings_ != nullptr) std::fprintf(warnings_, "talsift: %s: %s\n", kReportFileName, std::strerror(error));
+  if (warnings_ != nullptr) std::fprintf(warnings_, "talsift: %s: %s\n", kReportFileName, text);
+}
+
+bool ReportFile::Open(bool& created) {
+  std::string refused;
+  fd_ = OpenForAppend(kReportFileName, created, refused);
+  if (fd_ >= 0) return true;
+  Warn(refused.empty() ? std::strerror(errno) : refused.c_str());
+  return false;
 }
 
 void ReportFile::ReportWrite(std::string_view text) {
@@ -54,24 +65,17 @@ void ReportFile::ReportWrite(std::string_view text) {
   text = text.substr(0, std::min(text.size(), kMaxTextLength));
   std::string entry;
   if (fd_ < 0) {
-    if (FileExists(kReportFileName)) {
-      fd_ = OpenForAppend(kReportFileName, false);
-    } else {
-      fd_ = OpenForAppend(kReportFileName, true);
-      if (fd_ >= 0) {
-        std::string header = "TALSIFT (V1.09) -processing: OPER.ASC -";
-        header.append(DateString(clock_));
-        header.append(" -");
-        header.append(TimeString(clock_));
-        header.append(settings_.LargeReport ? " [L]" : " [S]");
-        AppendLine(entry, header);
-        AppendLine(entry, text);
-        AppendLine(entry, " ");
-      }
-    }
-    if (fd_ < 0) {
-      Warn(errno);
-      return;
+    bool created = false;
+    if (!Open(created)) return;
+    if (created) {
+      std::string header = "TALSIFT (V1.09) -processing: OPER.ASC -";
+      header.append(DateString(clock_));
+      header.append(" -");
+      header.append(TimeString(clock_));
+      header.append(settings_.LargeReport ? " [L]" : " [S]");
+      AppendLine(entry, header);
+      AppendLine(entry, text);
+      AppendLine(entry, " ");
     }
   }
   if (!entry.empty()) {
@@ -96,7 +100,7 @@ void ReportFile::ReportLines(std::string_view lines) {
   }
   // A large block goes out as it is, behind what the buffer holds.
   Flush();
-  if (!failed_ && !WriteWhole(fd_, lines)) Warn(errno);
+  if (!failed_ && !WriteWhole(fd_, lines)) Warn(std::strerror(errno));
 }
 
 void ReportFile::Erase() {

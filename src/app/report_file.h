@@ -19,8 +19,10 @@ inline constexpr char kReportFileName[] = "OPER.RPT";
 // header, the entry and a line of one space. The file then stays open and
 // the entries collect in a buffer, which goes out whole when it is full, at
 // Flush and when the report is destroyed, so the file always ends with a
-// whole entry. When OPER.RPT cannot be created or written the run goes on;
-// one warning goes to `warnings`.
+// whole entry. An existing OPER.RPT is appended to only when it is a
+// regular file with no other link, and never through a symbolic link. When
+// OPER.RPT cannot be created or written the run goes on; one warning goes to
+// `warnings`.
 class ReportFile final : public ReportSink {
  public:
   ReportFile(const RunSettings& settings, const Clock& clock, std::FILE* warnings = stderr);
@@ -35,12 +37,14 @@ class ReportFile final : public ReportSink {
   // Writes the entries collected so far.
   void Flush();
 
-  // Erases OPER.RPT, so that the next entry starts a new report.
+  // Erases OPER.RPT, so that the next entry starts a new report: a file, or
+  // a link (the link itself) or anything else but a directory.
   void Erase();
 
  private:
-  bool Open();
-  void Warn(int error);
+  // Opens or creates OPER.RPT; false after the warning.
+  bool Open(bool& created);
+  void Warn(const char* text);
   void Append(std::string_view bytes, std::string_view line_end);
 
   // At least 64 KiB, so that a large report takes few writes.

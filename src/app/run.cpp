@@ -1,14 +1,17 @@
-// The run sequence: banner, options, lockout list, today's date, summary and
-// prompt, record loop, statistics, Terminate. Every orderly stop throws
-// RunStop; a failed file operation throws FileError. Both unwind through the
-// open files, so an unfinished OPER.NEW is never left behind.
+// The run sequence: the lock on the working directory, banner, options,
+// lockout list, today's date, summary and prompt, record loop, statistics,
+// Terminate. Every orderly stop throws RunStop; a failed file operation
+// throws FileError, running out of memory std::bad_alloc. All of them unwind
+// through the open files, so an unfinished OPER.NEW is never left behind.
 #include "run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,6 +20,7 @@
 #include "age.h"
 #include "callsign.h"
 #include "duplicates.h"
+#include "encoding.h"
 #include "files.h"
 #include "line_reader.h"
 #include "options.h"
@@ -24,14 +28,28 @@
 #include "record_loop.h"
 #include "report_file.h"
 #include "signals.h"
+#include "terminal.h"
 
 namespace talsift {
 
 namespace {
 
 constexpr char kMissingExport[] = "-File OPER.ASC not found -program halted!";
+constexpr char kBusy[] = "talsift: another TALSIFT run is working in this directory";
+constexpr char kNoTitleLine[] = "-File OPER.ASC has no title line -program halted!";
+// No stop: the records may still come out right, but the sysop should
+// know before reloading.
+constexpr char kLooksUtf8[] = "OPER.ASC looks UTF-8 encoded; the host writes code page 437, so columns may be shifted";
+
+// Exit codes of sysexits.h.
+constexpr int kExitUsage = 64;      // no terminal to answer the prompt and no /A, or a --threads value not taken
+constexpr int kExitDataError = 65;  // an export without a column-title line
+constexpr int kExitNoInput = 66;    // no OPER.ASC that can be read
+constexpr int kExitIoError = 74;    // standard output could not be written
+constexpr int kExitTryAgain = 75;   // another run works in the directory
+constexpr int kExitNoPermission = 77;
+
 constexpr std::string_view kThreadsOption = "--threads=";
-constexpr int kExitUsage = 64;  // EX_USAGE
 
 // One thread per core, as many as the record loop takes.
 unsigned DefaultThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads); }
@@ -49,6 +67,14 @@ bool ReadThreads(std::string_view digits, unsigned& threads) {
   return true;
 }
 
+// A failure ends with the system's error number, but never with a code that
+// means something else here: EPERM is 1, the help screen's code.
+int ExitCodeForError(int error) {
+  if (error == EPERM) return kExitNoPermission;
+  if (error <= 0 || error >= 255) return kExitIoError;
+  return error;
+}
+
 std::int64_t MonotonicMilliseconds() {
   const auto since_start = std::chrono::steady_clock::now().time_since_epoch();
   return std::chrono::duration_cast<std::chrono::milliseconds>(since_start).count();
@@ -56,18 +82,22 @@ std::int64_t MonotonicMilliseconds() {
 
 // The two live counters at column 31 of the reading and writing rows, drawn
 // at most about 25 times a second: a terminal shows no more, and a redraw
-// per record would cost more than the checks. Each redraw also writes out
-// what the report holds, so that it never lags far behind the counters.
+// per record would cost more than the checks. A terminal that cannot move
+// the cursor gets both rows once, with the final counts, at the end. At the
+// same pace, drawn or not, the report is written out, so that it never lags
+// far behind the records.
 class ScreenProgress final : public ProgressView {
  public:
-  ScreenProgress(Console& console, ReportFile& report) : console_(console), report_(report) {}
+  ScreenProgress(Console& console, ReportFile& report)
+      : console_(console), report_(report), plain_(!console.CanMoveCursor()) {}
 
   void ShowLabels() override {
+    if (plain_) return;
     reading_row_ = console_.WhereY();
-    console_.Write("                     Reading : ");
+    console_.Write(kReadingLabel);
     console_.NewLine();
     writing_row_ = console_.WhereY();
-    console_.Write("                     Writing : ");
+    console_.Write(kWritingLabel);
   }
   void ShowProcessed(std::uint64_t count) override {
     processed_ = count;
@@ -80,6 +110,11 @@ class ScreenProgress final : public ProgressView {
   void Finish(std::uint64_t processed, std::uint64_t saved) override {
     processed_ = processed;
     saved_ = saved;
+    if (plain_) {
+      WriteFinalRow(kReadingLabel, processed_);
+      WriteFinalRow(kWritingLabel, saved_);
+      return;
+    }
     Draw();
     for (int row : {reading_row_, writing_row_}) {
       console_.GotoXY(1, row);
@@ -88,7 +123,17 @@ class ScreenProgress final : public ProgressView {
   }
 
  private:
+  static constexpr std::string_view kReadingLabel = "                     Reading : ";
+  static constexpr std::string_view kWritingLabel = "                     Writing : ";
   static constexpr std::int64_t kRedrawMilliseconds = 40;
+
+  // Right-aligned in 5 characters while it fits; wider beyond 99999.
+  struct CounterField {
+    explicit CounterField(std::uint64_t value) {
+      std::snprintf(text, sizeof text, "%5llu", static_cast<unsigned long long>(value));
+    }
+    char text[24];
+  };
 
   // Called once for each chunk of records, which is rare enough to read the
   // clock every time.
@@ -97,26 +142,32 @@ class ScreenProgress final : public ProgressView {
     if (drawn_once_ && now - last_draw_ < kRedrawMilliseconds) return;
     last_draw_ = now;
     drawn_once_ = true;
-    Draw();
+    report_.Flush();
+    if (!plain_) Draw();
   }
 
   void Draw() {
     DrawCounter(reading_row_, processed_);
     DrawCounter(writing_row_, saved_);
-    report_.Flush();
   }
 
-  // Right-aligned in 5 characters while it fits; wider beyond 99999.
   void DrawCounter(int row, std::uint64_t value) {
     if (value == 0) return;
-    char field[24];
-    std::snprintf(field, sizeof field, "%5llu", static_cast<unsigned long long>(value));
     console_.GotoXY(31, row);
-    console_.Write(field);
+    console_.Write(CounterField(value).text);
+  }
+
+  // The label with the count at column 31, over the label's last space.
+  void WriteFinalRow(std::string_view label, std::uint64_t value) {
+    std::string row(label.substr(0, 30));
+    row += CounterField(value).text;
+    console_.Write(row);
+    console_.NewLine();
   }
 
   Console& console_;
   ReportFile& report_;
+  const bool plain_;
   int reading_row_ = 1, writing_row_ = 2;
   std::uint64_t processed_ = 0, saved_ = 0;
   std::int64_t last_draw_ = 0;
@@ -136,10 +187,61 @@ class NewAndList final : public RecordOutput {
   OutputFile* list_;
 };
 
+// The clock of the report header. The header belongs to the time of the
+// run's first entry, even when that entry reaches the file only later.
+class HeaderClock final : public Clock {
+ public:
+  explicit HeaderClock(const Clock& clock) : clock_(clock) {}
+  LocalTime Now() const override { return pinned_ ? *pinned_ : clock_.Now(); }
+  void Pin() {
+    if (!pinned_) pinned_ = clock_.Now();
+  }
+
+ private:
+  const Clock& clock_;
+  std::optional<LocalTime> pinned_;
+};
+
+// The report entries of the steps before the prompt, held back with the
+// erase of the old report until the run goes on past the prompt: an answer
+// N, or a run without a terminal to ask, leaves OPER.RPT as it was.
+class HeldReport final : public ReportSink {
+ public:
+  HeldReport(ReportFile& report, HeaderClock& clock, const RunSettings& settings)
+      : report_(report), clock_(clock), settings_(settings) {}
+
+  void ReportWrite(std::string_view text) override {
+    if (!settings_.report_mode) return;
+    clock_.Pin();
+    held_.emplace_back(text);
+  }
+  bool Wanted() const override { return report_.Wanted(); }
+
+  // The old report goes, the held entries start the new one.
+  void Release() {
+    if (!settings_.report_mode) return;
+    report_.Erase();
+    for (const std::string& entry : held_) report_.ReportWrite(entry);
+    held_.clear();
+  }
+
+ private:
+  ReportFile& report_;
+  HeaderClock& clock_;
+  const RunSettings& settings_;
+  std::vector<std::string> held_;
+};
+
 class Run {
  public:
   Run(Console& console, const Clock& clock, std::FILE* errors, unsigned threads)
-      : console_(console), clock_(clock), report_(settings_, clock, errors), errors_(errors), threads_(threads) {}
+      : console_(console),
+        clock_(clock),
+        header_clock_(clock),
+        report_(settings_, header_clock_, errors),
+        held_(report_, header_clock_, settings_),
+        errors_(errors),
+        threads_(threads) {}
 
   void Sequence(std::span<const std::string_view> parameters) {
     ShowBanner();
@@ -149,26 +251,39 @@ class Run {
     today_key_ = ComputeTodayKey(clock_.Now());
     ShowSettings(console_, settings_);
     Confirm();
+    GoOn();
     RunRecordLoop();
     ShowStatistics();
     Terminate();
   }
 
  private:
-  [[noreturn]] void Terminate() {
+  [[noreturn]] void Terminate(int exit_code = 0) {
     if (BreakFlag()) EndOnBreak();
-    DeleteIfExists("OPER.BIN");  // erases it only when FileExists finds it
+    DeleteIfExists("OPER.BIN");  // a file FileExists finds, or a link or FIFO of that name
     if (startup_cursor_) console_.SetCursorShape(*startup_cursor_);
-    throw RunStop{0};
+    throw RunStop{exit_code};
   }
 
-  // A break that came while breaks were deferred: everything written so far
-  // goes out, the unfinished OPER.NEW is dropped on the way out, and OPER.BIN
-  // stays, as after any break.
+  // One line on standard error. When that is the terminal the screen
+  // console writes on, the line has moved the cursor down behind the
+  // console's back: the console is told, so that the prompt and the
+  // counters stay on their rows.
+  void SayOnStandardError(std::string_view line) {
+    static constexpr std::string_view kName = "talsift: ";
+    // Written whole: a word from the command line may hold any byte.
+    std::fwrite(kName.data(), 1, kName.size(), errors_);
+    std::fwrite(line.data(), 1, line.size(), errors_);
+    std::fputc('\n', errors_);
+    std::fflush(errors_);
+    if (console_.HasScreen() && IsTerminal(errors_)) console_.LineWrittenPast(kName.size() + line.size());
+  }
+
+  // A break that came while breaks were deferred: the report's entries go
+  // out, the unfinished OPER.NEW and OPER.LST are dropped on the way out, and
+  // OPER.BIN stays, as after any break.
   [[noreturn]] void EndOnBreak() {
     report_.Flush();
-    if (list_) list_->Commit();
-    list_.reset();
     throw RunStop{255};
   }
 
@@ -207,50 +322,81 @@ class Run {
       case ParsedOptions::Stop::kNone:
         break;
     }
-    if (settings_.report_mode) report_.Erase();
+    if (ParameterTextCut(parameters)) {
+      SayOnStandardError("the parameters are longer than 255 characters; the rest is ignored");
+    }
+    for (const std::string& warning : parsed.warnings) SayOnStandardError(warning);
+    // The erase of the old report, this entry and OPER.LST take effect only
+    // past the prompt (GoOn).
     Text entry(std::string_view("Parameters: "));
     entry.Append(parameter_text);
-    report_.ReportWrite(TrimSpaces(entry, 'B'));
-    if (settings_.make_liste) list_ = OutputFile::Create("OPER.LST");
+    held_.ReportWrite(TrimSpaces(entry, 'B'));
   }
 
   void LoadLockout() {
-    std::optional<InputFile> file;
-    if (settings_.exclude_mode && FileReadable("LOCKOUT.LST")) file.emplace("LOCKOUT.LST");
-    if (!file) {
-      LoadLockoutList(nullptr, settings_, lockout_, report_);
-      return;
+    // What the list says of its lines goes to standard error: under cron, with
+    // standard output thrown away, a lockout that is not in force must not
+    // pass unnoticed. On a terminal the lines stand below the banner, and the
+    // console moves past them.
+    class StandardErrorWarnings final : public WarningSink {
+     public:
+      explicit StandardErrorWarnings(Run& run) : run_(run) {}
+      void Warn(std::string_view text) override { run_.SayOnStandardError(text); }
+
+     private:
+      Run& run_;
+    };
+    StandardErrorWarnings warnings(*this);
+    std::unique_ptr<InputFile> file;
+    if (settings_.exclude_mode) {
+      InputProblem problem;
+      file = InputFile::Open("LOCKOUT.LST", problem);
+      // Absent is a plain case; anything else standing there is named.
+      if (!file && problem.error != ENOENT) SayOnStandardError("LOCKOUT.LST: " + problem.cause);
     }
-    LineReader reader(*file, 1 << 16);
-    LoadLockoutList(&reader, settings_, lockout_, report_);
+    if (!file) {
+      if (settings_.exclude_mode) warnings.Warn("/E: LOCKOUT.LST not found; no station is locked out");
+      LoadLockoutList(nullptr, settings_, lockout_, held_, warnings);
+    } else {
+      LineReader reader(*file, 1 << 16);
+      LoadLockoutList(&reader, settings_, lockout_, held_, warnings);
+    }
   }
 
   void Confirm() {
-    // A break at the prompt ends the run at once: what the report holds must
-    // stand in the file before.
-    report_.Flush();
     switch (ConfirmSettings(console_, settings_, startup_cursor_.value_or(CursorShape{}))) {
       case Confirmation::kGoOn:
         return;
       case Confirmation::kNoTerminal:
         std::fprintf(errors_, "talsift: no terminal to answer the confirmation prompt; use /A to run without it\n");
-        [[fallthrough]];
+        Terminate(kExitUsage);
       case Confirmation::kStop:
-        if (list_) list_->Commit();
-        list_.reset();
         Terminate();
     }
+  }
+
+  // Past the prompt (at once under /A) the run starts to change files: the
+  // old report makes way for this run's, a killed run's temporary files go,
+  // and OPER.LST is begun.
+  void GoOn() {
+    held_.Release();
+    RemoveLeftoverTemporaries("OPER.NEW", errors_);
+    RemoveLeftoverTemporaries("OPER.LST", errors_);
+    if (settings_.make_liste) list_ = OutputFile::Replacing("OPER.LST");
   }
 
   void RunRecordLoop() {
     DeferBreaks();
     // An export that can be read is processed, even when it is read-only.
-    if (!FileReadable("OPER.ASC")) {
+    InputProblem problem;
+    std::unique_ptr<InputFile> export_file = InputFile::Open("OPER.ASC", problem);
+    if (!export_file) {
       if (list_) {
-        list_->Commit();
         list_.reset();
         DeleteIfExists("OPER.LST");
       }
+      // An export that is there but cannot be read is named with the cause.
+      if (problem.error != ENOENT) SayOnStandardError("OPER.ASC: " + problem.cause);
       console_.NewLine();
       console_.Write(kMissingExport);
       console_.NewLine();
@@ -258,14 +404,20 @@ class Run {
       // scheduler's mail instead.
       if (!console_.HasScreen()) std::fprintf(errors_, "talsift: %s\n", kMissingExport);
       report_.ReportWrite(kMissingExport);
-      Terminate();
+      Terminate(kExitNoInput);
     }
-    InputFile export_file("OPER.ASC");
+    WarnIfUtf8(*export_file);
     std::unique_ptr<OutputFile> oper_new = OutputFile::Replacing("OPER.NEW");
     std::unique_ptr<OutputFile> oper_bin = OutputFile::Create("OPER.BIN");
-    LineReader reader(export_file, kChunkSize);
+    LineReader reader(*export_file, kChunkSize);
     NewAndList out(*oper_new, list_.get());
-    CopyColumnTitleLine(reader, out);
+    if (!CopyColumnTitleLine(reader, out)) {
+      // An empty or cut export, or garbage: reloading an empty OPER.NEW
+      // would wipe the host's database. The old OPER.NEW stays as it was.
+      oper_new.reset();
+      oper_bin.reset();
+      StopOnBadExport(kNoTitleLine, kExitDataError);
+    }
 
     const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
     const LineChecks checks{settings_, age, lockout_};
@@ -273,13 +425,41 @@ class Run {
     if (!ProcessRecords(reader, out, report_, progress, checks, accepted_, counters_, threads_, &BreakFlag())) {
       EndOnBreak();
     }
-    oper_new->Commit();
+    // OPER.LST is complete and on disk before OPER.NEW takes its name, and
+    // takes its own first: whichever fails, the old OPER.NEW stays.
+    if (list_) list_->Finish();
+    oper_new->Finish();
     oper_bin->Commit();
+    if (list_) list_->Commit();
+    list_.reset();
+    oper_new->Commit();
+  }
+
+  // The stop on an export that gives no OPER.NEW: OPER.LST goes, the
+  // message stands on the screen below an empty row, on standard error and
+  // in the report in place of the records and counts.
+  [[noreturn]] void StopOnBadExport(const char* message, int exit_code) {
+    if (list_) {
+      list_.reset();
+      DeleteIfExists("OPER.LST");
+    }
+    console_.NewLine();
+    console_.Write(message);
+    console_.NewLine();
+    SayOnStandardError(message);
+    report_.ReportWrite(message);
+    Terminate(exit_code);
+  }
+
+  // The first 64 KiB tell an export that an editor saved as UTF-8; it is
+  // read all the same, byte for byte.
+  void WarnIfUtf8(InputFile& file) {
+    const std::unique_ptr<char[]> sample(new char[kEncodingSampleSize]);
+    const std::size_t size = file.ReadStart(sample.get(), kEncodingSampleSize);
+    if (LooksUtf8(std::string_view(sample.get(), size))) SayOnStandardError(kLooksUtf8);
   }
 
   void ShowStatistics() {
-    if (list_) list_->Commit();
-    list_.reset();
     const std::string processed = "                Processed Records = " + std::to_string(counters_.ProcessedCount);
     const std::string saved = "                Saved Records     = " + std::to_string(counters_.SavedCount);
     console_.WriteConsoleLine(processed);
@@ -293,7 +473,9 @@ class Run {
   Console& console_;
   const Clock& clock_;
   RunSettings settings_;
+  HeaderClock header_clock_;
   ReportFile report_;
+  HeldReport held_;
   std::FILE* errors_;
   unsigned threads_;
   std::optional<CursorShape> startup_cursor_;
@@ -304,6 +486,44 @@ class Run {
   LockoutTable lockout_;
   AcceptedCallList accepted_;
 };
+
+// The run under the lock of its directory.
+int RunLocked(std::span<const std::string_view> parameters, Console& console, const Clock& clock, std::FILE* errors,
+              unsigned threads) {
+  int lock_error = 0;
+  switch (LockWorkingDirectory(lock_error)) {
+    case DirectoryLock::kLocked:
+      break;
+    case DirectoryLock::kBusy:
+      // Before anything is shown or touched. The screen gets it too, unless
+      // standard error is the screen already.
+      std::fprintf(errors, "%s\n", kBusy);
+      if (!IsTerminal(errors)) {
+        console.Write(kBusy);
+        console.NewLine();
+      }
+      return kExitTryAgain;
+    case DirectoryLock::kNotPossible:
+      std::fprintf(errors, "talsift: the working directory cannot be locked (%s); going on without the lock\n",
+                   std::strerror(lock_error));
+      break;
+  }
+  try {
+    Run run(console, clock, errors, threads);
+    run.Sequence(parameters);
+  } catch (const RunStop& stop) {
+    return stop.exit_code;
+  } catch (const FileError& failure) {
+    std::fprintf(errors, "talsift: %s: %s\n", failure.file.c_str(), std::strerror(failure.error));
+    return ExitCodeForError(failure.error);
+  } catch (const std::bad_alloc&) {
+    // Unwound like a failed file: the temporary files are gone, the old
+    // OPER.NEW stays.
+    std::fprintf(errors, "talsift: out of memory\n");
+    return ENOMEM;
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -331,16 +551,13 @@ int RunTalsift(std::span<const std::string_view> parameters, Console& console, c
       return kExitUsage;
     }
   }
-  try {
-    Run run(console, clock, errors, threads);
-    run.Sequence(words);
-  } catch (const RunStop& stop) {
-    return stop.exit_code;
-  } catch (const FileError& failure) {
-    std::fprintf(errors, "talsift: %s: %s\n", failure.file.c_str(), std::strerror(failure.error));
-    return failure.error;
+  int exit_code = RunLocked(words, console, clock, errors, threads);
+  // Standard output going nowhere does not stop the run, but it is no success.
+  if (const int error = console.OutputError(); error != 0) {
+    std::fprintf(errors, "talsift: standard output: %s\n", std::strerror(error));
+    if (exit_code == 0 || exit_code == 1) exit_code = kExitIoError;
   }
-  return 0;
+  return exit_code;
 }
 
 }  // namespace talsift

@@ -1,6 +1,9 @@
 // The callsign check and the lockout list.
 #include "callsign.h"
 
+#include <cstdint>
+#include <cstdio>
+
 namespace talsift {
 
 namespace {
@@ -16,6 +19,37 @@ bool HasGermanPrefix(std::string_view s) {
   if (s.size() < 3 || s[0] != 'D') return false;
   const auto second = static_cast<unsigned char>(s[1]);
   return second >= 'A' && second <= 'M' && IsDigit(static_cast<unsigned char>(s[2]));
+}
+
+// The key of a callsign text: the spaces at both ends removed, cut before the
+// first space or "-" (an SSID such as DB0AB-1, a remark), its first 6
+// characters, then one "/" at its end removed (DL1AB/P gives DL1AB). A view
+// into s.
+std::string_view KeyOf(std::string_view s) {
+  s = TrimView(s);
+  s = s.substr(0, s.find_first_of(" -"));
+  s = s.substr(0, kKeyLength);
+  if (!s.empty() && s.back() == '/') s.remove_suffix(1);
+  return s;
+}
+
+// A line that says nothing: empty, or spaces and tabs only.
+bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Lines that give no callsign are named one by one up to this many; the rest
+// are counted in one line, so a list in the wrong format does not flood the
+// mail of a cron job.
+constexpr std::uint64_t kNamedSkippedLines = 10;
+
+// The lockout candidate of one line of LOCKOUT.LST (its first 255 characters).
+Text LockoutCandidate(std::string_view line) {
+  Text upper = UpperCase(Part(line, 1, static_cast<int>(kMaxTextLength)));
+  for (int i = 1; i <= static_cast<int>(upper.size()); ++i) {
+    if (upper.At(i) == '\t') upper.Set(i, ' ');
+  }
+  return Text(KeyOf(upper));
 }
 
 }  // namespace
@@ -41,20 +75,41 @@ bool IsValidCallsign(std::string_view s, unsigned minimum_length) {
   return true;
 }
 
-void LoadLockoutList(LineReader* lockout_file, RunSettings& settings, LockoutTable& table, ReportSink& report) {
+void LoadLockoutList(LineReader* lockout_file, RunSettings& settings, LockoutTable& table, ReportSink& report,
+                     WarningSink& warnings) {
+  const bool read = settings.exclude_mode && lockout_file != nullptr;
   bool any_valid = false;
-  if (settings.exclude_mode && lockout_file != nullptr) {
+  if (read) {
     std::string_view line;
+    std::uint64_t number = 0;
+    std::uint64_t skipped = 0;
+    char message[96];
     while (lockout_file->Next(line)) {
-      // The sysop may write the callsigns in either case. A remark behind a
-      // callsign of fewer than 6 characters keeps its space in the cut, so
-      // such a line is not valid and takes no part.
-      Text candidate = UpperCase(TrimView(Part(line, 1, static_cast<int>(kMaxTextLength))));
-      candidate.Truncate(kKeyLength);
-      if (!IsValidCallsign(candidate, 4)) continue;
-      table.Insert(candidate);
-      any_valid = true;
+      // An editor that saves UTF-8 may put a byte-order mark before the first callsign.
+      if (++number == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        line.remove_prefix(kByteOrderMark.size());
+      }
+      if (IsBlank(line)) continue;
+      // The sysop may write the callsigns in either case, indented, with an
+      // SSID or a remark after them.
+      const Text candidate = LockoutCandidate(line);
+      if (IsValidCallsign(candidate, 4)) {
+        table.Insert(candidate);
+        any_valid = true;
+        continue;
+      }
+      if (++skipped > kNamedSkippedLines) continue;
+      std::snprintf(message, sizeof message, "LOCKOUT.LST line %llu: not a callsign, skipped",
+                    static_cast<unsigned long long>(number));
+      warnings.Warn(message);
     }
+    if (skipped > kNamedSkippedLines) {
+      const std::uint64_t more = skipped - kNamedSkippedLines;
+      std::snprintf(message, sizeof message, "LOCKOUT.LST: %llu more %s not a callsign, skipped",
+                    static_cast<unsigned long long>(more), more == 1 ? "line" : "lines");
+      warnings.Warn(message);
+    }
+    if (!any_valid) warnings.Warn("/E: LOCKOUT.LST holds no valid callsign; no station is locked out");
   }
   if (!any_valid) settings.exclude_mode = false;
   report.ReportWrite(settings.exclude_mode ? std::string_view("-Exclude-Mode=ON")
@@ -63,8 +118,7 @@ void LoadLockoutList(LineReader* lockout_file, RunSettings& settings, LockoutTab
 }
 
 Reason CheckCallsign(std::string_view line, Text& CallsignKey, const RunSettings& settings, const LockoutTable& table) {
-  CallsignKey = Text(TrimView(Part(line, 1, 12)));
-  CallsignKey.Truncate(kKeyLength);
+  CallsignKey = Text(KeyOf(Part(line, 1, 12)));
   if (!IsValidCallsign(CallsignKey, 4)) return Reason::kCallsign;
   if (!settings.exclude_mode || !table.Contains(CallsignKey)) return Reason::kKept;
   return Reason::kLocked;

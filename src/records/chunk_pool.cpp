@@ -3,6 +3,7 @@
 #include "chunk_pool.h"
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 namespace talsift {
@@ -14,7 +15,13 @@ ChunkPool::ChunkPool(LineReader& in, unsigned workers, std::size_t chunks, Judge
     free_.push_back(&c);
   }
   workers_.reserve(workers);
-  for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
+  // A thread the system cannot give (a limit on processes or on address
+  // space) leaves its part to the others, down to this thread alone: the
+  // outputs are the same however many there are.
+  try {
+    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
+  } catch (const std::system_error&) {
+  }
 }
 
 ChunkPool::~ChunkPool() {
@@ -108,7 +115,12 @@ void ChunkPool::Return(Chunk& chunk) {
 }
 
 ChunkWriter::ChunkWriter(bool own_thread, Write write, Write done) : write_(std::move(write)), done_(std::move(done)) {
-  if (own_thread) thread_ = std::thread([this] { Work(); });
+  if (!own_thread) return;
+  // Without a thread of its own, it writes on the caller's.
+  try {
+    thread_ = std::thread([this] { Work(); });
+  } catch (const std::system_error&) {
+  }
 }
 
 ChunkWriter::~ChunkWriter() {

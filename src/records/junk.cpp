@@ -63,9 +63,10 @@ bool DetectCommandWords(std::string_view text) {
   return false;
 }
 
-// A run of n equal characters other than the space makes the text junk. Runs
-// of digits do not count: old postal codes such as 1000 or 8000 are common in
-// the QTH column and must not cost a station its record.
+// A run of n equal characters other than the space makes the text junk; the
+// two letters of a case pair count as one character. Runs of digits do not
+// count: old postal codes such as 1000 or 8000 are common in the QTH column
+// and must not cost a station its record.
 bool DetectRepeatedChars(unsigned n, std::string_view text) {
   std::string_view t = TrimView(text);
   t = t.substr(0, std::min(t.size(), kMaxTextLength));
@@ -73,7 +74,7 @@ bool DetectRepeatedChars(unsigned n, std::string_view text) {
   unsigned run = 0;
   unsigned char previous = 0;
   for (std::size_t i = 0; i < t.size(); ++i) {
-    const auto c = UpperCharUmlaut(static_cast<unsigned char>(t[i]));
+    const auto c = CapitalOf(static_cast<unsigned char>(t[i]));
     if (c == ' ' || IsDigit(c)) {
       run = 0;
       continue;

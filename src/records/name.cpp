@@ -21,38 +21,6 @@ constexpr bool IsOpeningMark(unsigned char c) { return c == '(' || c == '['; }
 constexpr bool IsClosingMark(unsigned char c) { return c == ')' || c == ']'; }
 constexpr bool IsCutMark(unsigned char c) { return c == '/' || c == '<'; }
 
-constexpr bool IsNameChar(unsigned char c) {
-  switch (c) {
-    case '-':
-    case '.':
-    case kSmallUUmlaut:
-    case kSmallAUmlaut:
-    case kCapitalAUmlaut:
-    case kSmallOUmlaut:
-    case kCapitalOUmlaut:
-    case kCapitalUUmlaut:
-    case kSharpS:
-      return true;
-    default:
-      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-  }
-}
-
-// The small form used inside a name: A to Z and the three capital umlauts.
-// Everything else (ß, the small letters, "-", ".") stays.
-constexpr unsigned char LowerNameChar(unsigned char c) {
-  switch (c) {
-    case kCapitalAUmlaut:
-      return kSmallAUmlaut;
-    case kCapitalOUmlaut:
-      return kSmallOUmlaut;
-    case kCapitalUUmlaut:
-      return kSmallUUmlaut;
-    default:
-      return IsCapital(c) ? static_cast<unsigned char>(c + 32) : c;
-  }
-}
-
 int CountSpaces(const Text& t) {
   int count = 0;
   for (char c : t.view()) count += c == ' ' ? 1 : 0;
@@ -96,18 +64,20 @@ void ReplaceForeignChars(Text& name) {
 }
 
 // Capital first letter, small letters after it, a space after every dot
-// inside the name, and a capital after every space and every "-".
+// inside the name, and a capital after every space and every "-". The case
+// changes follow the case pairs of code page 437, so René, Åse and Jürgen
+// keep their letters; a letter without a capital (ë, ß) stays as it is.
 void FormName(Text& name) {
   if (CountSpaces(name) >= kJoinSpaces) name = RemoveChar(name, ' ');
-  name.Set(1, UpperCharUmlaut(name.At(1)));
-  for (int i = 2; i <= static_cast<int>(name.size()); ++i) name.Set(i, LowerNameChar(name.At(i)));
+  name.Set(1, CapitalOf(name.At(1)));
+  for (int i = 2; i <= static_cast<int>(name.size()); ++i) name.Set(i, SmallOf(name.At(i)));
   for (int i = 2; i < static_cast<int>(name.size()); ++i) {
     if (name.At(i) == '.' && name.At(i + 1) != ' ') name.Insert(i + 1, " ");
   }
   TidyDash(name);
   for (int i = 2; i <= static_cast<int>(name.size()) - 1; ++i) {
     const unsigned char c = name.At(i);
-    if (c == ' ' || c == '-') name.Set(i + 1, UpperCharUmlaut(name.At(i + 1)));
+    if (c == ' ' || c == '-') name.Set(i + 1, CapitalOf(name.At(i + 1)));
   }
 }
 

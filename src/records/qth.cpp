@@ -21,13 +21,6 @@ constexpr std::size_t kMinQthLength = 3;
 constexpr std::array<std::string_view, 7> kForbiddenTexts = {"SHOW/", "SH/", "LINK FAILURE", "HELP",
                                                              "/QT",   "BYE", "SQUARE"};
 
-// The column has been upper-cased before this test, so small letters and the
-// small umlauts are not members.
-constexpr bool InQthCharSet(unsigned char c) {
-  return c == ' ' || c == '-' || c == '.' || c == '/' || IsDigit(c) || IsCapital(c) || c == kCapitalAUmlaut ||
-         c == kCapitalOUmlaut || c == kCapitalUUmlaut || c == kSharpS;
-}
-
 unsigned char CharAt(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
 
 // Distances, noise keywords, a lone letter or digit, codes such as E12 or
@@ -62,12 +55,14 @@ std::string_view KeptPart(std::string_view word) {
 // The QTH column cleaned: upper case, characters outside the set turned to
 // spaces, noise words gone, the kept words joined by single spaces (so the
 // result has no spaces at its ends).
-// Upper case and the character filter in one look-up per character.
+// Upper case by the case pairs of code page 437 (Besançon gives BESANÇON,
+// Kraków KRAKóW: ó has no capital) and the character filter, in one look-up
+// per character.
 constexpr std::array<char, 256> kQthMap = [] {
   std::array<char, 256> map{};
   for (int c = 0; c < 256; ++c) {
-    const unsigned char u = UpperCharUmlaut(static_cast<unsigned char>(c));
-    map[static_cast<std::size_t>(c)] = static_cast<char>(InQthCharSet(u) ? u : ' ');
+    const unsigned char u = CapitalOf(static_cast<unsigned char>(c));
+    map[static_cast<std::size_t>(c)] = static_cast<char>(IsQthChar(u) ? u : ' ');
   }
   return map;
 }();

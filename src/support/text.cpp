@@ -2,7 +2,6 @@
 #include "text.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace talsift {
@@ -106,20 +105,12 @@ Text TrimSpaces(std::string_view t, char mode) {
 
 namespace {
 
-template <unsigned char (*Map)(unsigned char)>
-constexpr std::array<unsigned char, 256> MapTable() {
-  std::array<unsigned char, 256> table{};
-  for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = Map(static_cast<unsigned char>(c));
-  return table;
-}
-
 // One table look-up per character into a local buffer, then one copy.
 template <unsigned char (*Map)(unsigned char)>
 Text MapChars(std::string_view t) {
-  static constexpr std::array<unsigned char, 256> kTable = MapTable<Map>();
   char mapped[kMaxTextLength];
   const std::size_t n = std::min(t.size(), kMaxTextLength);
-  for (std::size_t i = 0; i < n; ++i) mapped[i] = static_cast<char>(kTable[static_cast<unsigned char>(t[i])]);
+  for (std::size_t i = 0; i < n; ++i) mapped[i] = static_cast<char>(Map(static_cast<unsigned char>(t[i])));
   return Text(std::string_view(mapped, n));
 }
 

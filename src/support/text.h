@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "letters.h"
+
 namespace talsift {
 
 inline constexpr std::size_t kMaxTextLength = 255;
@@ -103,26 +105,5 @@ Text SqueezeSpaces(std::string_view t, int n);
 Text RemoveChar(std::string_view t, char c);
 Text ReplaceFirst(std::string_view search, std::string_view t, std::string_view replacement);
 Text RepeatText(std::string_view t, int n);
-
-// Character rules shared by the operations and the checks.
-inline constexpr unsigned char kSmallAUmlaut = 132, kSmallOUmlaut = 148, kSmallUUmlaut = 129;
-inline constexpr unsigned char kCapitalAUmlaut = 142, kCapitalOUmlaut = 153, kCapitalUUmlaut = 154;
-inline constexpr unsigned char kSharpS = 225;
-
-inline constexpr unsigned char UpperChar(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
-inline constexpr unsigned char UpperCharUmlaut(unsigned char c) {
-  switch (c) {
-    case kSmallAUmlaut:
-      return kCapitalAUmlaut;
-    case kSmallOUmlaut:
-      return kCapitalOUmlaut;
-    case kSmallUUmlaut:
-      return kCapitalUUmlaut;
-    default:
-      return UpperChar(c);
-  }
-}
-inline constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-inline constexpr bool IsCapital(unsigned char c) { return c >= 'A' && c <= 'Z'; }
 
 }  // namespace talsift

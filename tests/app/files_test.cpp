@@ -1,7 +1,8 @@
 // The data files: a replaced OPER.NEW stays whole until its successor is
 // complete, keeps being read-only, and leaves no temporary file behind; a
-// directory is no input file. The same tests hold for the Unix and the
-// Windows file layer.
+// directory is no input file; the start of an input file can be read
+// without losing its place. The same tests hold for the Unix and the Windows
+// file layer.
 #include "files.h"
 
 #include <gtest/gtest.h>
@@ -74,17 +75,16 @@ TEST_F(FilesTest, ReplacedReadOnlyFileStaysReadOnly) {
 #ifndef _WIN32
 // A host that reads OPER.NEW under another user must not be locked out by
 // the 0600 of a temporary file: the new file has the old one's mode, or
-// that of a plainly created file.
+// that of a plainly created file. Set-id and sticky bits are not carried
+// over: the data file of a host is no program.
 TEST_F(FilesTest, ReplacedFileKeepsTheModeOfTheOldOneOrGetsThePlainOne) {
   struct Row {
     bool old_file;
     unsigned old_mode, mask, expected;
   };
   constexpr Row kRows[] = {
-      {true, 0640, 022, 0640},
-      {true, 0664, 077, 0664},
-      {false, 0, 022, 0644},
-      {false, 0, 002, 0664},
+      {true, 0640, 022, 0640},  {true, 0664, 077, 0664}, {true, 06755, 022, 0755},
+      {true, 01600, 022, 0600}, {false, 0, 022, 0644},   {false, 0, 002, 0664},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.expected);
@@ -144,6 +144,28 @@ TEST_F(FilesTest, OutputFileIsWrittenByteForByte) {
   // Closed first: Windows erases no file that is open.
   DeleteIfExists("OPER.LST");
   EXPECT_FALSE(fs::exists("OPER.LST"));
+}
+
+// The start of a file is read for a look at its encoding while the file is
+// being read line by line: the look must not move the position the lines
+// come from, wherever that stands.
+TEST_F(FilesTest, ReadStartLeavesTheReadPositionAlone) {
+  const std::string bytes = "Call\r\nDL1ABC\r\n\x1A\xFF";
+  std::ofstream("OPER.ASC", std::ios::binary) << bytes;
+  InputFile in("OPER.ASC");
+  char start[64];
+  ASSERT_EQ(in.ReadStart(start, 4), 4u);  // fewer than the file holds
+  EXPECT_EQ(std::string(start, 4), "Call");
+  char first[6];
+  ASSERT_EQ(in.Read(first, sizeof first), sizeof first);
+  EXPECT_EQ(std::string(first, sizeof first), "Call\r\n");
+  ASSERT_EQ(in.ReadStart(start, sizeof start), bytes.size());  // all of a shorter file
+  EXPECT_EQ(std::string(start, bytes.size()), bytes);
+  std::string rest;
+  char buffer[64];
+  for (std::size_t got; (got = in.Read(buffer, sizeof buffer)) > 0;) rest.append(buffer, got);
+  EXPECT_EQ(rest, bytes.substr(sizeof first));
+  EXPECT_EQ(in.ReadStart(start, 0), 0u);
 }
 
 }  // namespace

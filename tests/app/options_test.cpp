@@ -51,7 +51,11 @@ constexpr OptionRow kOptionRows[] = {
     {"/?",                  "10", 0, 0, 0, 0, 0, 0, 0, 0, "20",  20, kHelp},
     {"/HELP /A",            "10", 0, 0, 0, 0, 0, 0, 0, 0, "20",  20, kHelp},
     {"/L --HELP /A",        "10", 0, 0, 0, 0, 0, 1, 0, 0, "20",  20, kHelp},
-    {"--VERSION -H --H",    "10", 0, 0, 0, 0, 0, 0, 0, 0, "20",  20, kGo},
+    {"--VERSION --H -HX",   "10", 0, 0, 0, 0, 0, 0, 0, 0, "20",  20, kGo},
+    // The Unix habit asks for help, not for a run.
+    {"/A -H",               "10", 1, 0, 0, 0, 0, 0, 0, 0, "20",  20, kHelp},
+    {"-? /A",               "10", 0, 0, 0, 0, 0, 0, 0, 0, "20",  20, kHelp},
+    {"/L -HELP /A",         "10", 0, 0, 0, 0, 0, 1, 0, 0, "20",  20, kHelp},
     {"/A /T10",             "10", 1, 0, 0, 0, 0, 0, 0, 0, "20",  20, kGo},
     {"/A /T7",              "07", 1, 0, 0, 0, 0, 0, 0, 0, "20",  20, kGo},
     {"/A /T7",              "17", 1, 0, 0, 0, 0, 0, 0, 0, "20",  20, kWrongHour},
@@ -103,6 +107,98 @@ TEST(ParseOptions, AgeLimitBoundsAreComparedAsTexts) {
     EXPECT_EQ(p.settings.MaxAgeText, row.text);
     EXPECT_EQ(p.settings.max_age, row.age);
   }
+}
+
+// Every word that the settings do not follow as written gets one line, in
+// the order of the words; the settings themselves are those of the table
+// above.
+TEST(ParseOptions, SaysEveryWordThatIsNotTakenAsWritten) {
+  struct Row {
+    const char* text;
+    std::vector<std::string> warnings;
+    const char* hour = "10";
+  };
+  const Row rows[] = {
+      {"/A /RS /RL /R /B /E /L /N /Q /D30 /T10", {}},
+      {"/X", {"/X: not an option, ignored"}},
+      {"A QUIET //A / --FOO",
+       {"A: not an option, ignored", "QUIET: not an option, ignored", "//A: not an option, ignored",
+        "/: not an option, ignored", "--FOO: not an option, ignored"}},
+      {"-A -RS -D30 -X",
+       {"-A: not an option, ignored (did you mean /A?)", "-RS: not an option, ignored (did you mean /RS?)",
+        "-D30: not an option, ignored (did you mean /D30?)", "-X: not an option, ignored"}},
+      // Long words that the run answers elsewhere are no stray words; one
+      // that only looks like them is.
+      {"--THREADS=4 --THREADS --THREADSX", {"--THREADSX: not an option, ignored"}},
+      {"--VERSION", {"--VERSION: not taken, --version is written in small letters"}},
+      // Glued or longer words: only the first two characters act.
+      {"/N/Q", {"/N/Q: only /N taken, write options apart"}},
+      {"/A/T05 /BEEP", {"/A/T05: only /A taken, write options apart", "/BEEP: only /B taken, the rest is ignored"}},
+      {"/ALL /EX /LIST /NAME /QTH",
+       {"/ALL: only /A taken, the rest is ignored", "/EX: only /E taken, the rest is ignored",
+        "/LIST: only /L taken, the rest is ignored", "/NAME: only /N taken, the rest is ignored",
+        "/QTH: only /Q taken, the rest is ignored"}},
+      {"/RSX /RS/N", {"/RSX: only /RS taken, the rest is ignored", "/RS/N: only /RS taken, write options apart"}},
+      {"/RLX /RX /RL/N",
+       {"/RLX: taken as /RS (a small report), the rest is ignored",
+        "/RX: taken as /RS (a small report), the rest is ignored",
+        "/RL/N: taken as /RS (a small report), write options apart"}},
+      // The hour of /T: two characters, from the first /T of the line.
+      {"/T1000", {"/T1000: only /T10 taken, the rest is ignored"}},
+      {"/T10 /T07", {"/T07: not taken, the hour is read after the first /T of the command line"}},
+      {"/T 1", {}, "01"},
+      {"/T 1X", {"1X: only 1 taken, as the hour of /T; the rest is ignored"}, "01"},
+      {"/T  10", {"10: not an option, ignored"}, "00"},  // two spaces: the hour is 00
+      // The age limit.
+      {"/D5 /D14 /D98 /D20",
+       {"/D5: replaced by the later /D20", "/D14: replaced by the later /D20", "/D98: replaced by the later /D20"}},
+      {"/D100", {"/D100: not taken, Max_Age is 20 days (see the /D rule in talsift(1))"}},
+      {"/D05", {"/D05: not taken, Max_Age is 20 days (see the /D rule in talsift(1))"}},
+      {"/D", {"/D: not taken, Max_Age is 20 days (see the /D rule in talsift(1))"}},
+      {"/DABC", {"/DABC: not taken, Max_Age is 20 days (see the /D rule in talsift(1))"}},
+      {"/D1A", {"/D1A: not a number, Max_Age is 20 days; the summary shows 1A"}},
+      {"/D365", {"/D365: Max_Age is 365 days; the summary shows 65"}},
+      {"/D140", {"/D140: Max_Age is 140 days; the summary shows 40"}},
+      {"/D3650", {"/D3650: only /D365 read, Max_Age is 365 days; the summary shows 65"}},
+      {"/D1000", {"/D1000: not taken, Max_Age is 20 days (see the /D rule in talsift(1))"}},
+      {"/D30/N", {"/D30/N: not a number, Max_Age is 20 days; the summary shows 0/; write options apart"}},
+      {"/D365/N", {"/D365/N: only /D365 read, Max_Age is 365 days; the summary shows 65; write options apart"}},
+      {"/D100/N", {"/D100/N: not taken, Max_Age is 20 days (see the /D rule in talsift(1)); write options apart"}},
+      {"/D30 /X /D100",
+       {"/D30: replaced by the later /D100", "/X: not an option, ignored",
+        "/D100: not taken, Max_Age is 20 days (see the /D rule in talsift(1))"}},
+      {"/D30 /D30", {}},
+      // A stop says nothing: the help screen, or a run that ends quietly.
+      {"/X /D100 /H", {}},
+      {"/X /D100 /T11", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(ParseOptions(row.text, row.hour).warnings, row.warnings);
+  }
+}
+
+TEST(ParameterText, CutIsToldWhenItLosesMoreThanSpaces) {
+  struct Row {
+    std::size_t first, second;  // lengths of two parameters of letters
+    bool cut;
+  };
+  constexpr Row kRows[] = {
+      {100, 100, false},                  // 201 characters and a space
+      {254, 0, false},                    // the space after it is the 255th character
+      {255, 0, false},   {255, 1, true},  // the second parameter begins at 257
+      {256, 0, true},    {200, 54, false}, {200, 55, true},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(std::to_string(row.first) + " + " + std::to_string(row.second));
+    const std::string a(row.first, 'a'), b(row.second, 'b');
+    const std::vector<std::string_view> parameters =
+        row.second > 0 ? std::vector<std::string_view>{a, b} : std::vector<std::string_view>{a};
+    EXPECT_EQ(ParameterTextCut(parameters), row.cut);
+  }
+  // Spaces beyond the cut lose nothing.
+  const std::string spaced = std::string(250, 'a') + std::string(20, ' ');
+  EXPECT_FALSE(ParameterTextCut(std::vector<std::string_view>{spaced}));
 }
 
 TEST(ShowHelpLines, ClearsTheScreenAndListsEveryOption) {

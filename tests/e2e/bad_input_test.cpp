@@ -2,7 +2,8 @@
 // good day: control and code page 437 bytes everywhere, lines of a mebibyte,
 // missing or odd line ends, ten million empty lines, a huge lockout list.
 // Each is a clean run: the records behave as everywhere else and no byte of
-// an accepted line is lost.
+// an accepted line is lost. An export without its column-title line is the
+// exception: the run stops before it replaces OPER.NEW.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,6 +22,13 @@ constexpr char kToday[] = "2026-12-22 10:00:00";
 constexpr std::string_view kHeaderSmall = "TALSIFT (V1.09) -processing: OPER.ASC -12/22/26 -10:00:00 [S]\r\n";
 constexpr std::string_view kHeaderLarge = "TALSIFT (V1.09) -processing: OPER.ASC -12/22/26 -10:00:00 [L]\r\n";
 constexpr std::string_view kHint = "       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT\n";
+// The banner on standard output, its box in ASCII as the children's C
+// locale shows it.
+constexpr std::string_view kBanner =
+    " \n"
+    "          +-------------------------------------+ \n"
+    "          | TALSIFT (V1.09) -29-07-92 -by QQ9ZZ | \n"
+    "          +-------------------------------------+ \n";
 
 std::string Crlf(const std::vector<std::string>& lines) {
   std::string s;
@@ -124,7 +132,9 @@ TEST(StrangeBytes, AreCarriedOrJudgedLikeAnyOtherCharacter) {
     const ChildResult result = dir.Run(c.args);
 
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err,
+              "talsift: LOCKOUT.LST line 1: not a callsign, skipped\n"
+              "talsift: LOCKOUT.LST line 2: not a callsign, skipped\n");
     EXPECT_TRUE(EndsWith(result.out, Statistics(5, 1))) << result.out;
     const Files expected = {{"OPER.ASC", export_bytes},
                             {"LOCKOUT.LST", lockout},
@@ -176,7 +186,8 @@ TEST(LongLines, OfAMebibyteReachOperNewWhole) {
 // one missing, a CR LF cut to its CR, or CR alone. A CR alone is no line end
 // (the host writes CR LF, and a stray CR inside a record is data), so a file
 // with CR-only line ends is one long line: its bytes all reach OPER.NEW when
-// that line is the title line, and none do when it is the preamble.
+// that line is the title line (when it is the preamble, the export has no
+// title line: see below).
 TEST(LineEnds, GiveTheRecordsTheyHoldAndLoseNoByte) {
   const std::string title(kColumnTitle);
   const std::string a = RecordLine("DL1ABC", "Hans", "Berlin", "20-Dec-2026");
@@ -192,7 +203,6 @@ TEST(LineEnds, GiveTheRecordsTheyHoldAndLoseNoByte) {
       {"only a title line", title + "\r\n", Crlf({title}), 0, 0},
       {"only a title line, no line end", title, Crlf({title}), 0, 0},
       {"CR-only line ends", title + "\r" + a + "\r" + b + "\r", Crlf({title + "\r" + a + "\r" + b}), 0, 0},
-      {"CR-only line ends after a preamble", "Preamble\r" + title + "\r" + a + "\r", "", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -209,6 +219,80 @@ TEST(LineEnds, GiveTheRecordsTheyHoldAndLoseNoByte) {
     const Files expected = {{"OPER.ASC", c.export_bytes}, {"OPER.NEW", c.oper_new}, {"OPER.LST", list}};
     EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
   }
+}
+
+// An export without a column-title line (a failed UNLOAD, a cut file, an
+// editor's byte-order mark before Call, CR-only line ends behind the
+// preamble) holds no database: the run stops with 65 and leaves the old
+// OPER.NEW as it was, so that a reload after it loses nothing. A title line
+// without records is a valid, empty database.
+TEST(NoTitleLine, KeepsTheOldOperNewAndStopsWith65) {
+  const std::string title(kColumnTitle);
+  const std::string a = RecordLine("DL1ABC", "Hans", "Berlin", "20-Dec-2026");
+  const std::string b = RecordLine("G4XYZ", "John", "London", "21-Dec-2026");
+  const std::string preamble = Crlf({"*** UNLOAD OPER OPER.ASC  22.12.2026 08:00", "*** 2 operators", ""});
+  const std::string old_new = Crlf({title, RecordLine("OE1OLD", "Franz", "Wien", "01-Dec-2026")});
+  const std::string summary = std::string(kBanner) +
+                              "Report_Mode  = ON  -Writing a small report for debugging purposes\n"
+                              "Auto_Mode    = ON  -No Stops, no keyboard action required\n"
+                              "Beep         = OFF -No tone signals\n"
+                              "Exclude_Mode = OFF -Not excluding any calls\n"
+                              "Make_Liste   = ON  -Built List accepted Calls\n"
+                              "Name_Check   = OFF -Operator Names left as found in OPER.ASC\n"
+                              "QTH_Check    = OFF -QTH not checked or changed\n"
+                              "Max_Age      = 20  -Max. Number of 'No-Connect-Days'\n"
+                              " \n";
+  const std::string report_start =
+      std::string(kHeaderSmall) + "Parameters: /A /L /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n";
+  constexpr std::string_view kHalt = "-File OPER.ASC has no title line -program halted!";
+  constexpr std::string_view kUtf8 =
+      "talsift: OPER.ASC looks UTF-8 encoded; the host writes code page 437, so columns may be shifted\n";
+  struct Case {
+    const char* what;
+    std::string export_bytes;
+    std::string_view first_warning;
+  };
+  const Case cases[] = {
+      {"empty", "", ""},
+      {"preamble only", preamble, ""},
+      {"cut before the title line", Crlf({a, b}), ""},
+      {"byte-order mark before Call", "\xEF\xBB\xBF" + Crlf({title, a, b}), kUtf8},
+      {"CR-only line ends after a preamble", "Preamble\r" + title + "\r" + a + "\r", ""},
+      {"title after a tab", Crlf({"\t" + title, a}), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Directory dir;
+    dir.Put("OPER.ASC", c.export_bytes);
+    dir.Put("OPER.NEW", old_new);
+    dir.Put("OPER.LST", "OE1OLD\r\n");
+
+    const ChildResult result = dir.Run({"/A", "/L", "/RS"});
+
+    EXPECT_EQ(result.exit_code, 65);
+    EXPECT_EQ(result.err, std::string(c.first_warning) + "talsift: " + std::string(kHalt) + "\n");
+    EXPECT_EQ(result.out, summary);  // no counts and no reload hint
+    const Files expected = {
+        {"OPER.ASC", c.export_bytes}, {"OPER.NEW", old_new}, {"OPER.RPT", report_start + std::string(kHalt) + "\r\n"}};
+    EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+  }
+
+  SCOPED_TRACE("title line only");
+  Directory dir;
+  dir.Put("OPER.ASC", preamble + Crlf({title}));
+  dir.Put("OPER.NEW", old_new);
+  dir.Put("OPER.LST", "OE1OLD\r\n");
+
+  const ChildResult result = dir.Run({"/A", "/L", "/RS"});
+
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, summary + Statistics(0, 0));
+  const Files expected = {{"OPER.ASC", preamble + Crlf({title})},
+                          {"OPER.NEW", Crlf({title})},
+                          {"OPER.LST", ""},
+                          {"OPER.RPT", report_start + Counts(0, 0)}};
+  EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
 }
 
 // A Ctrl-Z ends OPER.ASC or LOCKOUT.LST only as the padding of old editors,
@@ -231,6 +315,7 @@ TEST(CtrlZ, EndsAFileOnlyAsPaddingAfterTheLastLine) {
     std::vector<std::string> args;
     std::string export_bytes, lockout, oper_new, oper_lst;
     unsigned long long processed, saved;
+    std::string err = {};
   };
   const Case cases[] = {
       {"padding after the last line",
@@ -281,7 +366,10 @@ TEST(CtrlZ, EndsAFileOnlyAsPaddingAfterTheLastLine) {
        Crlf({title, records[0], records[2]}),
        "DL1ABC\r\nK1ABC\r\n",
        5,
-       2},
+       2,
+       // The lines that hold a Ctrl-Z and no callsign are named.
+       "talsift: LOCKOUT.LST line 2: not a callsign, skipped\n"
+       "talsift: LOCKOUT.LST line 4: not a callsign, skipped\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -292,7 +380,7 @@ TEST(CtrlZ, EndsAFileOnlyAsPaddingAfterTheLastLine) {
     const ChildResult result = dir.Run(c.args);
 
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, c.err);
     EXPECT_TRUE(EndsWith(result.out, Statistics(c.processed, c.saved))) << result.out;
     Files expected = {{"OPER.ASC", c.export_bytes}, {"OPER.NEW", c.oper_new}, {"OPER.LST", c.oper_lst}};
     if (!c.lockout.empty()) expected["LOCKOUT.LST"] = c.lockout;
@@ -348,7 +436,12 @@ TEST(LockoutList, OfAHundredThousandLinesLocksOutEveryCallsignInIt) {
   const ChildResult result = dir.Run({"/A", "/E", "/L", "/RL"});
 
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.err, "");
+  // The remarks are named up to the tenth, the rest counted.
+  std::string skipped;
+  for (int line = 1; line <= 19; line += 2) {
+    skipped += "talsift: LOCKOUT.LST line " + std::to_string(line) + ": not a callsign, skipped\n";
+  }
+  EXPECT_EQ(result.err, skipped + "talsift: LOCKOUT.LST: 49990 more lines not a callsign, skipped\n");
   EXPECT_TRUE(EndsWith(result.out, Statistics(6, 2))) << result.out;
   const Files expected = {
       {"OPER.ASC", export_bytes},

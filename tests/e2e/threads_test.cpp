@@ -164,18 +164,20 @@ TEST(Threads, AGeneratedExportGivesTheSameFilesOnOneThreadAndOnEight) {
   static const GeneratedExport g;
   // Without the cleaning the rules alone say what every file holds.
   const Files expected = ExpectedWithoutCleaning(g, "/A /E /L /RL /D30", 30);
+  // What the run says on standard error of the lines of LOCKOUT.LST it skips.
+  const std::string lockout_lines = talsift_fuzz::LockoutWarnings(&g.lockout);
   // With it, the runs are held against each other.
   std::vector<Outcome> cleaned;
   for (const std::string& threads : kThreadCounts) {
     SCOPED_TRACE(threads);
     const Outcome plain = RunOn(g, {"/A", "/E", "/L", "/RL", "/D30", threads});
     EXPECT_EQ(plain.result.exit_code, 0);
-    EXPECT_EQ(plain.result.err, "");
+    EXPECT_EQ(plain.result.err, lockout_lines);
     EXPECT_EQ(FilesDifference(plain.files, expected), "");
 
     cleaned.push_back(RunOn(g, {"/A", "/N", "/Q", "/E", "/L", "/RL", "/D30", threads}));
     EXPECT_EQ(cleaned.back().result.exit_code, 0);
-    EXPECT_EQ(cleaned.back().result.err, "");
+    EXPECT_EQ(cleaned.back().result.err, lockout_lines);
   }
   EXPECT_EQ(cleaned[1].result.out, cleaned[0].result.out);
   EXPECT_EQ(FilesDifference(cleaned[1].files, cleaned[0].files), "");
@@ -236,20 +238,19 @@ TEST(Threads, RecordsOnTheEdgesOfTheChunksAreTakenInTheirOrder) {
 
 // --- a break in the middle ----------------------------------------------
 
-// Kept records and dropped ones in turn: every record leaves one line in
-// either OPER.LST or OPER.RPT. A break in the middle ends the run with 255,
-// and both files hold exactly the records it had taken: the same first
-// records, to the same point.
-TEST(Threads, ABreakLeavesReportAndListCompleteToTheLastRecordTaken) {
+// Kept records and dropped ones in turn. A break in the middle ends the run
+// with 255; the report holds the entries of the first records, each whole,
+// in their order, without a gap; OPER.NEW and OPER.LST are not made. That
+// they are those of every record taken is held in the record loop's tests,
+// which can see how far the loop went.
+TEST(Threads, ABreakLeavesTheReportWholeUpToWhereTheRunStopped) {
   constexpr std::uint64_t kPairs = 1'200'000;
   std::string oper_asc = std::string(kColumnTitle) + "\r\n";
-  std::string all_calls, all_entries;
+  std::string all_entries;
   for (std::uint64_t i = 0; i < kPairs; ++i) {
-    const std::string call = Call(i);
-    oper_asc += RecordLine(call, "Hans", "Berlin", "20-Dec-2026") + "\r\n";
+    oper_asc += RecordLine(Call(i), "Hans", "Berlin", "20-Dec-2026") + "\r\n";
     const std::string dropped = std::string(1, 'X') + std::to_string(i);  // no date: too old
     oper_asc += dropped + "\r\n";
-    all_calls += call + "\r\n";
     all_entries += "-Age>MaxAge:" + dropped + "\r\n";
   }
   const std::string opening = std::string(kHeaderLarge) + "Parameters: /A /L /RL\r\n \r\n-Exclude-Mode OFF\r\n \r\n";
@@ -280,22 +281,14 @@ TEST(Threads, ABreakLeavesReportAndListCompleteToTheLastRecordTaken) {
     EXPECT_EQ(result.exit_code, 255);
     EXPECT_EQ(result.err, "");
     Files left = DirectoryContents(dir.path);
-    const std::string report = left["OPER.RPT"], list = left["OPER.LST"];
+    const std::string report = left["OPER.RPT"];
     ASSERT_GE(report.size(), opening.size());
     const std::string entries = report.substr(opening.size());
     EXPECT_EQ(report.substr(0, opening.size()), opening);
     EXPECT_EQ(entries, all_entries.substr(0, entries.size()));
-    EXPECT_EQ(list, all_calls.substr(0, list.size()));
-    ASSERT_TRUE(list.empty() || list.back() == '\n');
-    ASSERT_TRUE(entries.empty() || entries.back() == '\n');
-    // Records taken in pairs: as many kept as dropped, or one kept more.
-    const auto count = [](const std::string& s) { return std::count(s.begin(), s.end(), '\n'); };
-    const auto kept = count(list), dropped = count(entries);
-    EXPECT_TRUE(kept == dropped || kept == dropped + 1) << kept << " kept, " << dropped << " dropped";
-    EXPECT_LT(static_cast<std::uint64_t>(kept), kPairs);
-    // No OPER.NEW: the unfinished one is removed, and there was none before.
+    EXPECT_TRUE(entries.empty() || entries.back() == '\n');
+    EXPECT_LT(entries.size(), all_entries.size());
     left.erase("OPER.RPT");
-    left.erase("OPER.LST");
     EXPECT_EQ(FilesDifference(left, {{"OPER.ASC", oper_asc}, {"OPER.BIN", ""}}), "");
   }
   RemoveTree(source);

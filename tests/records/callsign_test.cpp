@@ -81,13 +81,26 @@ struct KeyCase {
 
 constexpr KeyCase kKeyCases[] = {
     {"DL1ABC", "DL1ABC", true},
-    {"DL1ABC-15", "DL1ABC", true},  // the SSID falls behind the cut
-    {"DB0AB-1", "DB0AB-", false},   // the cut keeps the "-"
-    {"DL1AB/P", "DL1AB/", false},   // the cut ends in "/"
+    {"DL1ABC-15", "DL1ABC", true},  // the SSID is cut off
+    {"DB0AB-1", "DB0AB", true},
+    {"K1ABC-5", "K1ABC", true},
+    {"DL1AB/P", "DL1AB", true},  // one "/" at the end of the 6 goes
+    {"DA0AC/P", "DA0AC", true},
+    {"DL1ABC/P", "DL1ABC", true},
+    {"DL1AB//", "DL1AB", true},  // only one "/" goes, and the second lies beyond the 6
+    {"K1AB/", "K1AB", true},
+    {"AB/1", "AB/1", true},   // a "/" inside stays
+    {"DL-1AB", "DL", false},  // the cut leaves too little
+    {"-DL1AB", "", false},
+    {"DL1A-1", "DL1A", false},  // the SSID does not help the D rule
+    {"/DL1AB", "/DL1AB", false},
+    {"DL1AB/-1", "DL1AB", true},
+    {"DL1AB  R", "DL1AB", true},  // cut before the first space
     {"   DL1ABC", "DL1ABC", true},
     {"  DK2XY", "DK2XY", true},
     {"OE1234567890", "OE1234", true},  // all 12 columns used
     {"dl1abc", "dl1abc", false},       // the case is not changed
+    {"db0ab-1", "db0ab", false},
     {"", "", false},
     {"DL1\x8E"
      "BCD",
@@ -115,15 +128,22 @@ TEST(CheckCallsignTest, KeepsOnlyWhatFitsInAShortLine) {
   // Column 13 is the separator and no part of the key.
   EXPECT_EQ(CheckCallsign("K1AB        X", key, settings, LockoutTable{}), Reason::kKept);
   EXPECT_EQ(key.view(), "K1AB");
-  EXPECT_EQ(CheckCallsign("DB0AB-1      Hans", key, settings, LockoutTable{}), Reason::kCallsign);
-  EXPECT_EQ(key.view(), "DB0AB-");
+  EXPECT_EQ(CheckCallsign("DB0AB-1      Hans", key, settings, LockoutTable{}), Reason::kKept);
+  EXPECT_EQ(key.view(), "DB0AB");
 }
+
+class RecordingWarnings final : public WarningSink {
+ public:
+  void Warn(std::string_view text) override { lines.emplace_back(text); }
+  Entries lines;
+};
 
 // Loads LOCKOUT.LST from the given content with /E on.
 struct Loaded {
   bool exclude_mode;
   LockoutTable table;
   Entries entries;
+  Entries warnings;
 };
 
 Loaded Load(std::string_view content, bool exclude_mode = true) {
@@ -133,63 +153,138 @@ Loaded Load(std::string_view content, bool exclude_mode = true) {
   settings.exclude_mode = exclude_mode;
   Loaded result;
   RecordingReport report;
-  LoadLockoutList(&reader, settings, result.table, report);
+  RecordingWarnings warnings;
+  LoadLockoutList(&reader, settings, result.table, report, warnings);
   result.exclude_mode = settings.exclude_mode;
   result.entries = report.entries;
+  result.warnings = warnings.lines;
   return result;
 }
 
 const Entries kOnEntries{"-Exclude-Mode=ON", " "};
 const Entries kOffEntries{"-Exclude-Mode OFF", " "};
 
+std::string Skipped(int line) { return "LOCKOUT.LST line " + std::to_string(line) + ": not a callsign, skipped"; }
+constexpr char kNoValidCallsign[] = "/E: LOCKOUT.LST holds no valid callsign; no station is locked out";
+
+// n lines that are no callsign, numbered from 1, with an empty line after each.
+std::string RemarkLines(int n) {
+  std::string content;
+  for (int i = 0; i < n; ++i) content += "; remark\r\n\r\n";
+  return content;
+}
+
 struct LockoutCase {
   const char* name;
   std::string content;
   std::vector<std::string> members;  // empty: Exclude_Mode goes off
+  Entries warnings;
 };
 
 const LockoutCase kLockoutCases[] = {
-    {"sysop's example", "dl1abc\r\n  DK2XY  \r\nDL1AB remark\r\nXYZ\r\n", {"DL1ABC", "DK2XY"}},
-    {"one line without line end", "DL1ABC", {"DL1ABC"}},
-    {"cut to 6", "OE1XYZ9\r\n", {"OE1XYZ"}},
-    {"long callsign with remark", "DL1ABCD remark\r\n", {"DL1ABC"}},
-    {"same callsign twice", "DL1ABC\r\ndl1abc\r\n", {"DL1ABC"}},
-    {"empty file", "", {}},
-    {"empty lines", "\r\n\r\n   \r\n", {}},
-    {"invalid lines only", "XYZ\r\ndl1a\r\nK1A\r\nDL-1AB\r\n", {}},
+    {"sysop's example", "dl1abc\r\n  DK2XY  \r\nDL1AB remark\r\nXYZ\r\n", {"DL1ABC", "DK2XY", "DL1AB"}, {Skipped(4)}},
+    {"remark after a 5-character call", "DL1AB  remark\r\n", {"DL1AB"}, {}},
+    {"indented with a tab", "\tDL1ABC\r\n", {"DL1ABC"}, {}},
+    {"tab before the remark", "DL1AB\tpirate\r\n", {"DL1AB"}, {}},
+    {"byte-order mark",
+     "\xEF\xBB\xBF"
+     "DL1AB\r\nK1AB\r\n",
+     {"DL1AB", "K1AB"},
+     {}},
+    {"byte-order mark on a line of its own", "\xEF\xBB\xBF\r\nDL1ABC\r\n", {"DL1ABC"}, {}},
+    {"byte-order mark not at the start",
+     "K1AB\r\n\xEF\xBB\xBF"
+     "DL1ABC\r\n",
+     {"K1AB"},
+     {Skipped(2)}},
+    {"SSID", "DB0AB-1\r\n", {"DB0AB"}, {}},
+    {"lower case with SSID", "db0ab-1\r\n", {"DB0AB"}, {}},
+    {"portable", "dl1ab/p\r\n", {"DL1AB"}, {}},
+    {"one line without line end", "DL1ABC", {"DL1ABC"}, {}},
+    {"cut to 6", "OE1XYZ9\r\n", {"OE1XYZ"}, {}},
+    {"long callsign with remark", "DL1ABCD remark\r\n", {"DL1ABC"}, {}},
+    {"same callsign twice", "DL1ABC\r\ndl1abc\r\n", {"DL1ABC"}, {}},
+    {"remarks numbered as in an editor",
+     "; banned\r\n\r\nDL1ABC\r\n# old one\r\n",
+     {"DL1ABC"},
+     {Skipped(1), Skipped(4)}},
+    {"empty file", "", {}, {kNoValidCallsign}},
+    {"empty lines and blanks pass without a word", "\r\n\r\n   \r\n \t \r\n", {}, {kNoValidCallsign}},
+    {"invalid lines only",
+     "XYZ\r\ndl1a\r\nK1A\r\nDL-1AB\r\n",
+     {},
+     {Skipped(1), Skipped(2), Skipped(3), Skipped(4), kNoValidCallsign}},
     {"umlaut",
      "D\x8E"
      "1ABC\r\n\x84"
      "L1ABC\r\n",
-     {}},
-    // Only the first 255 characters of a line count.
-    {"callsign behind 255 spaces", std::string(255, ' ') + "DL1ABC\r\n", {}},
-    {"callsign at column 250", std::string(249, ' ') + "DL1ABC\r\n", {"DL1ABC"}},
-    {"long line", "DL1ABC" + std::string(300, ' ') + "X\r\n", {"DL1ABC"}},
-    {"Ctrl-Z padding at the end", "K1AB\r\n\x1A\x1A\r\n", {"K1AB"}},
-    {"Ctrl-Z with lines after it", "K1AB\r\n\x1A\r\nDL1ABC\r\n", {"K1AB", "DL1ABC"}},
+     {},
+     {Skipped(1), Skipped(2), kNoValidCallsign}},
+    // Only the first 255 characters of a line count; a callsign behind them
+    // is no blank line and is named.
+    {"callsign behind 255 spaces", std::string(255, ' ') + "DL1ABC\r\n", {}, {Skipped(1), kNoValidCallsign}},
+    {"callsign at column 250", std::string(249, ' ') + "DL1ABC\r\n", {"DL1ABC"}, {}},
+    {"long line", "DL1ABC" + std::string(300, ' ') + "X\r\n", {"DL1ABC"}, {}},
+    {"Ctrl-Z padding at the end", "K1AB\r\n\x1A\x1A\r\n", {"K1AB"}, {}},
+    {"Ctrl-Z with lines after it", "K1AB\r\n\x1A\r\nDL1ABC\r\n", {"K1AB", "DL1ABC"}, {Skipped(2)}},
+    // Ten lines are named, the rest counted.
+    {"ten lines not a callsign",
+     RemarkLines(10) + "K1AB\r\n",
+     {"K1AB"},
+     {Skipped(1), Skipped(3), Skipped(5), Skipped(7), Skipped(9), Skipped(11), Skipped(13), Skipped(15), Skipped(17),
+      Skipped(19)}},
+    {"eleven lines not a callsign",
+     RemarkLines(11) + "K1AB\r\n",
+     {"K1AB"},
+     {Skipped(1), Skipped(3), Skipped(5), Skipped(7), Skipped(9), Skipped(11), Skipped(13), Skipped(15), Skipped(17),
+      Skipped(19), "LOCKOUT.LST: 1 more line not a callsign, skipped"}},
+    {"fourteen lines not a callsign",
+     RemarkLines(14),
+     {},
+     {Skipped(1), Skipped(3), Skipped(5), Skipped(7), Skipped(9), Skipped(11), Skipped(13), Skipped(15), Skipped(17),
+      Skipped(19), "LOCKOUT.LST: 4 more lines not a callsign, skipped", kNoValidCallsign}},
 };
 
-TEST(LoadLockoutListTest, TakesEveryValidCallsign) {
+TEST(LoadLockoutListTest, TakesEveryValidCallsignAndNamesTheOtherLines) {
   for (const LockoutCase& row : kLockoutCases) {
     SCOPED_TRACE(row.name);
     const Loaded loaded = Load(row.content);
     EXPECT_EQ(loaded.exclude_mode, !row.members.empty());
     EXPECT_EQ(loaded.entries, row.members.empty() ? kOffEntries : kOnEntries);
+    EXPECT_EQ(loaded.warnings, row.warnings);
     EXPECT_EQ(loaded.table.size(), row.members.size());
     for (const std::string& member : row.members) EXPECT_TRUE(loaded.table.Contains(member)) << member;
   }
 }
 
-TEST(LoadLockoutListTest, SysopsExampleLocksOutExactlyItsValidLines) {
-  const Loaded loaded = Load("dl1abc\r\n  DK2XY  \r\nDL1AB remark\r\nXYZ\r\n");
-  RunSettings settings;
-  settings.exclude_mode = loaded.exclude_mode;
-  for (const auto& [column, kept] :
-       {std::pair{"DL1ABC", false}, std::pair{"DK2XY", false}, std::pair{"DL1AB", true}, std::pair{"DK2XYZ", true}}) {
-    SCOPED_TRACE(column);
+// Each list locks out the records whose key it gives, and no others.
+TEST(LoadLockoutListTest, ListedCallsignsLockOutTheirRecords) {
+  struct Row {
+    const char* list;
+    const char* column;
+    bool kept;
+  };
+  constexpr Row kRows[] = {
+      {"dl1abc\r\n  DK2XY  \r\nDL1AB remark\r\nXYZ\r\n", "DL1ABC", false},
+      {"dl1abc\r\n  DK2XY  \r\nDL1AB remark\r\nXYZ\r\n", "DK2XY", false},
+      {"dl1abc\r\n  DK2XY  \r\nDL1AB remark\r\nXYZ\r\n", "DL1AB", false},
+      {"dl1abc\r\n  DK2XY  \r\nDL1AB remark\r\nXYZ\r\n", "DK2XYZ", true},
+      {"db0ab-1\r\n", "DB0AB", false},  // every SSID of the station
+      {"db0ab-1\r\n", "DB0AB-7", false},
+      {"db0ab-1\r\n", "DB0AB/P", false},
+      {"db0ab-1\r\n", "DB0ABC", true},
+      {"DL1AB\r\n", "DL1AB", false},
+      {"DL1AB\r\n", "  DL1AB", false},
+      {"DL1AB\r\n", "DL1ABC", true},  // the whole key is compared
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(std::string(row.column) + " against " + row.list);
+    const Loaded loaded = Load(row.list);
+    RunSettings settings;
+    settings.exclude_mode = loaded.exclude_mode;
     Text key;
-    EXPECT_EQ(CheckCallsign(MakeLine(column), key, settings, loaded.table), kept ? Reason::kKept : Reason::kLocked);
+    EXPECT_EQ(CheckCallsign(MakeLine(row.column), key, settings, loaded.table),
+              row.kept ? Reason::kKept : Reason::kLocked);
   }
 }
 
@@ -198,23 +293,27 @@ TEST(LoadLockoutListTest, SwitchesOffWithoutAFileOrWithoutExcludeMode) {
   settings.exclude_mode = true;
   LockoutTable table;
   RecordingReport report;
-  LoadLockoutList(nullptr, settings, table, report);
+  RecordingWarnings warnings;
+  // Whether the file was found is the caller's to say.
+  LoadLockoutList(nullptr, settings, table, report, warnings);
   EXPECT_FALSE(settings.exclude_mode);
   EXPECT_EQ(report.entries, kOffEntries);
+  EXPECT_EQ(warnings.lines, Entries{});
   EXPECT_EQ(table.size(), 0u);
 
-  // Without /E the file is not read at all.
-  MemorySource source("DL1ABC\r\nK1AB\r\n");
+  // Without /E the file is not read at all, and nothing is said of it.
+  MemorySource source("XYZ\r\nK1AB\r\n");
   LineReader reader(source);
   settings.exclude_mode = false;
   report.entries.clear();
-  LoadLockoutList(&reader, settings, table, report);
+  LoadLockoutList(&reader, settings, table, report, warnings);
   EXPECT_FALSE(settings.exclude_mode);
   EXPECT_EQ(report.entries, kOffEntries);
+  EXPECT_EQ(warnings.lines, Entries{});
   EXPECT_EQ(table.size(), 0u);
   std::string_view line;
   ASSERT_TRUE(reader.Next(line));
-  EXPECT_EQ(line, "DL1ABC");
+  EXPECT_EQ(line, "XYZ");
 }
 
 // DL0AAA, DL1AAA, ..., DL9AAA, DL0AAB, ...: all valid and all different.
@@ -260,18 +359,6 @@ TEST(CheckCallsignTest, TheLockoutListCountsOnlyWithExcludeMode) {
     Text key;
     EXPECT_EQ(CheckCallsign(line, key, settings, table), exclude_mode ? Reason::kLocked : Reason::kKept);
     EXPECT_EQ(key.view(), "DL1ABC");
-  }
-}
-
-TEST(CheckCallsignTest, LockoutComparesTheWholeKey) {
-  const Loaded loaded = Load("DL1AB\r\n");
-  RunSettings settings;
-  settings.exclude_mode = loaded.exclude_mode;
-  for (const auto& [column, kept] :
-       {std::pair{"DL1AB", false}, std::pair{"DL1ABC", true}, std::pair{"  DL1AB", false}}) {
-    SCOPED_TRACE(column);
-    Text key;
-    EXPECT_EQ(CheckCallsign(MakeLine(column), key, settings, loaded.table), kept ? Reason::kKept : Reason::kLocked);
   }
 }
 

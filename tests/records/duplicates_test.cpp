@@ -86,7 +86,10 @@ const ChainCase kChains[] = {
     {"DL1AB and DL1ABC", {{"DL1AB", false, true}, {"DL1ABC", false, true}}},
     {"spaces around the callsign", {{"  DL1ABC", false, true}, {"DL1ABC  ", false, false}}},
     {"dropped earlier, then passing", {{"DL1ABC", true, false}, {"DL1ABC", false, true}, {"DL1ABC", false, false}}},
-    {"invalid callsign first", {{"DB0AB-1", false, false}, {"DB0AB", false, true}}},
+    {"SSIDs of a 5-character call share a key",
+     {{"DB0AB-1", false, true}, {"DB0AB-2", false, false}, {"DB0AB", false, false}}},
+    {"portable and home", {{"DL1AB/P", false, true}, {"DL1AB", false, false}, {"DL1AB-9", false, false}}},
+    {"invalid callsign first", {{"dl1abc-1", false, false}, {"DL1ABC", false, true}}},
 };
 
 TEST(CheckDuplicateTest, BehindTheCallsignCheck) {

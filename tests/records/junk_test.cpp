@@ -50,6 +50,16 @@ constexpr JunkCase kJunkCases[] = {
     {"M\x81\x81\x81ller", true, false},
     {"M\x81\x9A\x81ller", true, false},  // \x81 and \x9A are one letter once upper-cased
     {"\xE1\xE1\xE1", true, false},
+    // The two letters of every case pair count as one; a letter without a
+    // capital only with itself.
+    {"Ren\x82\x90\x82", true, false},
+    {"\x87\x80\x87", true, false},
+    {"\x91\x92\x91", true, false},
+    {"\xA4\xA5\xA4", true, false},
+    {"\x86\x8F\x86", true, false},
+    {"Gen\x8A\x8A\x8A", true, false},
+    {"\x82\x8A\x88", true, true},
+    {"\x85\x83\x85", true, true},
     {"...", true, false},
     {"Pfxaaa", true, false},  // a run at the very end
     {"aaa000", true, false},

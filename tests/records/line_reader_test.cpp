@@ -159,7 +159,7 @@ TEST(LineReaderTest, CtrlZEndsTheInputOnlyAsPaddingAtTheEnd) {
       {"several, then one byte of data", "a\x1A\x1A\x1A\nb", {"a\x1A\x1A\x1A", "b"}},
       {"a long run, then data",
        "a\r\n" + run_of_padding + "z",
-       {"a", std::string(700, '\x1A'), "\x1A", std::string(1, '\r') + std::string(300, '\x1A') + "z"}},
+       {"a", std::string(700, '\x1A'), "\x1A", std::string("\r").append(300, '\x1A').append("z")}},
       {"a long run without line end, then data",
        std::string(1000, '\x1A') + "x\r\n",
        {std::string(1000, '\x1A') + "x"}},

@@ -88,7 +88,36 @@ constexpr NameCase kNameCases[] = {
      "Stra\xE1"
      "e",
      Verdict::kKept},
-    {"Jos\x82 Luis", "Jos Luis", Verdict::kKept},  // an accented letter outside the set
+    // Every letter of code page 437 stays, with the case pairs for the
+    // capital and the small forms; a letter without a capital stays as it is.
+    {"Jos\x82 Luis", "Jos\x82 Luis", Verdict::kKept},
+    {"ren\x82", "Ren\x82", Verdict::kKept},
+    {"REN\x90", "Ren\x82", Verdict::kKept},
+    {"\x8FSE", "\x8Fse", Verdict::kKept},
+    {"no\x89l", "No\x89l", Verdict::kKept},
+    {"Fran\x87oise", "Fran\x87oise", Verdict::kKept},
+    {"FRAN\x80OIS", "Fran\x87ois", Verdict::kKept},
+    {"\x87"
+     "elik",
+     "\x80"
+     "elik",
+     Verdict::kKept},
+    {"\x91sa", "\x92sa", Verdict::kKept},
+    {"L\x92TITIA", "L\x91titia", Verdict::kKept},
+    {"NU\xA5"
+     "EZ",
+     "Nu\xA4"
+     "ez",
+     Verdict::kKept},
+    {"\xA4"
+     "andu",
+     "\xA5"
+     "andu",
+     Verdict::kKept},
+    {"jean-\x82ric", "Jean-\x90ric", Verdict::kKept},
+    {"ana \xA4uble", "Ana \xA5uble", Verdict::kKept},
+    {"\x85lex", "\x85lex", Verdict::kKept},
+    {"K\xA2ROS", "K\xA2ros", Verdict::kKept},
     {"-Anna", "-anna", Verdict::kKept},
     {"eva maria von und", "Eva Maria Von Und", Verdict::kKept},
     {"Eva Maria von und zu", "Evamariavonundzu", Verdict::kKept},
@@ -116,6 +145,7 @@ constexpr NameCase kNameCases[] = {
     {"M\x9A\x9A\x9A"
      "LLER",
      "M\x81\x81\x81ller", Verdict::kDropped},
+    {"re\x90\x82\x90", "Re\x82\x82\x82", Verdict::kDropped},  // \x82 and \x90 are one letter
 };
 
 TEST(CheckName, RewritesAndJudgesTheWorkedExamples) {

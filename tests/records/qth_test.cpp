@@ -32,7 +32,8 @@ struct QthCase {
   Verdict verdict;
 };
 
-// Code page 437: ä 132, ö 148, ü 129, Ä 142, Ö 153, Ü 154, ß 225, é 130.
+// Code page 437: ä 132, ö 148, ü 129, Ä 142, Ö 153, Ü 154, ß 225, é 130, É 144,
+// ç 135, Ç 128, å 134, Å 143, æ 145, Æ 146, ñ 164, Ñ 165, è 138, ó 162.
 constexpr QthCase kCases[] = {
     {"Berlin", "BERLIN", Verdict::kKept},
     {"M\x81"
@@ -81,13 +82,32 @@ constexpr QthCase kCases[] = {
     {"Kmehlen Tele 12", "KMEHLEN", Verdict::kKept},
     {"Bonn 3 mi A1B", "BONN A1B", Verdict::kKept},
     {".Essen ..", "ESSEN", Verdict::kKept},
+    // Every letter of code page 437 stays, upper-cased by the case pairs; a
+    // letter without a capital stays as it is.
     {"Stra\xE1"
      "berg/Caf\x82 \x84"
      "rzen",
      "STRA\xE1"
-     "BERG/CAF \x8E"
+     "BERG/CAF\x90 \x8E"
      "RZEN",
      Verdict::kKept},
+    {"Besan\x87on", "BESAN\x80ON", Verdict::kKept},
+    {"Krak\xA2w", "KRAK\xA2W", Verdict::kKept},
+    {"Gen\x8Ave", "GEN\x8AVE", Verdict::kKept},
+    {"\x8Frhus", "\x8FRHUS", Verdict::kKept},
+    {"\x80"
+     "anakkale",
+     "\x80"
+     "ANAKKALE",
+     Verdict::kKept},
+    {"Kl\x91"
+     "bu",
+     "KL\x92"
+     "BU",
+     Verdict::kKept},
+    {"Logro\xA4o", "LOGRO\xA5O", Verdict::kKept},
+    {"LOGRO\xA5O", "LOGRO\xA5O", Verdict::kKept},
+    {"S\x82te", "S\x90TE", Verdict::kKept},
     {"", nullptr, Verdict::kDroppedAsRead},
     {"?", nullptr, Verdict::kDroppedAsRead},
     {"AB", nullptr, Verdict::kDroppedAsRead},
@@ -106,6 +126,7 @@ constexpr QthCase kCases[] = {
      "M\x9A\x9A\x9A"
      "LLER",
      Verdict::kDroppedRewritten},
+    {"Pr\x82\x90\x82s", "PR\x90\x90\x90S", Verdict::kDroppedRewritten},
 };
 
 TEST(CheckQTHTest, WorkedExamples) {

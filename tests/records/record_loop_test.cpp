@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,71 @@ TEST(ProcessRecords, ALongLineIsCheckedOnItsHeadAndWrittenWhole) {
     h.Run("Call\r\n" + line + "\r\n" + line + "\r\nK1AB\r\n" + other);
     EXPECT_EQ(h.out.NewLines(), (std::vector<std::string>{"Call", cleaned, Record("G4ABC", "John", "LONDON") + tail}));
     EXPECT_EQ(h.counters.ProcessedCount, 4u);
+  }
+}
+
+// Stopped after its first chunk is written, the loop has written every entry
+// and line of the records it counts as processed, and nothing of any other,
+// however many chunks were on their way.
+TEST(ProcessRecords, StoppedHalfWayItHasWrittenAllOfTheRecordsItTook) {
+  class StopAtFirstChunk final : public ProgressView {
+   public:
+    explicit StopAtFirstChunk(std::atomic<bool>& stop) : stop_(stop) {}
+    void ShowLabels() override {}
+    void ShowProcessed(std::uint64_t) override { stop_ = true; }
+    void ShowSaved(std::uint64_t) override {}
+    void Finish(std::uint64_t, std::uint64_t) override { ADD_FAILURE() << "the loop finished"; }
+
+   private:
+    std::atomic<bool>& stop_;
+  };
+  constexpr int kPairs = 2000;
+  std::string export_text = "Call\r\n";
+  std::vector<std::string> records;
+  for (int i = 0; i < kPairs; ++i) {
+    std::string call = "DL0AAA";
+    call[2] = static_cast<char>('0' + i % 10);
+    call[5] = static_cast<char>('A' + i / 10 % 26);
+    call[4] = static_cast<char>('A' + i / 260 % 26);
+    records.push_back(Record(call, "Hans", "Berlin"));
+    records.push_back(Record(call, "Hans", "Berlin", "01-Dec-2026"));  // too old
+  }
+  for (const std::string& r : records) export_text += r + "\r\n";
+  RunSettings settings;
+  settings.make_liste = true;
+  MonthNames months;
+  FillMonthNames(months);
+  const ConnectAgeFilter age(months, "20261222", settings.max_age);
+  LockoutTable lockout;
+  const LineChecks checks{settings, age, lockout};
+  for (const unsigned threads : {1u, 2u, 4u}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    MemorySource source(export_text);
+    LineReader reader(source, 1);
+    CollectingOutput out;
+    ASSERT_TRUE(CopyColumnTitleLine(reader, out));
+    out.new_bytes.clear();
+    RecordingReport report;
+    AcceptedCallList accepted;
+    RecordCounters counters;
+    std::atomic<bool> stop{false};
+    StopAtFirstChunk progress(stop);
+    EXPECT_FALSE(ProcessRecords(reader, out, report, progress, checks, accepted, counters, threads, &stop));
+    ASSERT_GT(counters.ProcessedCount, 0u);
+    ASSERT_LT(counters.ProcessedCount, records.size());
+    std::vector<std::string> kept, calls, entries;
+    for (std::size_t i = 0; i < counters.ProcessedCount; ++i) {
+      if (i % 2 == 0) {
+        kept.push_back(records[i]);
+        calls.push_back(records[i].substr(0, 6));
+      } else {
+        entries.emplace_back(RejectionLine(kAgePrefix, records[i]).view());
+      }
+    }
+    EXPECT_EQ(out.NewLines(), kept);
+    EXPECT_EQ(out.ListLines(), calls);
+    EXPECT_EQ(report.entries, entries);
+    EXPECT_EQ(counters.SavedCount, kept.size());
   }
 }
 
