@@ -55,7 +55,7 @@ ConnectAgeFilter::ConnectAgeFilter(const MonthNames& names, std::string_view Tod
                                    ReportSink& report)
     : names_(names), today_number_(DateKeyToDayNumber(TodayKey)), max_age_(max_age), report_(report) {}
 
-bool ConnectAgeFilter::ConnectAgeOk(std::string_view line) const {
+Text ConnectAgeFilter::DateKey(std::string_view line) const {
   // A month that is in no entry (capitals, digits, a short line) is kept as
   // written, its last two characters; the key test then decides.
   const std::string_view month_text = Part(line, 119, 3);
@@ -72,9 +72,21 @@ bool ConnectAgeFilter::ConnectAgeOk(std::string_view line) const {
   if (!month_found) key.Append(PadLeft(month_text, 2, '0'));
   key.Append(PadLeft(TrimView(Part(line, 116, 2)), 2, '0'));
   key.Truncate(8);
+  return key;
+}
 
+std::optional<std::int32_t> ConnectAgeFilter::ConnectAge(std::string_view line) const {
   std::int32_t day_number = 0;
-  if (!IsValidDateKey(key, day_number)) {
+  if (!IsValidDateKey(DateKey(line), day_number)) return std::nullopt;
+  // Formed in 32 bits: a last connect 32768 or more days away is too old,
+  // never wrapped round into a small age.
+  return std::abs(day_number - today_number_);
+}
+
+bool ConnectAgeFilter::ConnectAgeOk(std::string_view line) const {
+  const std::optional<std::int32_t> age = ConnectAge(line);
+  if (!age) {
+    const Text key = DateKey(line);
     if (key != kNoDateKey && report_.Wanted()) {
       Text entry(kBadDatePrefix);
       entry.Append(key);
@@ -83,10 +95,8 @@ bool ConnectAgeFilter::ConnectAgeOk(std::string_view line) const {
     }
     return false;
   }
-  // Formed and compared in 32 bits: a last connect 32768 or more days away
-  // is too old, never wrapped round into a small age.
-  const std::int32_t age = std::abs(day_number - today_number_);
-  return age <= max_age_;
+  // Compared in 32 bits, so a far date never passes.
+  return *age <= max_age_;
 }
 
 }  // namespace talsift

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "clock.h"
@@ -27,6 +28,14 @@ class ConnectAgeFilter {
   // max_age days of today. An unreadable date counts as too old and is
   // reported with "Datum_Greg ! ", except the key "0000" of a short line.
   bool ConnectAgeOk(std::string_view line) const;
+
+  // The days between today and the last connect, the same for a date in the
+  // future; none when the columns hold no real date. Writes no entry.
+  std::optional<std::int32_t> ConnectAge(std::string_view line) const;
+
+  // The date key the test is made on: yyyymmdd when the columns hold a date,
+  // otherwise whatever they give ("0000" for a line that ends before them).
+  Text DateKey(std::string_view line) const;
 
  private:
   const MonthNames& names_;

@@ -15,9 +15,9 @@ std::uint64_t PackKey(std::string_view key) {
   return (packed << 8) | (n + 1);
 }
 
-std::size_t KeySet::Slot(std::uint64_t packed) const {
-  // The slot is taken from the low bits, so every byte of the key has to
-  // reach them: a plain multiply would leave the low bits depending on the
+std::uint64_t MixPackedKey(std::uint64_t packed) {
+  // A table takes its slot from the low bits, so every byte of the key has
+  // to reach them: a plain multiply would leave the low bits depending on the
   // last characters and the length alone, and keys that differ only in their
   // first character (DL1ABC, OL1ABC) would pile up in one run of slots. The
   // finaliser of MurmurHash3 mixes all 64 bits into all others.
@@ -27,7 +27,11 @@ std::size_t KeySet::Slot(std::uint64_t packed) const {
   h ^= h >> 33;
   h *= 0xC4CEB9FE1A85EC53ull;
   h ^= h >> 33;
-  return static_cast<std::size_t>(h & (slots_.size() - 1));
+  return h;
+}
+
+std::size_t KeySet::Slot(std::uint64_t packed) const {
+  return static_cast<std::size_t>(MixPackedKey(packed) & (slots_.size() - 1));
 }
 
 bool KeySet::Contains(std::string_view key) const {

@@ -1,0 +1,93 @@
+// The figures of a preview, gathered in the one pass over the records: how
+// many go for each reason, what runs with other Max_Age values would keep,
+// and how old the last connects are.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "verdict.h"
+
+namespace talsift {
+
+inline constexpr std::size_t kReasonCount = static_cast<std::size_t>(Reason::kDuplicate) + 1;
+
+// What the preview learns of one record line.
+struct RecordFacts {
+  // The verdict of the whole chain with the Max_Age in force.
+  Reason reason = Reason::kKept;
+  // Days between today and the last connect, as the age test counts them
+  // (the same for a date in the future); none when the date cannot be read.
+  std::optional<std::int32_t> age;
+  // True when the checks that do not depend on Max_Age and on the records
+  // before (name, QTH, callsign, lockout) all let the record pass; key is
+  // then its CallsignKey.
+  bool passes_other_checks = false;
+  std::string_view key;
+};
+
+// The Max_Age values a sysop chooses among; the table shows these and the
+// value in force.
+inline constexpr std::array<std::int32_t, 8> kTableMaxAges = {7, 14, 20, 30, 60, 90, 180, 365};
+
+// The age chart: one bar for each 30 days of age, at most 24 of them, and
+// one bar for all older last connects.
+inline constexpr std::int32_t kDaysPerBar = 30;
+inline constexpr std::size_t kDatedBars = 24;
+
+struct MaxAgeRow {
+  std::int32_t max_age = 0;
+  std::uint64_t saved = 0;  // the Saved Records of a run with that Max_Age
+};
+
+struct AgeBar {
+  std::int32_t from_days = 0;
+  std::optional<std::int32_t> to_days;  // none for the bar of all older ones
+  std::uint64_t records = 0;
+};
+
+struct PreviewFigures {
+  std::array<std::uint64_t, kReasonCount> reasons{};  // indexed by Reason
+  std::uint64_t processed = 0;                        // the sum of reasons
+  std::int32_t max_age = 0;                           // in force
+  // kTableMaxAges and the value in force, ascending, each value once.
+  std::vector<MaxAgeRow> max_ages;
+  // From the bar of today to the one of the oldest readable date or of the
+  // Max_Age in force, whichever lies further back.
+  std::vector<AgeBar> chart;
+  std::size_t max_age_bar = 0;  // the bar that holds the age Max_Age
+};
+
+// Fed one record at a time, in the order of the export. A run with Max_Age
+// m keeps, of each callsign key, the first record that passes the other
+// checks and is at most m days old; so it keeps one record of every key
+// whose least age among its records that pass the other checks is at most
+// m, whatever the order. The tally keeps that least age per key.
+class PreviewTally {
+ public:
+  void Add(const RecordFacts& facts);
+  // The figures for the Max_Age in force.
+  PreviewFigures Figures(std::int32_t max_age) const;
+
+ private:
+  // Open addressing over packed keys, as KeySet, with the least age beside.
+  struct Slot {
+    std::uint64_t packed = 0;  // 0: free
+    std::int32_t least_age = 0;
+  };
+  std::size_t Home(std::uint64_t packed) const;
+  void Grow();
+
+  std::array<std::uint64_t, kReasonCount> reasons_{};
+  std::array<std::uint64_t, kDatedBars + 1> bars_{};
+  std::size_t oldest_bar_ = 0;
+  bool any_dated_ = false;
+  std::vector<Slot> slots_;
+  std::size_t keys_ = 0;
+};
+
+}  // namespace talsift
