@@ -31,6 +31,12 @@ class Console {
   virtual void NewLine() = 0;
   // False when screen output goes nowhere (no terminal).
   virtual bool HasScreen() const = 0;
+  // The width of the terminal that standard output shows on; 0 when it goes
+  // to a file or a pipe, or the width cannot be told.
+  virtual int OutputColumns() const { return 0; }
+  // True when standard output shows code page 437 character c as itself,
+  // not as a stand-in or a byte of another character set.
+  virtual bool OutputShows(unsigned char c) const { return c < 0x80; }
 
   // One key without echo; nothing when there is no terminal to read from or
   // the read gives end of input.
@@ -74,6 +80,8 @@ class WindowsConsole final : public Console {
   void Write(std::string_view text) override;
   void NewLine() override;
   bool HasScreen() const override { return screen_ != nullptr; }
+  int OutputColumns() const override;
+  bool OutputShows(unsigned char c) const override;
   std::optional<char> ReadKey() override;
   CursorShape ReadCursorShape() override;
   void HideCursor() override;
@@ -120,6 +128,8 @@ class TerminalConsole final : public Console {
   void Write(std::string_view text) override;
   void NewLine() override;
   bool HasScreen() const override { return tty_ >= 0; }
+  int OutputColumns() const override;
+  bool OutputShows(unsigned char c) const override { return c < 0x80 || utf8_; }
   std::optional<char> ReadKey() override;
   CursorShape ReadCursorShape() override;
   void HideCursor() override;

@@ -91,6 +91,12 @@ void TerminalConsole::WriteConsoleLine(std::string_view text) {
   }
 }
 
+int TerminalConsole::OutputColumns() const {
+  winsize size{};
+  if (!stdout_on_screen_ || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
 void TerminalConsole::ClearScreen() {
   ToScreen("\x1b[0m\x1b[H\x1b[2J");
   column_ = row_ = 1;

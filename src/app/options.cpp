@@ -1,6 +1,7 @@
 // Option words: only the first two characters of a word decide.
 #include "options.h"
 
+#include <charconv>
 #include <initializer_list>
 #include <utility>
 
@@ -29,18 +30,42 @@ bool ParameterTextCut(std::span<const std::string_view> parameters) {
 
 namespace {
 
-// Long words that other parts of the run answer: the parser leaves them
-// alone. A word is one of them written whole, or with "=" and a value.
-// (--version is answered before parsing, and only in small letters.)
-constexpr std::string_view kLongWords[] = {"--THREADS"};
+// Long words that other parts of the run answer: the parser of the slash
+// words leaves them alone. A word is one of them written whole, or with "="
+// and a value. (--version is answered before parsing, and only in small
+// letters.)
+constexpr std::string_view kPreviewWord = "--PREVIEW";
+constexpr std::string_view kJsonWord = "--JSON";
+constexpr std::string_view kMaxDropWord = "--MAX-DROP";
+constexpr std::string_view kLongWords[] = {"--THREADS", kPreviewWord, kJsonWord, kMaxDropWord};
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (!IsDigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+// The word is `name`, whole or followed by "=" and the value.
+bool IsLongWord(std::string_view word, std::string_view name) {
+  return word == name || (word.starts_with(name) && word.size() > name.size() && word[name.size()] == '=');
+}
 
 bool IsLongWordOfTheRun(std::string_view word) {
   for (std::string_view name : kLongWords) {
-    if (word == name || (word.starts_with(name) && word.size() > name.size() && word[name.size()] == '=')) {
-      return true;
-    }
+    if (IsLongWord(word, name)) return true;
   }
   return false;
+}
+
+// The percentage of --max-drop=PCT: digits only, 0 to 100.
+std::optional<int> Percentage(std::string_view text) {
+  if (text.size() > 3 || !AllDigits(text)) return std::nullopt;
+  int value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  if (value > 100) return std::nullopt;
+  return value;
 }
 
 bool IsHelpWord(std::string_view word) {
@@ -102,14 +127,6 @@ Text BoundedMaxAgeText(std::string_view word) {
   return value;
 }
 
-bool AllDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (!IsDigit(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
-}
-
 // The last /D word, when the age limit or the summary differs from what it
 // says: its value not taken (the default applies), not a number, or shown
 // in the summary with other digits (the last two of three, where a longer
@@ -132,6 +149,46 @@ std::string AgeWordWarning(std::string_view word, const RunSettings& s) {
   return Joined({word, ": ", facts});
 }
 
+// One of the long words of this parser into the options; the first one
+// given wrongly makes the usage error. A later --max-drop replaces an
+// earlier one, with a warning. False for a word that is none of them.
+bool ReadLongWord(std::string_view word, ParsedOptions& parsed, std::string_view& max_drop_word, std::string& warning) {
+  LongOptions& o = parsed.long_options;
+  const auto fail = [&parsed](std::string line) {
+    if (parsed.usage_error.empty()) parsed.usage_error = std::move(line);
+  };
+  if (IsLongWord(word, kPreviewWord) || IsLongWord(word, kJsonWord)) {
+    // --preview itself is found before the words are read.
+    if (word.find('=') != std::string_view::npos) {
+      fail(Joined({word, ": takes no value"}));
+    } else if (word == kJsonWord) {
+      o.json = true;
+    }
+    return true;
+  }
+  if (!IsLongWord(word, kMaxDropWord)) return false;
+  const std::optional<int> pct =
+      word.size() > kMaxDropWord.size() ? Percentage(word.substr(kMaxDropWord.size() + 1)) : std::nullopt;
+  if (!pct) {
+    fail(Joined({word, ": needs a whole percentage from 0 to 100, as in --max-drop=20"}));
+    return true;
+  }
+  if (o.max_drop) warning = Joined({max_drop_word, ": replaced by the later ", word});
+  o.max_drop = pct;
+  max_drop_word = word;
+  return true;
+}
+
+// True when some word of the text is --preview, before the words are read:
+// it decides whether /T can stop the run.
+bool AsksForPreview(std::string_view text) {
+  const int n = WordCount(text);
+  for (int i = 1; i <= n; ++i) {
+    if (WordView(text, i) == kPreviewWord) return true;
+  }
+  return false;
+}
+
 Text HourOfTimeSlice(std::string_view text) {
   const int p = FindText("/T", text);
   return PadLeft(TrimSpaces(Part(text, p + 2, 2), 'B'), 2, '0');
@@ -143,6 +200,9 @@ ParsedOptions ParseOptions(std::string_view ParameterText, std::string_view curr
   ParsedOptions parsed;
   RunSettings& s = parsed.settings;
   std::vector<std::string>& warnings = parsed.warnings;
+  const bool preview = AsksForPreview(ParameterText);
+  parsed.long_options.preview = preview;
+  std::string_view max_drop_word;
   // Where each /D word's line goes, filled in once the last one is known.
   std::vector<std::pair<std::size_t, std::string_view>> age_words;
   // The hour of /T is read from the two characters after the first "/T" of
@@ -179,10 +239,11 @@ ParsedOptions ParseOptions(std::string_view ParameterText, std::string_view curr
       if (word.size() > 2) warning = OnlyTaken(word, head);
     } else if (IsHelpWord(word)) {
       parsed.stop = ParsedOptions::Stop::kHelp;
+      parsed.unix_help = word.starts_with('-');
       parsed.warnings.clear();
       return parsed;
     } else if (head == "/T") {
-      if (HourOfTimeSlice(ParameterText) != current_hour) {
+      if (!preview && HourOfTimeSlice(ParameterText) != current_hour) {
         parsed.stop = ParsedOptions::Stop::kWrongTimeSlice;
         parsed.warnings.clear();
         return parsed;
@@ -203,6 +264,7 @@ ParsedOptions ParseOptions(std::string_view ParameterText, std::string_view curr
       if (word.size() > 1) {
         warning = Joined({word, ": only ", Part(word, 1, 1), " taken, as the hour of /T; the rest is ignored"});
       }
+    } else if (ReadLongWord(word, parsed, max_drop_word, warning)) {
     } else if (!IsLongWordOfTheRun(word)) {
       warning = NotAnOption(word);
     }
@@ -218,6 +280,13 @@ ParsedOptions ParseOptions(std::string_view ParameterText, std::string_view curr
     warnings[age_words.back().first] = AgeWordWarning(last, s);
     std::erase_if(warnings, [](const std::string& line) { return line.empty(); });
   }
+  if (parsed.long_options.json && !preview && parsed.usage_error.empty()) {
+    parsed.usage_error = "--JSON: only with --preview";
+  }
+  if (!parsed.usage_error.empty()) {
+    parsed.stop = ParsedOptions::Stop::kUsage;
+    warnings.clear();
+  }
   return parsed;
 }
 
@@ -231,7 +300,7 @@ std::int16_t MaxAgeFromText(std::string_view text) {
   return static_cast<std::int16_t>(value);
 }
 
-void ShowHelpLines(Console& console) {
+void ShowHelpLines(Console& console, bool long_words) {
   static constexpr std::string_view kLines[] = {
       "  ",
       "          \xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
@@ -257,8 +326,20 @@ void ShowHelpLines(Console& console) {
       " ",
       " ",
   };
+  static constexpr std::string_view kLongLines[] = {
+      "    Long options, Unix style:",
+      "             --preview       Counts per reason, a Max_Age table, an age chart;",
+      "                             writes nothing",
+      "             --json          With --preview: the figures as one JSON object",
+      "             --max-drop=PCT  Keeps the old OPER.NEW when more than PCT % of the",
+      "                             records would be dropped (exit code 65)",
+      "             --version       The version of TALSIFT",
+      " ",
+  };
   console.ClearScreen();
   for (std::string_view line : kLines) console.WriteConsoleLine(line);
+  if (!long_words) return;
+  for (std::string_view line : kLongLines) console.WriteConsoleLine(line);
 }
 
 }  // namespace talsift

@@ -18,6 +18,8 @@
 #include "files.h"
 #include "line_reader.h"
 #include "options.h"
+#include "preview.h"
+#include "preview_records.h"
 #include "prompt.h"
 #include "record_loop.h"
 #include "report_file.h"
@@ -33,9 +35,14 @@ constexpr char kNoTitleLine[] = "-File OPER.ASC has no title line -program halte
 // know before reloading.
 constexpr char kLooksUtf8[] = "OPER.ASC looks UTF-8 encoded; the host writes code page 437, so columns may be shifted";
 
-// The exit code of the stop on an export without a column-title line
-// (EX_DATAERR of sysexits.h).
+// The exit code of the stop on an export without a column-title line and
+// of the drop guard (EX_DATAERR of sysexits.h).
 constexpr int kBadData = 65;
+// A command line that cannot be carried out as written (EX_USAGE).
+constexpr int kUsage = 64;
+// The preview of an export that is not there or cannot be read
+// (EX_NOINPUT): a monitor must not read it as a sane export.
+constexpr int kNoInput = 66;
 
 std::int64_t MonotonicMilliseconds() {
   const auto since_start = std::chrono::steady_clock::now().time_since_epoch();
@@ -131,6 +138,12 @@ class Run {
       : console_(console), clock_(clock), report_(settings_, clock, errors), errors_(errors) {}
 
   void Sequence(std::span<const std::string_view> parameters) {
+    if (!parameters.empty()) {
+      parsed_ = ParseOptions(BuildParameterText(parameters), Part(TimeString(clock_), 1, 2));
+      // A long word given wrongly stops the run before the screen is touched.
+      if (parsed_.stop == ParsedOptions::Stop::kUsage) StopOnUsage();
+      if (parsed_.long_options.preview) return Preview(parameters);
+    }
     ShowBanner();
     FillMonthNames(months_);
     ReadOptions(parameters);
@@ -165,9 +178,24 @@ class Run {
   }
 
   [[noreturn]] void ShowHelp() {
-    ShowHelpLines(console_);
+    ShowHelpLines(console_, parsed_.unix_help);
     if (startup_cursor_) console_.SetCursorShape(*startup_cursor_);
     throw RunStop{1};
+  }
+
+  // A long word given wrongly: nothing is done, whatever the other words say.
+  [[noreturn]] void StopOnUsage() {
+    SayOnStandardError(parsed_.usage_error);
+    if (startup_cursor_) console_.SetCursorShape(*startup_cursor_);
+    throw RunStop{kUsage};
+  }
+
+  // The warnings that the parameters earn, on standard error.
+  void SayWarnings(std::span<const std::string_view> parameters) {
+    if (ParameterTextCut(parameters)) {
+      SayOnStandardError("the parameters are longer than 255 characters; the rest is ignored");
+    }
+    for (const std::string& warning : parsed_.warnings) SayOnStandardError(warning);
   }
 
   void ShowBanner() {
@@ -188,21 +216,19 @@ class Run {
     const Text parameter_text = BuildParameterText(parameters);
     startup_cursor_ = console_.ReadCursorShape();
     console_.HideCursor();
-    ParsedOptions parsed = ParseOptions(parameter_text, Part(TimeString(clock_), 1, 2));
-    settings_ = parsed.settings;
-    switch (parsed.stop) {
+    settings_ = parsed_.settings;
+    switch (parsed_.stop) {
       case ParsedOptions::Stop::kHelp:
         ShowHelp();
+      case ParsedOptions::Stop::kUsage:
+        StopOnUsage();
       case ParsedOptions::Stop::kWrongTimeSlice:
         report_.ReportWrite("Cannot complete process -wrong time slice");
         Terminate();
       case ParsedOptions::Stop::kNone:
         break;
     }
-    if (ParameterTextCut(parameters)) {
-      SayOnStandardError("the parameters are longer than 255 characters; the rest is ignored");
-    }
-    for (const std::string& warning : parsed.warnings) SayOnStandardError(warning);
+    SayWarnings(parameters);
     if (settings_.report_mode) report_.Erase();
     Text entry(std::string_view("Parameters: "));
     entry.Append(parameter_text);
@@ -284,8 +310,71 @@ class Run {
     CheckChain chain{settings_, report_, age, lockout_, accepted_};
     ScreenProgress progress(console_);
     ProcessRecords(reader, out, progress, chain, counters_);
+    if (parsed_.long_options.max_drop) {
+      const std::optional<std::string> too_many =
+          MaxDropExceeded(counters_.ProcessedCount, counters_.SavedCount, *parsed_.long_options.max_drop);
+      if (too_many) {
+        // Checked before anything is committed: the old OPER.NEW stays.
+        oper_new.reset();
+        oper_bin.reset();
+        StopOnBadExport(too_many->c_str(), kBadData);
+      }
+    }
     oper_new->Commit();
     oper_bin->Commit();
+  }
+
+  // --preview: the options, the lockout list and today's date as a run has
+  // them, then every record through the checks into the tally, and the
+  // figures on standard output. No banner, no prompt, no /T, no counters;
+  // nothing in the directory is created, changed or erased.
+  void Preview(std::span<const std::string_view> parameters) {
+    switch (parsed_.stop) {
+      case ParsedOptions::Stop::kHelp:
+        ShowHelp();
+      case ParsedOptions::Stop::kUsage:
+        StopOnUsage();
+      case ParsedOptions::Stop::kWrongTimeSlice:  // never with --preview
+      case ParsedOptions::Stop::kNone:
+        break;
+    }
+    settings_ = parsed_.settings;
+    // No report, no list: the report sink and the list stay shut.
+    settings_.report_mode = settings_.LargeReport = settings_.make_liste = false;
+    SayWarnings(parameters);
+    FillMonthNames(months_);
+    LoadLockout();
+    const LocalTime today = clock_.Now();
+    today_key_ = ComputeTodayKey(today);
+    if (!FileReadable("OPER.ASC")) {
+      SayOnStandardError(kMissingExport);
+      throw RunStop{kNoInput};
+    }
+    InputFile export_file("OPER.ASC");
+    WarnIfUtf8(export_file);
+    LineReader reader(export_file);
+    class NoOutput final : public RecordOutput {
+     public:
+      void WriteNew(std::string_view, std::string_view) override {}
+      void WriteList(std::string_view) override {}
+    } nowhere;
+    if (!CopyColumnTitleLine(reader, nowhere)) {
+      SayOnStandardError(kNoTitleLine);
+      throw RunStop{kBadData};
+    }
+    const ConnectAgeFilter age(months_, today_key_, settings_.max_age, report_);
+    PreviewTally tally;
+    PreviewRecords(reader, settings_, age, lockout_, tally);
+    const PreviewFigures figures = tally.Figures(settings_.max_age);
+    if (parsed_.long_options.json) {
+      console_.WriteConsoleLine(PreviewJson(figures, settings_, today));
+      return;
+    }
+    const int columns = console_.OutputColumns();
+    for (const std::string& line :
+         PreviewText(figures, settings_, today, columns > 0 ? columns : kPreviewColumns, console_.OutputShows(0xDB))) {
+      console_.WriteConsoleLine(line);
+    }
   }
 
   // The stop on an export that gives no OPER.NEW: OPER.LST goes, the
@@ -328,6 +417,7 @@ class Run {
 
   Console& console_;
   const Clock& clock_;
+  ParsedOptions parsed_;
   RunSettings settings_;
   ReportFile report_;
   std::FILE* errors_;
