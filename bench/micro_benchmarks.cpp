@@ -1,7 +1,7 @@
 // Micro-benchmarks of the per-record checks on lines of the export mix, the
 // same lines talsift_generate writes, and of the once-per-run look at the
-// export's encoding. Report entries go to a sink that discards them, so
-// only the checks themselves are measured.
+// export's encoding. The checks return their verdicts; where report entries
+// are built, they go to a sink that discards them.
 //
 // The name, QTH and callsign checks see only lines that passed the age test,
 // as in the record loop. Every benchmark copies the record line into the
@@ -75,9 +75,7 @@ struct Fixture {
     talsift::LoadLockoutList(&reader, settings, lockout, report, warnings);
   }
 
-  talsift::ConnectAgeFilter AgeFilter() {
-    return talsift::ConnectAgeFilter(months, "20261222", settings.max_age, report);
-  }
+  talsift::ConnectAgeFilter AgeFilter() { return talsift::ConnectAgeFilter(months, "20261222", settings.max_age); }
 };
 
 // The first `count` record lines of an export of that many records, all of
@@ -90,7 +88,7 @@ std::vector<std::string> MixLines(std::uint64_t count, bool only_young) {
   char buffer[talsift::bench::ExportMix::kMaxLine];
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::string_view line(buffer, mix.NextRecord(buffer));
-    if (only_young && !age.ConnectAgeOk(line)) continue;
+    if (only_young && age.ConnectAgeOk(line) != talsift::Reason::kKept) continue;
     lines.emplace_back(line);
   }
   return lines;
@@ -133,16 +131,14 @@ void ConnectAgeOk(benchmark::State& state) {
 BENCHMARK(ConnectAgeOk);
 
 // A column check on the young lines, each on a fresh copy of its line.
-template <void (*Check)(Text&, bool&, const talsift::RunSettings&, talsift::ReportSink&)>
+template <talsift::Reason (*Check)(Text&, const talsift::RunSettings&)>
 void ColumnCheck(benchmark::State& state) {
   Fixture fixture(1 << 14);
   const auto& lines = YoungLines();
   std::size_t i = 0;
   for (auto _ : state) {
     Text line(lines[i]);
-    bool accepted = true;
-    Check(line, accepted, fixture.settings, fixture.report);
-    benchmark::DoNotOptimize(accepted);
+    benchmark::DoNotOptimize(Check(line, fixture.settings));
     benchmark::DoNotOptimize(line);
     if (++i == lines.size()) i = 0;
   }
@@ -161,13 +157,11 @@ void CheckCallsignWithCheckDuplicate(benchmark::State& state) {
   std::size_t distinct = 0;
   for (auto _ : state) {
     talsift::AcceptedCallList accepted;
-    bool first = true;
     for (const std::string& line : lines) {
-      bool ok = true;
       Text key;
-      talsift::CheckCallsign(line, ok, key, fixture.settings, fixture.lockout, fixture.report);
-      if (ok) talsift::CheckDuplicate(first, ok, key, accepted);
-      benchmark::DoNotOptimize(ok);
+      talsift::Reason reason = talsift::CheckCallsign(line, key, fixture.settings, fixture.lockout);
+      if (reason == talsift::Reason::kKept) reason = talsift::CheckDuplicate(key, accepted);
+      benchmark::DoNotOptimize(reason);
     }
     distinct = accepted.size();
   }
@@ -177,21 +171,22 @@ void CheckCallsignWithCheckDuplicate(benchmark::State& state) {
 BENCHMARK(CheckCallsignWithCheckDuplicate)->Arg(1 << 12)->Arg(1 << 16)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 // The whole chain of the full run (/N /Q /E /RL /D30) over every line of an
-// export, as ProcessRecords runs it, without the files.
+// export, with the report entries of the verdicts, without the files.
 void CheckRecord(benchmark::State& state) {
   const auto count = static_cast<std::uint64_t>(state.range(0));
   Fixture fixture(count);
   const talsift::ConnectAgeFilter age = fixture.AgeFilter();
+  const talsift::LineChecks checks{fixture.settings, age, fixture.lockout};
   const std::vector<std::string> lines = MixLines(count, false);
   std::size_t saved = 0;
   for (auto _ : state) {
     talsift::AcceptedCallList accepted;
-    talsift::CheckChain chain{fixture.settings, fixture.report, age, fixture.lockout, accepted};
     saved = 0;
     for (const std::string& raw : lines) {
-      Text line(raw);
-      saved += talsift::CheckRecord(line, chain) ? 1 : 0;
-      benchmark::DoNotOptimize(line);
+      const talsift::Verdict v = talsift::CheckRecord(std::string_view(raw).substr(0, 255), checks, accepted);
+      talsift::ReportVerdict(v, checks, fixture.report);
+      saved += v.reason == talsift::Reason::kKept ? 1 : 0;
+      benchmark::DoNotOptimize(v);
     }
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));

@@ -387,7 +387,6 @@ void CheckRecordLoop(const Case& c, const Expectation& e, const std::map<std::st
 
   Require(after.count("OPER.NEW") == 1, "no OPER.NEW after the record loop", c.files.at("OPER.ASC"));
   const std::string& oper_new = after.at("OPER.NEW");
-  Require(oper_new.find('\x1A') == std::string::npos, "Ctrl-Z in OPER.NEW", oper_new);
   const std::vector<std::string_view> new_lines = CrLfLines(oper_new, "OPER.NEW");
   Require(title.has_value(), "record loop without a column-title line", c.files.at("OPER.ASC"));
   Require(!new_lines.empty() && new_lines[0] == *title, "OPER.NEW does not begin with the title line", oper_new);

@@ -12,7 +12,8 @@
 //     guarantees (character sets, capitals, spacing, no junk);
 //   - with the cleaning off the line is untouched and kept exactly when the
 //     other checks keep it;
-//   - the record loop, given the same line, writes the line and its tail.
+//   - the record loop, given the same line, writes the line and its tail
+//     (which the reader gives in pieces when it is longer than its buffer).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,11 +51,10 @@ class Warnings final : public talsift::WarningSink {
 
 class Output final : public talsift::RecordOutput {
  public:
-  void WriteNew(std::string_view head, std::string_view tail) override {
-    lines.push_back(std::string(head) + std::string(tail));
-  }
+  void WriteNew(std::string_view bytes) override { new_bytes.append(bytes); }
   void WriteList(std::string_view callsign) override { list.emplace_back(callsign); }
-  std::vector<std::string> lines, list;
+  std::string new_bytes;
+  std::vector<std::string> list;
 };
 
 class NoProgress final : public talsift::ProgressView {
@@ -94,24 +94,53 @@ struct Fixture {
   talsift::LockoutTable lockout;
 };
 
-// The chain's verdict on one line, with everything it reported.
+// The chain's verdict on one line, with everything reported for it.
 struct Verdict {
   bool kept = false;
+  talsift::Reason reason = talsift::Reason::kKept;
   talsift::Text line;
   std::vector<std::string> entries;
 };
 
 Verdict RunChain(std::string_view head, const talsift::RunSettings& settings, const Fixture& fixture) {
-  Verdict v;
   Entries entries;
   talsift::AcceptedCallList accepted;
   for (std::string_view key : kEarlierKeys) accepted.Insert(key);
-  const talsift::ConnectAgeFilter age(fixture.months, kTodayKey, settings.max_age, entries);
-  talsift::CheckChain chain{settings, entries, age, fixture.lockout, accepted, /*FirstAccepted=*/false};
-  v.line = talsift::Text(head);
-  v.kept = talsift::CheckRecord(v.line, chain);
+  const talsift::ConnectAgeFilter age(fixture.months, kTodayKey, settings.max_age);
+  const talsift::LineChecks checks{settings, age, fixture.lockout};
+  const talsift::Verdict verdict = talsift::CheckRecord(head, checks, accepted);
+  talsift::ReportVerdict(verdict, checks, entries);
+  Verdict v;
+  v.reason = verdict.reason;
+  v.kept = verdict.reason == talsift::Reason::kKept;
+  v.line = verdict.line;
   v.entries = std::move(entries.list);
   return v;
+}
+
+// The prefix of the last entry that the reason of a dropped line gives, or
+// nothing for the reasons that leave no entry (in the large report).
+std::string_view PrefixOfReason(talsift::Reason reason) {
+  switch (reason) {
+    case talsift::Reason::kTooOld:
+    case talsift::Reason::kUnreadableDate:
+      return talsift::kAgePrefix;
+    case talsift::Reason::kName:
+      return talsift::kNamePrefix;
+    case talsift::Reason::kQth:
+      return talsift::kQthPrefix;
+    case talsift::Reason::kCallsign:
+      return talsift::kCallPrefix;
+    case talsift::Reason::kLocked:
+      return talsift::kLockPrefix;
+    case talsift::Reason::kDuplicate:
+      return talsift::kDoubleCallPrefix;
+    case talsift::Reason::kKept:
+    case talsift::Reason::kEmptyLine:
+    case talsift::Reason::kShortName:
+      return {};
+  }
+  return {};
 }
 
 enum class CallVerdict { kInvalid, kLocked, kDouble, kKept };
@@ -146,6 +175,11 @@ void CheckCommon(std::string_view head, const Verdict& v) {
   Require(!talsift_fuzz::FixedColumnsDiffer(head, v.line), "a column outside Name and QTH changed", head);
   for (const std::string& e : v.entries) Require(e.size() <= talsift_fuzz::kMaxEntry, "report entry over 77", e);
   if (v.kept) Require(v.entries.empty(), "accepted line with a report entry", head);
+  // The reason and the entries written for it agree.
+  const std::string_view prefix = PrefixOfReason(v.reason);
+  Require(prefix.empty() == v.entries.empty(), "a reason without its entry, or an entry without a reason", head);
+  if (!prefix.empty()) Require(talsift_fuzz::StartsWith(v.entries.back(), prefix), "entry of another reason", head);
+  Require((v.reason == talsift::Reason::kEmptyLine) == head.empty(), "empty-line verdict", head);
 }
 
 // The connect-age test refused the line: nothing rewritten, the date entry
@@ -201,18 +235,18 @@ void CheckLoop(std::string_view input, const Verdict& v, const talsift::RunSetti
   Entries entries;
   talsift::AcceptedCallList accepted;
   for (std::string_view key : kEarlierKeys) accepted.Insert(key);
-  const talsift::ConnectAgeFilter age(fixture.months, kTodayKey, settings.max_age, entries);
-  talsift::CheckChain chain{settings, entries, age, fixture.lockout, accepted, false};
+  const talsift::ConnectAgeFilter age(fixture.months, kTodayKey, settings.max_age);
+  const talsift::LineChecks checks{settings, age, fixture.lockout};
   NoProgress progress;
   talsift::RecordCounters counters;
   Require(talsift::CopyColumnTitleLine(reader, out), "column-title line not found", file);
-  talsift::ProcessRecords(reader, out, progress, chain, counters);
+  talsift::ProcessRecords(reader, out, entries, progress, checks, accepted, counters);
   Require(counters.ProcessedCount == 1, "one line, processed count not 1", input);
   Require(counters.SavedCount == (v.kept ? 1u : 0u), "saved count differs from the verdict", input);
   Require(entries.list == v.entries, "record loop reported otherwise than the chain", input);
-  std::vector<std::string> expected = {"Call  Name"};
-  if (v.kept) expected.push_back(std::string(v.line.view()) + std::string(input.substr(v.line.size())));
-  Require(out.lines == expected, "OPER.NEW lines", input);
+  std::string expected = "Call  Name\r\n";
+  if (v.kept) expected += std::string(v.line.view()) + std::string(input.substr(v.line.size())) + "\r\n";
+  Require(out.new_bytes == expected, "OPER.NEW bytes", input);
   const std::vector<std::string> list =
       v.kept ? std::vector<std::string>{std::string(talsift_fuzz::FirstWord(v.line))} : std::vector<std::string>{};
   Require(out.list == list, "OPER.LST lines", input);
@@ -263,8 +297,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(!v.kept || plain.kept, "kept with the cleaning on, dropped with it off", head);
 
   // One line for the record loop: no line end inside, none at the end.
-  if (!input.empty() && input.find('\n') == std::string_view::npos && input.find('\x1A') == std::string_view::npos &&
-      input.back() != '\r') {
+  // A Ctrl-Z at the end would be padding, so the line would end before it.
+  if (!input.empty() && input.find('\n') == std::string_view::npos && input.back() != '\x1A' && input.back() != '\r') {
     CheckLoop(input, v, all_on, fixture);
   }
   return 0;

@@ -157,10 +157,14 @@ inline bool HasCommandWord(std::string_view t, bool last_word_may_be_cut) {
 
 // --- lines of an input file ---------------------------------------------
 
-// LF ends a line, a CR right before it goes with it, a Ctrl-Z ends the file,
-// the last line needs no line end (and loses a CR that ends the file).
+// LF ends a line, a CR right before it goes with it, the last line needs no
+// line end (and loses a CR that ends the file). The file ends at the first
+// Ctrl-Z of the run of Ctrl-Z, CR and LF bytes at its end, if that run holds
+// one; every other Ctrl-Z is data.
 inline std::vector<std::string_view> SplitLines(std::string_view file) {
-  if (const std::size_t z = file.find('\x1A'); z != std::string_view::npos) file = file.substr(0, z);
+  std::size_t run = file.size();
+  while (run > 0 && (file[run - 1] == '\x1A' || file[run - 1] == '\r' || file[run - 1] == '\n')) --run;
+  if (const std::size_t z = file.find('\x1A', run); z != std::string_view::npos) file = file.substr(0, z);
   std::vector<std::string_view> lines;
   while (!file.empty()) {
     const std::size_t lf = file.find('\n');

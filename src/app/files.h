@@ -52,6 +52,8 @@ class InputFile final : public ByteSource {
   // read so (a pipe, a read error) gives what was read, perhaps nothing:
   // Read reports its errors.
   std::size_t ReadStart(char* buffer, std::size_t capacity);
+  bool CanSeek() const override;
+  void SeekTo(std::uint64_t position) override;  // a failure is a FileError
 
  private:
   std::string name_;

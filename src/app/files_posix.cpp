@@ -102,6 +102,12 @@ std::size_t InputFile::ReadStart(char* buffer, std::size_t capacity) {
   return got;
 }
 
+bool InputFile::CanSeek() const { return lseek(fd_, 0, SEEK_CUR) >= 0; }
+
+void InputFile::SeekTo(std::uint64_t position) {
+  if (lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) throw FileError{name_, errno};
+}
+
 std::unique_ptr<OutputFile> OutputFile::Create(const char* name) {
   const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) throw FileError{name, errno};

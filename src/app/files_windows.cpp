@@ -172,6 +172,13 @@ std::size_t InputFile::ReadStart(char* buffer, std::size_t capacity) {
   return got;
 }
 
+// Only a file on disk goes back; a pipe or the console does not.
+bool InputFile::CanSeek() const { return GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd_))) == FILE_TYPE_DISK; }
+
+void InputFile::SeekTo(std::uint64_t position) {
+  if (_lseeki64(fd_, static_cast<__int64>(position), SEEK_SET) < 0) throw FileError{name_, errno};
+}
+
 std::unique_ptr<OutputFile> OutputFile::Create(const char* name) {
   const int fd = Open(name, _O_WRONLY | _O_CREAT | _O_TRUNC);
   if (fd < 0) throw FileError{name, OpenErrno(name)};

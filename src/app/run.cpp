@@ -119,10 +119,7 @@ class ScreenProgress final : public ProgressView {
 class NewAndList final : public RecordOutput {
  public:
   NewAndList(OutputFile& oper_new, OutputFile* list) : new_(oper_new), list_(list) {}
-  void WriteNew(std::string_view head, std::string_view tail) override {
-    new_.Write(head);
-    new_.WriteLine(tail);
-  }
+  void WriteNew(std::string_view bytes) override { new_.Write(bytes); }
   void WriteList(std::string_view callsign) override {
     if (list_ != nullptr) list_->WriteLine(callsign);
   }
@@ -306,10 +303,10 @@ class Run {
       StopOnBadExport(kNoTitleLine, kBadData);
     }
 
-    ConnectAgeFilter age(months_, today_key_, settings_.max_age, report_);
-    CheckChain chain{settings_, report_, age, lockout_, accepted_};
+    const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
+    const LineChecks checks{settings_, age, lockout_};
     ScreenProgress progress(console_);
-    ProcessRecords(reader, out, progress, chain, counters_);
+    ProcessRecords(reader, out, report_, progress, checks, accepted_, counters_);
     if (parsed_.long_options.max_drop) {
       const std::optional<std::string> too_many =
           MaxDropExceeded(counters_.ProcessedCount, counters_.SavedCount, *parsed_.long_options.max_drop);
@@ -355,16 +352,17 @@ class Run {
     LineReader reader(export_file);
     class NoOutput final : public RecordOutput {
      public:
-      void WriteNew(std::string_view, std::string_view) override {}
+      void WriteNew(std::string_view) override {}
       void WriteList(std::string_view) override {}
     } nowhere;
     if (!CopyColumnTitleLine(reader, nowhere)) {
       SayOnStandardError(kNoTitleLine);
       throw RunStop{kBadData};
     }
-    const ConnectAgeFilter age(months_, today_key_, settings_.max_age, report_);
+    const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
+    const LineChecks checks{settings_, age, lockout_};
     PreviewTally tally;
-    PreviewRecords(reader, settings_, age, lockout_, tally);
+    PreviewRecords(reader, checks, accepted_, tally);
     const PreviewFigures figures = tally.Figures(settings_.max_age);
     if (parsed_.long_options.json) {
       console_.WriteConsoleLine(PreviewJson(figures, settings_, today));

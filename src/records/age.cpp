@@ -10,10 +10,6 @@
 namespace talsift {
 namespace {
 
-constexpr std::string_view kBadDatePrefix = "Datum_Greg ! ";
-// The key of a line that ends before the date columns: dropped, not reported.
-constexpr std::string_view kNoDateKey = "0000";
-
 Text Decimal(int value) {
   char digits[12];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
@@ -51,9 +47,8 @@ Text ComputeTodayKey(const LocalTime& today) {
   return key;
 }
 
-ConnectAgeFilter::ConnectAgeFilter(const MonthNames& names, std::string_view TodayKey, std::int16_t max_age,
-                                   ReportSink& report)
-    : names_(names), today_number_(DateKeyToDayNumber(TodayKey)), max_age_(max_age), report_(report) {}
+ConnectAgeFilter::ConnectAgeFilter(const MonthNames& names, std::string_view TodayKey, std::int16_t max_age)
+    : names_(names), today_number_(DateKeyToDayNumber(TodayKey)), max_age_(max_age) {}
 
 Text ConnectAgeFilter::DateKey(std::string_view line) const {
   // A month that is in no entry (capitals, digits, a short line) is kept as
@@ -83,20 +78,11 @@ std::optional<std::int32_t> ConnectAgeFilter::ConnectAge(std::string_view line) 
   return std::abs(day_number - today_number_);
 }
 
-bool ConnectAgeFilter::ConnectAgeOk(std::string_view line) const {
+Reason ConnectAgeFilter::ConnectAgeOk(std::string_view line) const {
   const std::optional<std::int32_t> age = ConnectAge(line);
-  if (!age) {
-    const Text key = DateKey(line);
-    if (key != kNoDateKey && report_.Wanted()) {
-      Text entry(kBadDatePrefix);
-      entry.Append(key);
-      entry.Append(Part(line, 1, static_cast<int>(kMaxEntryLength - entry.size())));
-      report_.ReportWrite(entry);
-    }
-    return false;
-  }
+  if (!age) return Reason::kUnreadableDate;
   // Compared in 32 bits, so a far date never passes.
-  return *age <= max_age_;
+  return *age <= max_age_ ? Reason::kKept : Reason::kTooOld;
 }
 
 }  // namespace talsift

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "clock.h"
-#include "report_sink.h"
 #include "text.h"
+#include "verdict.h"
 
 namespace talsift {
 
@@ -22,26 +22,25 @@ Text ComputeTodayKey(const LocalTime& today);
 
 class ConnectAgeFilter {
  public:
-  ConnectAgeFilter(const MonthNames& names, std::string_view TodayKey, std::int16_t max_age, ReportSink& report);
+  ConnectAgeFilter(const MonthNames& names, std::string_view TodayKey, std::int16_t max_age);
 
-  // True when the record's last connect (columns 116-126) lies within
-  // max_age days of today. An unreadable date counts as too old and is
-  // reported with "Datum_Greg ! ", except the key "0000" of a short line.
-  bool ConnectAgeOk(std::string_view line) const;
-
-  // The days between today and the last connect, the same for a date in the
-  // future; none when the columns hold no real date. Writes no entry.
-  std::optional<std::int32_t> ConnectAge(std::string_view line) const;
+  // kKept when the record's last connect (columns 116-126) lies within
+  // max_age days of today, kTooOld when it lies further away, and
+  // kUnreadableDate when the columns hold no real date (a short line too).
+  Reason ConnectAgeOk(std::string_view line) const;
 
   // The date key the test is made on: yyyymmdd when the columns hold a date,
   // otherwise whatever they give ("0000" for a line that ends before them).
   Text DateKey(std::string_view line) const;
 
+  // The days between today and the last connect, the same for a date in the
+  // future; none when the columns hold no real date.
+  std::optional<std::int32_t> ConnectAge(std::string_view line) const;
+
  private:
   const MonthNames& names_;
   std::int32_t today_number_ = 0;
   std::int16_t max_age_;
-  ReportSink& report_;
 };
 
 }  // namespace talsift

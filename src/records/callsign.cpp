@@ -117,18 +117,11 @@ void LoadLockoutList(LineReader* lockout_file, RunSettings& settings, LockoutTab
   report.ReportWrite(" ");
 }
 
-void CheckCallsign(std::string_view line, bool& RecordAccepted, Text& CallsignKey, const RunSettings& settings,
-                   const LockoutTable& table, ReportSink& report) {
-  if (!RecordAccepted) return;
+Reason CheckCallsign(std::string_view line, Text& CallsignKey, const RunSettings& settings, const LockoutTable& table) {
   CallsignKey = Text(KeyOf(Part(line, 1, 12)));
-  if (!IsValidCallsign(CallsignKey, 4)) {
-    RecordAccepted = false;
-    ReportRejection(report, kCallPrefix, line);
-    return;
-  }
-  if (!settings.exclude_mode || !table.Contains(CallsignKey)) return;
-  RecordAccepted = false;
-  if (settings.LargeReport) ReportRejection(report, kLockPrefix, line);
+  if (!IsValidCallsign(CallsignKey, 4)) return Reason::kCallsign;
+  if (!settings.exclude_mode || !table.Contains(CallsignKey)) return Reason::kKept;
+  return Reason::kLocked;
 }
 
 }  // namespace talsift

@@ -8,6 +8,7 @@
 #include "report_sink.h"
 #include "settings.h"
 #include "text.h"
+#include "verdict.h"
 #include "warning_sink.h"
 
 namespace talsift {
@@ -30,10 +31,9 @@ void LoadLockoutList(LineReader* lockout_file, RunSettings& settings, LockoutTab
                      WarningSink& warnings);
 
 // Forms the CallsignKey (columns 1-12 trimmed, cut before the first space or
-// "-", cut to 6, one "/" at its end removed) and drops the record when the
-// key is not a plausible callsign or, with exclude_mode on, stands in the
-// lockout table. Does nothing when RecordAccepted is already false.
-void CheckCallsign(std::string_view line, bool& RecordAccepted, Text& CallsignKey, const RunSettings& settings,
-                   const LockoutTable& table, ReportSink& report);
+// "-", cut to 6, one "/" at its end removed) and judges it: kCallsign when it
+// is not a plausible callsign, kLocked when exclude_mode is on and it stands
+// in the lockout table, otherwise kKept.
+Reason CheckCallsign(std::string_view line, Text& CallsignKey, const RunSettings& settings, const LockoutTable& table);
 
 }  // namespace talsift

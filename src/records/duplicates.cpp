@@ -3,14 +3,8 @@
 
 namespace talsift {
 
-void CheckDuplicate(bool& FirstAccepted, bool& RecordAccepted, std::string_view key, AcceptedCallList& list) {
-  if (FirstAccepted) {
-    // The first record to get here is accepted without a comparison.
-    list.Insert(key);
-    FirstAccepted = false;
-    return;
-  }
-  if (!list.Insert(key)) RecordAccepted = false;
+Reason CheckDuplicate(std::string_view key, AcceptedCallList& list) {
+  return list.Insert(key) ? Reason::kKept : Reason::kDuplicate;
 }
 
 }  // namespace talsift

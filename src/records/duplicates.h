@@ -4,13 +4,14 @@
 #include <string_view>
 
 #include "key_set.h"
+#include "verdict.h"
 
 namespace talsift {
 
 using AcceptedCallList = KeySet;
 
-// RecordAccepted is true on entry. Clears it when the key was accepted before;
-// otherwise remembers the key. FirstAccepted goes false with the first key.
-void CheckDuplicate(bool& FirstAccepted, bool& RecordAccepted, std::string_view key, AcceptedCallList& list);
+// kDuplicate when the key was accepted before; otherwise remembers it and
+// gives kKept (the first key of a run is always kept).
+Reason CheckDuplicate(std::string_view key, AcceptedCallList& list);
 
 }  // namespace talsift

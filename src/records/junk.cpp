@@ -45,8 +45,7 @@ bool ContainsCommandWord(const unsigned char* w, std::size_t n) {
 
 }  // namespace
 
-void DetectCommandWords(std::string_view text, bool& RecordAccepted) {
-  if (!RecordAccepted) return;
+bool DetectCommandWords(std::string_view text) {
   const std::string_view t = text.substr(0, std::min(text.size(), kMaxTextLength));
   unsigned char word[kMaxTextLength];
   for (std::size_t i = 0; i < t.size();) {
@@ -57,24 +56,21 @@ void DetectCommandWords(std::string_view text, bool& RecordAccepted) {
     if (n >= 3) {
       for (std::size_t k = 0; k < n; ++k) word[k] = UpperChar(static_cast<unsigned char>(t[i + k]));
       const std::string_view w(reinterpret_cast<const char*>(word), n);
-      if (ContainsCommandWord(word, n) || w == "SET" || w == "LINK") {
-        RecordAccepted = false;
-        return;
-      }
+      if (ContainsCommandWord(word, n) || w == "SET" || w == "LINK") return true;
     }
     i = end;
   }
+  return false;
 }
 
 // A run of n equal characters other than the space makes the text junk; the
 // two letters of a case pair count as one character. Runs of digits do not
 // count: old postal codes such as 1000 or 8000 are common in the QTH column
 // and must not cost a station its record.
-void DetectRepeatedChars(unsigned n, std::string_view text, bool& RecordAccepted) {
-  if (!RecordAccepted) return;
+bool DetectRepeatedChars(unsigned n, std::string_view text) {
   std::string_view t = TrimView(text);
   t = t.substr(0, std::min(t.size(), kMaxTextLength));
-  if (n == 0 || n > t.size()) return;
+  if (n == 0 || n > t.size()) return false;
   unsigned run = 0;
   unsigned char previous = 0;
   for (std::size_t i = 0; i < t.size(); ++i) {
@@ -85,11 +81,9 @@ void DetectRepeatedChars(unsigned n, std::string_view text, bool& RecordAccepted
     }
     run = (run != 0 && c == previous) ? run + 1 : 1;
     previous = c;
-    if (run >= n) {
-      RecordAccepted = false;
-      return;
-    }
+    if (run >= n) return true;
   }
+  return false;
 }
 
 }  // namespace talsift

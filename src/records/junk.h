@@ -1,12 +1,12 @@
-// Junk detectors for the cleaned Name and QTH columns. Each may clear the
-// flag, never sets it, and does nothing when it is already false.
+// Junk detectors for the cleaned Name and QTH columns: each is true when it
+// finds the text to be junk.
 #pragma once
 
 #include <string_view>
 
 namespace talsift {
 
-void DetectCommandWords(std::string_view text, bool& RecordAccepted);
-void DetectRepeatedChars(unsigned n, std::string_view text, bool& RecordAccepted);
+bool DetectCommandWords(std::string_view text);
+bool DetectRepeatedChars(unsigned n, std::string_view text);
 
 }  // namespace talsift

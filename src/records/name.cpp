@@ -83,39 +83,33 @@ void FormName(Text& name) {
 
 // Steps up to the command-word test; false means the record is rejected with
 // its line unchanged.
-bool CleanName(Text& name, bool& RecordAccepted) {
+bool CleanName(Text& name) {
   if (CountSpaces(name) > kMaxFieldSpaces) return false;
   RemoveBracketedPart(name);
   ReplaceForeignChars(name);
   name = SqueezeSpaces(name, 1);
   if (name.size() < 2) return false;
   FormName(name);
-  DetectCommandWords(name, RecordAccepted);
-  return RecordAccepted;
+  return !DetectCommandWords(name);
 }
 
 }  // namespace
 
-void CheckName(Text& line, bool& RecordAccepted, const RunSettings& settings, ReportSink& report) {
-  if (!settings.name_check || !RecordAccepted) return;
+Reason CheckName(Text& line, const RunSettings& settings) {
+  if (!settings.name_check) return Reason::kKept;
   Text name = TrimSpaces(Part(line, kNameColumn, kNameWidth), 'B');
   // An empty or one-character field is not worth a report entry.
-  if (name.size() < 2) {
-    RecordAccepted = false;
-    return;
-  }
-  if (CleanName(name, RecordAccepted)) {
+  if (name.size() < 2) return Reason::kShortName;
+  if (CleanName(name)) {
     // Only the first 21 characters of a name that grew are written back and
     // judged for runs. Insert drops what would pass 255 characters; the part
     // of an input line beyond that is carried by the record loop.
     const Text field = PadRight(name, kNameWidth, ' ');
     line.Erase(kNameColumn, kNameWidth);
     line.Insert(kNameColumn, field);
-    DetectRepeatedChars(3, field, RecordAccepted);
-    if (RecordAccepted) return;
+    if (!DetectRepeatedChars(3, field)) return Reason::kKept;
   }
-  RecordAccepted = false;
-  ReportRejection(report, kNamePrefix, line);
+  return Reason::kName;
 }
 
 void TidyDash(Text& text) {

@@ -2,13 +2,16 @@
 // and drops records whose name is junk.
 #pragma once
 
-#include "report_sink.h"
 #include "settings.h"
 #include "text.h"
+#include "verdict.h"
 
 namespace talsift {
 
-void CheckName(Text& line, bool& RecordAccepted, const RunSettings& settings, ReportSink& report);
+// With the name check on, rewrites columns 14-34 of line (the verdict's line)
+// and judges the name: kShortName for a field of fewer than two characters,
+// kName for junk, otherwise kKept. With it off, kKept and line untouched.
+Reason CheckName(Text& line, const RunSettings& settings);
 
 // Removes the spaces directly before and after the first "-".
 void TidyDash(Text& text);

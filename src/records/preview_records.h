@@ -2,19 +2,18 @@
 // line, into a tally, with nothing written and nothing reported.
 #pragma once
 
-#include "age.h"
-#include "callsign.h"
+#include "duplicates.h"
 #include "line_reader.h"
 #include "preview_tally.h"
-#include "settings.h"
+#include "record_loop.h"
 
 namespace talsift {
 
 // Every line after the column-title line, to the end of the input. Each gets
-// the verdict a run with these settings gives it, and the checks that do not
-// depend on Max_Age run on it even when its age drops it, so that the tally
-// knows what runs with other Max_Age values would keep.
-void PreviewRecords(LineReader& in, const RunSettings& settings, const ConnectAgeFilter& age,
-                    const LockoutTable& lockout, PreviewTally& tally);
+// the verdict the record loop gives it with these checks (accepted holds the
+// keys kept so far, as in the loop), and the checks that do not depend on
+// Max_Age run on it even when its age drops it, so that the tally knows what
+// runs with other Max_Age values would keep.
+void PreviewRecords(LineReader& in, const LineChecks& checks, AcceptedCallList& accepted, PreviewTally& tally);
 
 }  // namespace talsift

@@ -98,16 +98,12 @@ bool HasForbiddenText(std::string_view field) {
 
 }  // namespace
 
-void CheckQTH(Text& line, bool& RecordAccepted, const RunSettings& settings, ReportSink& report) {
-  if (!settings.qth_check || !RecordAccepted) return;
+Reason CheckQTH(Text& line, const RunSettings& settings) {
+  if (!settings.qth_check) return Reason::kKept;
 
   Text q = CleanQth(Part(line, kQthColumn, kQthWidth));
-  if (q.size() < kMinQthLength) {
-    // Reported as read: the column has not been written back yet.
-    RecordAccepted = false;
-    ReportRejection(report, kQthPrefix, line);
-    return;
-  }
+  // Reported as read: the column has not been written back yet.
+  if (q.size() < kMinQthLength) return Reason::kQth;
   CollapseSpaceRuns(q);
   TidyDash(q);
 
@@ -119,10 +115,8 @@ void CheckQTH(Text& line, bool& RecordAccepted, const RunSettings& settings, Rep
 
   // The field is q and padding, which none of the junk tests sees: judging
   // the short q gives the same verdicts.
-  DetectCommandWords(q, RecordAccepted);
-  if (HasForbiddenText(q)) RecordAccepted = false;
-  DetectRepeatedChars(3, q, RecordAccepted);
-  if (!RecordAccepted) ReportRejection(report, kQthPrefix, line);
+  if (DetectCommandWords(q) || HasForbiddenText(q) || DetectRepeatedChars(3, q)) return Reason::kQth;
+  return Reason::kKept;
 }
 
 bool IsLocator(std::string_view word) {

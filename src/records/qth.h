@@ -4,17 +4,18 @@
 
 #include <string_view>
 
-#include "report_sink.h"
 #include "settings.h"
 #include "text.h"
+#include "verdict.h"
 
 namespace talsift {
 
-// With the QTH check on and the record still accepted, replaces columns 36-113
-// with the cleaned QTH padded to 78 characters (a shorter line grows to 113) and
-// clears RecordAccepted when the QTH is junk, writing one "-QTH       :" entry.
-// A QTH with fewer than 3 characters left is dropped with the line untouched.
-void CheckQTH(Text& line, bool& RecordAccepted, const RunSettings& settings, ReportSink& report);
+// With the QTH check on, replaces columns 36-113 of line (the verdict's line)
+// with the cleaned QTH padded to 78 characters (a shorter line grows to 113)
+// and gives kQth when the QTH is junk, otherwise kKept. A QTH with fewer than
+// 3 characters left is kQth with the line untouched. With the check off,
+// kKept and line untouched.
+Reason CheckQTH(Text& line, const RunSettings& settings);
 
 // A six-character grid locator such as JO31AB, in either case, spaces at the
 // ends ignored: letters A-Z in positions 1, 2, 5, 6 and digits in 3, 4.

@@ -12,15 +12,15 @@
 #include "report_sink.h"
 #include "settings.h"
 #include "text.h"
+#include "verdict.h"
 
 namespace talsift {
 
 // Where accepted records go. A write that fails is the sink's to raise.
 class RecordOutput {
  public:
-  // One line of OPER.NEW: the checked first 255 characters, then whatever the
-  // input line held beyond them, unchanged.
-  virtual void WriteNew(std::string_view head, std::string_view tail) = 0;
+  // Bytes of OPER.NEW as they are; the record loop writes the line ends.
+  virtual void WriteNew(std::string_view bytes) = 0;
   // One line of OPER.LST.
   virtual void WriteList(std::string_view callsign) = 0;
 
@@ -46,26 +46,51 @@ struct RecordCounters {
   std::uint64_t SavedCount = 0;
 };
 
-// The program-wide state of the check chain.
-struct CheckChain {
+// What the checks of a record line read: the run settings, the age filter
+// and the lockout list, all left as they are.
+struct LineChecks {
   const RunSettings& settings;
-  ReportSink& report;
   const ConnectAgeFilter& age;
   const LockoutTable& lockout;
-  AcceptedCallList& accepted;
-  bool FirstAccepted = true;
 };
 
-// Runs one record line through the chain; true when it is to be kept. The
-// name and QTH checks may rewrite their columns of line.
-bool CheckRecord(Text& line, CheckChain& chain);
+// The verdict on one record line: kept, or the reason it is dropped, with the
+// line as the name and QTH checks left it (the line the report entry, OPER.NEW
+// and OPER.LST show) and the CallsignKey, formed when the callsign check ran.
+struct Verdict {
+  Reason reason = Reason::kKept;
+  Text line;
+  Text key;
+};
+
+// The checks that need only the line, in the order of the chain: an empty
+// line, the connect age, the Name, the QTH, the callsign and the lockout
+// list. The first one that drops the line gives the verdict; the later ones
+// do not run. head is the line's first 255 characters.
+Verdict JudgeLine(std::string_view head, const LineChecks& checks);
+
+// The checks of JudgeLine after the connect age, which depend neither on
+// Max_Age nor on the records before: the Name, the QTH, the callsign and the
+// lockout list, on a non-empty line. The reason of the first that drops the
+// line, or kKept with key formed.
+Reason JudgeColumns(Text& line, Text& key, const LineChecks& checks);
+
+// The report entries that belong to a verdict; none for a kept record, an
+// empty line or a short name, a lockout entry only with the large report.
+void ReportVerdict(const Verdict& verdict, const LineChecks& checks, ReportSink& report);
+
+// The whole chain on one line: JudgeLine, then the duplicate test for a line
+// it keeps, which remembers the key of a record it keeps.
+Verdict CheckRecord(std::string_view head, const LineChecks& checks, AcceptedCallList& accepted);
 
 // Consumes the preamble and copies the first line whose first word is CALL,
 // in any case, to OPER.NEW. False when there is none (the input is used up).
 bool CopyColumnTitleLine(LineReader& in, RecordOutput& out);
 
-// Every line after the column-title line, to the end of the input.
-void ProcessRecords(LineReader& in, RecordOutput& out, ProgressView& progress, CheckChain& chain,
-                    RecordCounters& counters);
+// Every line after the column-title line, to the end of the input: each
+// record's verdict, its report entries, and the accepted ones to OPER.NEW and
+// OPER.LST (with make_liste on).
+void ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, ProgressView& progress,
+                    const LineChecks& checks, AcceptedCallList& accepted, RecordCounters& counters);
 
 }  // namespace talsift

@@ -295,6 +295,99 @@ TEST(NoTitleLine, KeepsTheOldOperNewAndStopsWith65) {
   EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
 }
 
+// A Ctrl-Z ends OPER.ASC or LOCKOUT.LST only as the padding of old editors,
+// with nothing but Ctrl-Z, CR and LF behind it; anywhere else it is a byte
+// of its line (the arrow of code page 437), and the lines after it count.
+TEST(CtrlZ, EndsAFileOnlyAsPaddingAfterTheLastLine) {
+  const std::string title(kColumnTitle);
+  std::vector<std::string> records;
+  for (const char* call : {"DL1ABC", "G4XYZ", "K1ABC", "OE1XYZ", "PA3XYZ"}) {
+    records.push_back(RecordLine(call, "Hans", "Berlin", "20-Dec-2026"));
+  }
+  std::vector<std::string> third_holds_ctrl_z = records;
+  third_holds_ctrl_z[2] = RecordLine("K1ABC", "Ha\x1Ans", "Ber\x1A\x1Alin", "20-Dec-2026", "\x1A");
+  const std::string all_calls = "DL1ABC\r\nG4XYZ\r\nK1ABC\r\nOE1XYZ\r\nPA3XYZ\r\n";
+  // Longer than the reader's buffer of a mebibyte, which must look past it.
+  const std::string long_padding = std::string(3 << 20, '\x1A') + "\r\n\x1A";
+  const std::vector<std::string> ctrl_z_lines(400'000, "\x1A");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string export_bytes, lockout, oper_new, oper_lst;
+    unsigned long long processed, saved;
+    std::string err = {};
+  };
+  const Case cases[] = {
+      {"padding after the last line",
+       {"/A", "/L"},
+       Crlf({title, records[0], records[1]}) + "\x1A\x1A\r\n\x1A\n",
+       "",
+       Crlf({title, records[0], records[1]}),
+       "DL1ABC\r\nG4XYZ\r\n",
+       2,
+       2},
+      {"inside record 3 of 5",
+       {"/A", "/L"},
+       Crlf({title}) + Crlf(third_holds_ctrl_z),
+       "",
+       Crlf({title}) + Crlf(third_holds_ctrl_z),
+       all_calls,
+       5,
+       5},
+      {"inside record 3 of 5, and padding",
+       {"/A", "/L"},
+       Crlf({title}) + Crlf(third_holds_ctrl_z) + "\x1A",
+       "",
+       Crlf({title}) + Crlf(third_holds_ctrl_z),
+       all_calls,
+       5,
+       5},
+      {"padding longer than the read buffer",
+       {"/A", "/L"},
+       Crlf({title, records[0], records[1]}) + long_padding,
+       "",
+       Crlf({title, records[0], records[1]}),
+       "DL1ABC\r\nG4XYZ\r\n",
+       2,
+       2},
+      {"a run longer than the read buffer, then a record",
+       {"/A", "/L"},
+       Crlf({title, records[0]}) + Crlf(ctrl_z_lines) + records[1],
+       "",
+       Crlf({title, records[0], records[1]}),
+       "DL1ABC\r\nG4XYZ\r\n",
+       400'002,
+       2},
+      {"in LOCKOUT.LST between callsigns",
+       {"/A", "/E", "/L"},
+       Crlf({title}) + Crlf(records),
+       "G4XYZ\r\n\x1A\r\nPA3XYZ\r\n\x1A"
+       "DL1ABC\r\nOE1XYZ\r\n\x1A\x1A",
+       Crlf({title, records[0], records[2]}),
+       "DL1ABC\r\nK1ABC\r\n",
+       5,
+       2,
+       // The lines that hold a Ctrl-Z and no callsign are named.
+       "talsift: LOCKOUT.LST line 2: not a callsign, skipped\n"
+       "talsift: LOCKOUT.LST line 4: not a callsign, skipped\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Directory dir;
+    dir.Put("OPER.ASC", c.export_bytes);
+    if (!c.lockout.empty()) dir.Put("LOCKOUT.LST", c.lockout);
+
+    const ChildResult result = dir.Run(c.args);
+
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_TRUE(EndsWith(result.out, Statistics(c.processed, c.saved))) << result.out;
+    Files expected = {{"OPER.ASC", c.export_bytes}, {"OPER.NEW", c.oper_new}, {"OPER.LST", c.oper_lst}};
+    if (!c.lockout.empty()) expected["LOCKOUT.LST"] = c.lockout;
+    EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+  }
+}
+
 // Every empty line counts as processed and goes nowhere.
 TEST(EmptyLines, TenMillionAreCountedAndDropped) {
   constexpr unsigned long long kEmpty = 10'000'000;

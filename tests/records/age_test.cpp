@@ -1,5 +1,5 @@
 // The connect-age filter: month names, today's key, and the age verdict and
-// "Datum_Greg ! " entry for the date in columns 116-126.
+// refused date key for the date in columns 116-126.
 #include "age.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +9,9 @@
 #include <vector>
 
 #include "record_line.h"
-#include "recording_report.h"
 
 namespace talsift {
 namespace {
-
-using Entries = std::vector<std::string>;
 
 // A record line with the last-connect date text (such as "09-Jul-1992")
 // from column 116 on: callsign 1-12, Name 14-34, QTH 36-113.
@@ -53,98 +50,85 @@ TEST(AgeTest, TodayKeyHasTwoDigitMonthAndDay) {
   }
 }
 
+constexpr Reason kKept = Reason::kKept;
+constexpr Reason kOld = Reason::kTooOld;
+constexpr Reason kBad = Reason::kUnreadableDate;
+
 struct AgeCase {
   const char* date;  // columns 116 on
-  bool ok;
-  const char* key;  // the refused key of the report entry, or nullptr for none
-  int line_chars;   // how many characters of the line the entry carries
+  Reason reason;
+  const char* key;  // the refused date key, or nullptr for a readable date
 };
 
 // Today 29 July 1992, Max_Age 20.
 constexpr AgeCase kAgeCases[] = {
-    {"09-Jul-1992", true, nullptr, 0},   // 20 days before today
-    {"08-Jul-1992", false, nullptr, 0},  // 21: too old, reported by the record loop only
-    {"18-Aug-1992", true, nullptr, 0},   // 20 days ahead
-    {"19-Aug-1992", false, nullptr, 0},
-    {"29-Jul-1992", true, nullptr, 0},
-    {"01-Aug-1992", true, nullptr, 0},  // across a month end
-    {"29-Jul-1993", false, nullptr, 0},
-    {" 9-Jul-1992", true, nullptr, 0},  // day part "09" either way
-    {"9 -Jul-1992", true, nullptr, 0},
-    {"09- 07-1992", true, nullptr, 0},   // no name matches, but " 07" gives "07"
-    {"29-Feb-1992", false, nullptr, 0},  // valid, 151 days
-    {"09-JUL-1992", false, "1992UL09", 56},
-    {"09-jul-1992", false, "1992ul09", 56},
-    {"09-J\x81l-1992", false, "1992\x81l09", 56},
-    {"29-Feb-1993", false, "19930229", 56},
-    {"31-Apr-1992", false, "19920431", 56},
-    {"           ", false, "      00", 56},  // the date columns all blank
-    {"09-Jul-92", false, "920709", 58},      // a two-digit year
-    {"09-Jul-1500", false, "15000709", 56},
-    {"XX-Jul-1992", false, "199207XX", 56},
-    {"-1-Jul-1992", false, "199207-1", 56},
-    {"09-Jul-+992", false, "+9920709", 56},
-    {"9", false, "0009", 60},      // a line of 116 characters: day only
-    {"09-Ju", false, "Ju09", 60},  // 120 characters: no year, month "Ju"
+    {"09-Jul-1992", kKept, nullptr},  // 20 days before today
+    {"08-Jul-1992", kOld, nullptr},   // 21: too old, reported by the record loop only
+    {"18-Aug-1992", kKept, nullptr},  // 20 days ahead
+    {"19-Aug-1992", kOld, nullptr},
+    {"29-Jul-1992", kKept, nullptr},
+    {"01-Aug-1992", kKept, nullptr},  // across a month end
+    {"29-Jul-1993", kOld, nullptr},
+    {" 9-Jul-1992", kKept, nullptr},  // day part "09" either way
+    {"9 -Jul-1992", kKept, nullptr},
+    {"09- 07-1992", kKept, nullptr},  // no name matches, but " 07" gives "07"
+    {"29-Feb-1992", kOld, nullptr},   // valid, 151 days
+    {"09-JUL-1992", kBad, "1992UL09"},
+    {"09-jul-1992", kBad, "1992ul09"},
+    {"09-J\x81l-1992", kBad, "1992\x81l09"},
+    {"29-Feb-1993", kBad, "19930229"},
+    {"31-Apr-1992", kBad, "19920431"},
+    {"           ", kBad, "      00"},  // the date columns all blank
+    {"09-Jul-92", kBad, "920709"},      // a two-digit year
+    {"09-Jul-1500", kBad, "15000709"},
+    {"XX-Jul-1992", kBad, "199207XX"},
+    {"-1-Jul-1992", kBad, "199207-1"},
+    {"09-Jul-+992", kBad, "+9920709"},
+    {"9", kBad, "0009"},      // a line of 116 characters: day only
+    {"09-Ju", kBad, "Ju09"},  // 120 characters: no year, month "Ju"
 };
 
-TEST(AgeTest, VerdictAndReportForTheDateColumns) {
+TEST(AgeTest, VerdictAndRefusedKeyForTheDateColumns) {
   const MonthNames names = Months();
+  const ConnectAgeFilter filter(names, "19920729", 20);
   for (const AgeCase& row : kAgeCases) {
     SCOPED_TRACE(row.date);
     const std::string line = MakeLine(row.date);
-    RecordingReport report;
-    const ConnectAgeFilter filter(names, "19920729", 20, report);
-    EXPECT_EQ(filter.ConnectAgeOk(line), row.ok);
-    Entries expected;
-    if (row.key != nullptr) expected.push_back("Datum_Greg ! " + std::string(row.key) + line.substr(0, row.line_chars));
-    EXPECT_EQ(report.entries, expected);
+    EXPECT_EQ(filter.ConnectAgeOk(line), row.reason);
+    if (row.key != nullptr) {
+      EXPECT_EQ(filter.DateKey(line).view(), row.key);
+    }
   }
 }
 
-TEST(AgeTest, EntryNeverPassesSeventySevenCharacters) {
+TEST(AgeTest, LinesEndingBeforeTheDateHaveTheKeyOfNoDate) {
   const MonthNames names = Months();
-  RecordingReport report;
-  const ConnectAgeFilter filter(names, "19920729", 20, report);
-  const std::string line = MakeLine("29-Feb-1993");
-  EXPECT_FALSE(filter.ConnectAgeOk(line));
-  ASSERT_EQ(report.entries.size(), 1u);
-  EXPECT_EQ(report.entries[0], "Datum_Greg ! 19930229DL1ABC       Hans M\x81ller           M\x9anchen JN58TD       ");
-  EXPECT_EQ(report.entries[0].size(), 77u);
-}
-
-TEST(AgeTest, LinesEndingBeforeTheDateAreDroppedSilently) {
-  const MonthNames names = Months();
+  const ConnectAgeFilter filter(names, "19920729", 20);
   // Up to column 115 the key is "0000": year, month and day parts all empty.
   for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{100}, std::size_t{115}}) {
     SCOPED_TRACE(length);
     const std::string line = MakeLine("").substr(0, length);
-    RecordingReport report;
-    const ConnectAgeFilter filter(names, "19920729", 20, report);
-    EXPECT_FALSE(filter.ConnectAgeOk(line));
-    EXPECT_EQ(report.entries, Entries{});
+    EXPECT_EQ(filter.ConnectAgeOk(line), kBad);
+    EXPECT_EQ(filter.DateKey(line).view(), "0000");
   }
 }
 
 TEST(AgeTest, MaxAgeZeroKeepsOnlyToday) {
   const MonthNames names = Months();
-  RecordingReport report;
-  const ConnectAgeFilter filter(names, "19920729", 0, report);
-  EXPECT_TRUE(filter.ConnectAgeOk(MakeLine("29-Jul-1992")));
-  EXPECT_FALSE(filter.ConnectAgeOk(MakeLine("28-Jul-1992")));
-  EXPECT_FALSE(filter.ConnectAgeOk(MakeLine("30-Jul-1992")));
-  EXPECT_EQ(report.entries, Entries{});
+  const ConnectAgeFilter filter(names, "19920729", 0);
+  EXPECT_EQ(filter.ConnectAgeOk(MakeLine("29-Jul-1992")), kKept);
+  EXPECT_EQ(filter.ConnectAgeOk(MakeLine("28-Jul-1992")), kOld);
+  EXPECT_EQ(filter.ConnectAgeOk(MakeLine("30-Jul-1992")), kOld);
 }
 
 TEST(AgeTest, TodayFromTheClockCountsAcrossAYearEnd) {
   const MonthNames names = Months();
   const FixedClock clock({1993, 1, 10, 9, 0, 0});
-  RecordingReport report;
-  const ConnectAgeFilter filter(names, ComputeTodayKey(clock.Now()), 20, report);
-  EXPECT_TRUE(filter.ConnectAgeOk(MakeLine("21-Dec-1992")));   // 20 days
-  EXPECT_FALSE(filter.ConnectAgeOk(MakeLine("20-Dec-1992")));  // 21 days
-  EXPECT_TRUE(filter.ConnectAgeOk(MakeLine("30-Jan-1993")));
-  EXPECT_FALSE(filter.ConnectAgeOk(MakeLine("31-Jan-1993")));
+  const ConnectAgeFilter filter(names, ComputeTodayKey(clock.Now()), 20);
+  EXPECT_EQ(filter.ConnectAgeOk(MakeLine("21-Dec-1992")), kKept);  // 20 days
+  EXPECT_EQ(filter.ConnectAgeOk(MakeLine("20-Dec-1992")), kOld);   // 21 days
+  EXPECT_EQ(filter.ConnectAgeOk(MakeLine("30-Jan-1993")), kKept);
+  EXPECT_EQ(filter.ConnectAgeOk(MakeLine("31-Jan-1993")), kOld);
 }
 
 TEST(AgeTest, DatesFarAwayAreAlwaysTooOld) {
@@ -162,17 +146,14 @@ TEST(AgeTest, DatesFarAwayAreAlwaysTooOld) {
   for (const std::int16_t max_age : {std::int16_t{20}, std::int16_t{0}}) {
     for (const Row& row : kRows) {
       SCOPED_TRACE(std::string(row.date) + " max_age " + std::to_string(max_age));
-      RecordingReport report;
-      const ConnectAgeFilter filter(names, "19920729", max_age, report);
-      EXPECT_FALSE(filter.ConnectAgeOk(MakeLine(row.date)));
-      EXPECT_EQ(report.entries, Entries{});
+      const ConnectAgeFilter filter(names, "19920729", max_age);
+      EXPECT_EQ(filter.ConnectAgeOk(MakeLine(row.date)), kOld);
     }
   }
   // Just inside 16 bits the age is still exact.
-  RecordingReport report;
-  const ConnectAgeFilter wide(names, "19920729", 32767, report);
-  EXPECT_TRUE(wide.ConnectAgeOk(MakeLine("12-Nov-1902")));
-  EXPECT_FALSE(wide.ConnectAgeOk(MakeLine("11-Nov-1902")));
+  const ConnectAgeFilter wide(names, "19920729", 32767);
+  EXPECT_EQ(wide.ConnectAgeOk(MakeLine("12-Nov-1902")), kKept);
+  EXPECT_EQ(wide.ConnectAgeOk(MakeLine("11-Nov-1902")), kOld);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The callsign rules, the key, the lockout list and the report entries.
+// The callsign rules, the key and its verdict, and the lockout list.
 #include "callsign.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +19,6 @@ using Entries = std::vector<std::string>;
 // A full record line: callsign 1-12, Name 14-34, QTH 36-113, date 116-126.
 std::string MakeLine(std::string_view callsign_column) {
   return RecordLine(callsign_column, "Hans", "BERLIN", "29 Jul 1992");
-}
-
-std::string Entry(std::string_view prefix, std::string_view line) {
-  return (std::string(prefix) + std::string(line)).substr(0, 77);
 }
 
 struct ValidityCase {
@@ -114,75 +110,26 @@ constexpr KeyCase kKeyCases[] = {
 };
 
 TEST(CheckCallsignTest, FormsTheKeyAndJudgesIt) {
-  for (const bool large : {false, true}) {
-    RunSettings settings;
-    settings.report_mode = true;
-    settings.LargeReport = large;
-    for (const KeyCase& row : kKeyCases) {
-      SCOPED_TRACE(std::string(row.column) + (large ? " large" : " small"));
-      const std::string line = MakeLine(row.column);
-      RecordingReport report;
-      bool accepted = true;
-      Text key(std::string_view("XXXXXX"));
-      CheckCallsign(line, accepted, key, settings, LockoutTable{}, report);
-      EXPECT_EQ(key.view(), std::string_view(row.key));
-      EXPECT_EQ(accepted, row.kept);
-      // The same entry for the small and the large report.
-      EXPECT_EQ(report.entries, row.kept ? Entries{} : Entries{Entry(kCallPrefix, line)});
-    }
+  const RunSettings settings;
+  for (const KeyCase& row : kKeyCases) {
+    SCOPED_TRACE(row.column);
+    const std::string line = MakeLine(row.column);
+    Text key(std::string_view("XXXXXX"));
+    EXPECT_EQ(CheckCallsign(line, key, settings, LockoutTable{}), row.kept ? Reason::kKept : Reason::kCallsign);
+    EXPECT_EQ(key.view(), std::string_view(row.key));
   }
-}
-
-TEST(CheckCallsignTest, WritesTheCallEntryExactly) {
-  RunSettings settings;
-  RecordingReport report;
-  bool accepted = true;
-  Text key;
-  CheckCallsign("DL-1AB       Hans", accepted, key, settings, LockoutTable{}, report);
-  EXPECT_EQ(report.entries, Entries{"-Call      :DL-1AB       Hans"});
-
-  // A long line: the prefix and the first 65 characters of the line, with
-  // the callsign column as it was read.
-  const std::string line = MakeLine("DL-1ABC");
-  report.entries.clear();
-  accepted = true;
-  CheckCallsign(line, accepted, key, settings, LockoutTable{}, report);
-  EXPECT_EQ(report.entries,
-            Entries{std::string("-Call      :DL-1ABC      Hans                  BERLIN") + std::string(24, ' ')});
-  EXPECT_FALSE(accepted);
 }
 
 TEST(CheckCallsignTest, KeepsOnlyWhatFitsInAShortLine) {
-  RunSettings settings;
-  RecordingReport report;
-  bool accepted = true;
+  const RunSettings settings;
   Text key;
-  CheckCallsign("  K1AB", accepted, key, settings, LockoutTable{}, report);
+  EXPECT_EQ(CheckCallsign("  K1AB", key, settings, LockoutTable{}), Reason::kKept);
   EXPECT_EQ(key.view(), "K1AB");
-  EXPECT_TRUE(accepted);
   // Column 13 is the separator and no part of the key.
-  CheckCallsign("K1AB        X", accepted, key, settings, LockoutTable{}, report);
+  EXPECT_EQ(CheckCallsign("K1AB        X", key, settings, LockoutTable{}), Reason::kKept);
   EXPECT_EQ(key.view(), "K1AB");
-  EXPECT_TRUE(accepted);
-  EXPECT_TRUE(report.entries.empty());
-}
-
-TEST(CheckCallsignTest, DoesNothingForADroppedRecord) {
-  RunSettings settings;
-  settings.exclude_mode = true;
-  settings.LargeReport = true;
-  LockoutTable table;
-  table.Insert("DL1ABC");
-  for (const char* column : {"dl1abc", "DL1ABC", "K1AB"}) {
-    SCOPED_TRACE(column);
-    RecordingReport report;
-    bool accepted = false;
-    Text key(std::string_view("OLD"));
-    CheckCallsign(MakeLine(column), accepted, key, settings, table, report);
-    EXPECT_FALSE(accepted);
-    EXPECT_EQ(key.view(), "OLD");
-    EXPECT_TRUE(report.entries.empty());
-  }
+  EXPECT_EQ(CheckCallsign("DB0AB-1      Hans", key, settings, LockoutTable{}), Reason::kKept);
+  EXPECT_EQ(key.view(), "DB0AB");
 }
 
 class RecordingWarnings final : public WarningSink {
@@ -278,11 +225,8 @@ const LockoutCase kLockoutCases[] = {
     {"callsign behind 255 spaces", std::string(255, ' ') + "DL1ABC\r\n", {}, {Skipped(1), kNoValidCallsign}},
     {"callsign at column 250", std::string(249, ' ') + "DL1ABC\r\n", {"DL1ABC"}, {}},
     {"long line", "DL1ABC" + std::string(300, ' ') + "X\r\n", {"DL1ABC"}, {}},
-    {"Ctrl-Z ends the file",
-     "K1AB\r\n\x1A"
-     "DL1ABC\r\n",
-     {"K1AB"},
-     {}},
+    {"Ctrl-Z padding at the end", "K1AB\r\n\x1A\x1A\r\n", {"K1AB"}, {}},
+    {"Ctrl-Z with lines after it", "K1AB\r\n\x1A\r\nDL1ABC\r\n", {"K1AB", "DL1ABC"}, {Skipped(2)}},
     // Ten lines are named, the rest counted.
     {"ten lines not a callsign",
      RemarkLines(10) + "K1AB\r\n",
@@ -338,11 +282,9 @@ TEST(LoadLockoutListTest, ListedCallsignsLockOutTheirRecords) {
     const Loaded loaded = Load(row.list);
     RunSettings settings;
     settings.exclude_mode = loaded.exclude_mode;
-    RecordingReport report;
-    bool accepted = true;
     Text key;
-    CheckCallsign(MakeLine(row.column), accepted, key, settings, loaded.table, report);
-    EXPECT_EQ(accepted, row.kept);
+    EXPECT_EQ(CheckCallsign(MakeLine(row.column), key, settings, loaded.table),
+              row.kept ? Reason::kKept : Reason::kLocked);
   }
 }
 
@@ -397,47 +339,26 @@ TEST(LoadLockoutListTest, HasNoCap) {
   RunSettings settings;
   settings.exclude_mode = true;
   settings.LargeReport = true;
+  Text key;
   for (const int i : {0, 498, 499, 500, 998, 999}) {
     SCOPED_TRACE(GeneratedCallsign(i));
-    RecordingReport report;
-    bool accepted = true;
-    Text key;
-    const std::string line = MakeLine(GeneratedCallsign(i));
-    CheckCallsign(line, accepted, key, settings, loaded.table, report);
-    EXPECT_FALSE(accepted);
-    EXPECT_EQ(report.entries, Entries{Entry(kLockPrefix, line)});
+    EXPECT_EQ(CheckCallsign(MakeLine(GeneratedCallsign(i)), key, settings, loaded.table), Reason::kLocked);
   }
   EXPECT_EQ(GeneratedCallsign(999), "DL9ADV");
-  bool accepted = true;
-  Text key;
-  RecordingReport report;
-  CheckCallsign(MakeLine(GeneratedCallsign(1000)), accepted, key, settings, loaded.table, report);
-  EXPECT_TRUE(accepted);
+  EXPECT_EQ(CheckCallsign(MakeLine(GeneratedCallsign(1000)), key, settings, loaded.table), Reason::kKept);
 }
 
-TEST(CheckCallsignTest, LockedOutRecordIsReportedOnlyInTheLargeReport) {
+TEST(CheckCallsignTest, TheLockoutListCountsOnlyWithExcludeMode) {
   LockoutTable table;
   table.Insert("DL1ABC");
   const std::string line = MakeLine("DL1ABC-3");
-  struct Row {
-    bool exclude_mode;
-    bool large;
-    bool kept;
-    bool entry;
-  };
-  for (const Row row : {Row{true, false, false, false}, Row{true, true, false, true}, Row{false, true, true, false}}) {
-    SCOPED_TRACE(std::string(row.exclude_mode ? "/E" : "no /E") + (row.large ? " large" : " small"));
+  for (const bool exclude_mode : {true, false}) {
+    SCOPED_TRACE(exclude_mode ? "/E" : "no /E");
     RunSettings settings;
-    settings.exclude_mode = row.exclude_mode;
-    settings.report_mode = true;
-    settings.LargeReport = row.large;
-    RecordingReport report;
-    bool accepted = true;
+    settings.exclude_mode = exclude_mode;
     Text key;
-    CheckCallsign(line, accepted, key, settings, table, report);
+    EXPECT_EQ(CheckCallsign(line, key, settings, table), exclude_mode ? Reason::kLocked : Reason::kKept);
     EXPECT_EQ(key.view(), "DL1ABC");
-    EXPECT_EQ(accepted, row.kept);
-    EXPECT_EQ(report.entries, row.entry ? Entries{Entry(kLockPrefix, line)} : Entries{});
   }
 }
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "callsign.h"
-#include "recording_report.h"
 
 namespace talsift {
 namespace {
@@ -34,24 +33,16 @@ TEST(CheckDuplicateTest, KeepsTheFirstRecordOfEachKey) {
   for (const SequenceCase& row : kSequences) {
     SCOPED_TRACE(row.name);
     AcceptedCallList list;
-    bool first = true;
     for (std::size_t i = 0; i < row.keys.size(); ++i) {
       SCOPED_TRACE(i + 1);
-      bool accepted = true;
-      CheckDuplicate(first, accepted, row.keys[i], list);
-      EXPECT_FALSE(first);
-      EXPECT_EQ(accepted, row.kept[i]);
+      EXPECT_EQ(CheckDuplicate(row.keys[i], list), row.kept[i] ? Reason::kKept : Reason::kDuplicate);
     }
   }
 }
 
 TEST(CheckDuplicateTest, RefusedKeyLeavesTheListUnchanged) {
   AcceptedCallList list;
-  bool first = true;
-  for (const char* key : {"OE1XYZ", "DL1ABC", "G4ABC", "DL1ABC"}) {
-    bool accepted = true;
-    CheckDuplicate(first, accepted, key, list);
-  }
+  for (const char* key : {"OE1XYZ", "DL1ABC", "G4ABC", "DL1ABC"}) CheckDuplicate(key, list);
   EXPECT_EQ(list.size(), 3u);
   for (const char* key : {"DL1ABC", "G4ABC", "OE1XYZ"}) EXPECT_TRUE(list.Contains(key)) << key;
 }
@@ -68,18 +59,19 @@ std::vector<bool> RunChain(const std::vector<Record>& records) {
   RunSettings settings;
   LockoutTable lockout;
   AcceptedCallList list;
-  RecordingReport report;
-  bool first = true;
   std::vector<bool> kept;
   for (const Record& record : records) {
     std::string line(record.column);
     line.resize(12, ' ');
     line += " Hans";
-    bool accepted = !record.dropped_before;
+    if (record.dropped_before) {
+      kept.push_back(false);
+      continue;
+    }
     Text key;
-    CheckCallsign(line, accepted, key, settings, lockout, report);
-    if (accepted) CheckDuplicate(first, accepted, key, list);
-    kept.push_back(accepted);
+    Reason reason = CheckCallsign(line, key, settings, lockout);
+    if (reason == Reason::kKept) reason = CheckDuplicate(key, list);
+    kept.push_back(reason == Reason::kKept);
   }
   return kept;
 }

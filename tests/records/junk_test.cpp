@@ -8,8 +8,8 @@
 namespace talsift {
 namespace {
 
-// Each text is judged by both detectors, each starting from an accepted
-// record; the columns give the flag each detector leaves.
+// Each text is judged by both detectors; the columns tell whether the record
+// stays accepted after each (false: the detector finds junk).
 struct JunkCase {
   std::string_view text;
   bool after_command_words;
@@ -81,23 +81,8 @@ constexpr JunkCase kJunkCases[] = {
 TEST(JunkDetectors, JudgeEachTextAsTabled) {
   for (const JunkCase& row : kJunkCases) {
     SCOPED_TRACE(row.text);
-    bool command_flag = true;
-    DetectCommandWords(row.text, command_flag);
-    EXPECT_EQ(command_flag, row.after_command_words);
-    bool repeated_flag = true;
-    DetectRepeatedChars(3, row.text, repeated_flag);
-    EXPECT_EQ(repeated_flag, row.after_repeated_chars);
-  }
-}
-
-TEST(JunkDetectors, LeaveAFlagThatIsAlreadyFalse) {
-  for (std::string_view text : {"Hans", "Essen", "", "Bye", "aaa"}) {
-    SCOPED_TRACE(text);
-    bool flag = false;
-    DetectCommandWords(text, flag);
-    EXPECT_FALSE(flag);
-    DetectRepeatedChars(3, text, flag);
-    EXPECT_FALSE(flag);
+    EXPECT_EQ(DetectCommandWords(row.text), !row.after_command_words);
+    EXPECT_EQ(DetectRepeatedChars(3, row.text), !row.after_repeated_chars);
   }
 }
 
@@ -118,9 +103,7 @@ constexpr RunLengthCase kRunLengthCases[] = {
 TEST(DetectRepeatedChars, HonoursTheRunLength) {
   for (const RunLengthCase& row : kRunLengthCases) {
     SCOPED_TRACE(testing::Message() << row.n << " \"" << row.text << "\"");
-    bool flag = true;
-    DetectRepeatedChars(row.n, row.text, flag);
-    EXPECT_EQ(flag, row.after);
+    EXPECT_EQ(DetectRepeatedChars(row.n, row.text), !row.after);
   }
 }
 

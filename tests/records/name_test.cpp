@@ -7,12 +7,9 @@
 #include <string_view>
 
 #include "record_line.h"
-#include "recording_report.h"
 
 namespace talsift {
 namespace {
-
-constexpr std::string_view kNameEntryPrefix = "-Name      :";
 
 // A full record line with the given Name column (padded to 21 characters);
 // the QTH and date columns are there so the rest of the line can be checked
@@ -20,8 +17,6 @@ constexpr std::string_view kNameEntryPrefix = "-Name      :";
 std::string NameLine(std::string_view name_column) {
   return RecordLine("DL1ABC", name_column, "Essen", "12-Mar-2024 7");
 }
-
-std::string ExpectedEntry(const std::string& line) { return (std::string(kNameEntryPrefix) + line).substr(0, 77); }
 
 RunSettings NameCheckOn() {
   RunSettings settings;
@@ -34,6 +29,18 @@ enum class Verdict {
   kDroppedSilently,  // no report entry
   kDropped,          // reported with the line as it stands after the check
 };
+
+Reason ReasonOf(Verdict v) {
+  switch (v) {
+    case Verdict::kKept:
+      return Reason::kKept;
+    case Verdict::kDroppedSilently:
+      return Reason::kShortName;
+    case Verdict::kDropped:
+      return Reason::kName;
+  }
+  return Reason::kKept;
+}
 
 struct NameCase {
   std::string_view field;
@@ -146,21 +153,12 @@ TEST(CheckName, RewritesAndJudgesTheWorkedExamples) {
   for (const NameCase& row : kNameCases) {
     SCOPED_TRACE(row.field);
     Text line(NameLine(row.field));
-    bool accepted = true;
-    RecordingReport report;
 
-    CheckName(line, accepted, settings, report);
+    EXPECT_EQ(CheckName(line, settings), ReasonOf(row.verdict));
 
-    const std::string expected_line = NameLine(row.column);
+    // The line as the verdict leaves it, which a report entry shows.
     EXPECT_EQ(Part(line, 14, 21), Padded(row.column, 21));
-    EXPECT_EQ(line.view(), expected_line);
-    EXPECT_EQ(accepted, row.verdict == Verdict::kKept);
-    if (row.verdict == Verdict::kDropped) {
-      ASSERT_EQ(report.entries.size(), 1u);
-      EXPECT_EQ(report.entries[0], ExpectedEntry(expected_line));
-    } else {
-      EXPECT_TRUE(report.entries.empty());
-    }
+    EXPECT_EQ(line.view(), NameLine(row.column));
   }
 }
 
@@ -168,15 +166,11 @@ TEST(CheckName, ShortLineGrowsToColumn34) {
   const RunSettings settings = NameCheckOn();
   Text line(std::string_view("DL1ABC       Bernd73"));
   ASSERT_EQ(line.size(), 20u);
-  bool accepted = true;
-  RecordingReport report;
 
-  CheckName(line, accepted, settings, report);
+  EXPECT_EQ(CheckName(line, settings), Reason::kKept);
 
-  EXPECT_TRUE(accepted);
   EXPECT_EQ(line.view(), "DL1ABC       Bernd                ");
   EXPECT_EQ(line.size(), 34u);
-  EXPECT_TRUE(report.entries.empty());
 }
 
 TEST(CheckName, ShortLineWithoutNameIsDroppedSilently) {
@@ -184,14 +178,10 @@ TEST(CheckName, ShortLineWithoutNameIsDroppedSilently) {
   for (std::string_view text : {"DL1ABC", "DL1ABC       ", "DL1ABC       x"}) {
     SCOPED_TRACE(text);
     Text line(text);
-    bool accepted = true;
-    RecordingReport report;
 
-    CheckName(line, accepted, settings, report);
+    EXPECT_EQ(CheckName(line, settings), Reason::kShortName);
 
-    EXPECT_FALSE(accepted);
     EXPECT_EQ(line.view(), text);
-    EXPECT_TRUE(report.entries.empty());
   }
 }
 
@@ -199,40 +189,25 @@ TEST(CheckName, FullLengthLineKeepsItsLengthAndTail) {
   const RunSettings settings = NameCheckOn();
   const std::string read = Padded(NameLine("dr.hans") + std::string(200, '\xB0'), 255);
   Text line(read);
-  bool accepted = true;
-  RecordingReport report;
 
-  CheckName(line, accepted, settings, report);
+  EXPECT_EQ(CheckName(line, settings), Reason::kKept);
 
-  EXPECT_TRUE(accepted);
   ASSERT_EQ(line.size(), 255u);
   EXPECT_EQ(Part(line, 1, 13), Part(read, 1, 13));
   EXPECT_EQ(Part(line, 14, 21), Padded("Dr. Hans", 21));
   EXPECT_EQ(Part(line, 35, 255), Part(read, 35, 255));
 }
 
-TEST(CheckName, DoesNothingWhenOffOrAlreadyDropped) {
-  RunSettings off;  // name check not asked for
-  const RunSettings on = NameCheckOn();
-  struct Case {
-    const RunSettings* settings;
-    bool accepted_before;
-  };
-  for (const Case c : {Case{&off, true}, Case{&off, false}, Case{&on, false}}) {
-    for (std::string_view field : {"hans", "aaa", "X", "Max   und   Moritz"}) {
-      SCOPED_TRACE(testing::Message() << field << " name_check=" << c.settings->name_check
-                                      << " accepted=" << c.accepted_before);
-      const std::string read = NameLine(field);
-      Text line(read);
-      bool accepted = c.accepted_before;
-      RecordingReport report;
+TEST(CheckName, KeepsEveryNameUntouchedWhenOff) {
+  const RunSettings off;  // name check not asked for
+  for (std::string_view field : {"hans", "aaa", "X", "Max   und   Moritz"}) {
+    SCOPED_TRACE(field);
+    const std::string read = NameLine(field);
+    Text line(read);
 
-      CheckName(line, accepted, *c.settings, report);
+    EXPECT_EQ(CheckName(line, off), Reason::kKept);
 
-      EXPECT_EQ(accepted, c.accepted_before);
-      EXPECT_EQ(line.view(), read);
-      EXPECT_TRUE(report.entries.empty());
-    }
+    EXPECT_EQ(line.view(), read);
   }
 }
 

@@ -209,7 +209,7 @@ std::string MixedExport() {
 
 class NoOutput final : public RecordOutput {
  public:
-  void WriteNew(std::string_view, std::string_view) override {}
+  void WriteNew(std::string_view) override {}
   void WriteList(std::string_view) override {}
 };
 
@@ -240,14 +240,14 @@ TEST(PreviewRecords, GivesEveryRecordTheVerdictOfARunAndTheTableTheSavedRecordsO
   for (std::int16_t in_force : {std::int16_t{20}, std::int16_t{45}, std::int16_t{989}}) {
     SCOPED_TRACE(in_force);
     settings.max_age = in_force;
-    RecordingReport unused;
-    const ConnectAgeFilter age(months, "20261222", in_force, unused);
+    const ConnectAgeFilter age(months, "20261222", in_force);
     PreviewTally tally;
     MemorySource source(text);
     LineReader reader(source);
     NoOutput out;
     ASSERT_TRUE(CopyColumnTitleLine(reader, out));
-    PreviewRecords(reader, settings, age, lockout, tally);
+    AcceptedCallList kept;
+    PreviewRecords(reader, LineChecks{settings, age, lockout}, kept, tally);
     const PreviewFigures f = tally.Figures(in_force);
 
     for (const MaxAgeRow& row : f.max_ages) {
@@ -255,15 +255,14 @@ TEST(PreviewRecords, GivesEveryRecordTheVerdictOfARunAndTheTableTheSavedRecordsO
       RunSettings s = settings;
       s.max_age = static_cast<std::int16_t>(row.max_age);
       RecordingReport report;
-      const ConnectAgeFilter run_age(months, "20261222", s.max_age, report);
+      const ConnectAgeFilter run_age(months, "20261222", s.max_age);
       AcceptedCallList accepted;
-      CheckChain chain{s, report, run_age, lockout, accepted};
       MemorySource run_source(text);
       LineReader run_reader(run_source);
       NoProgress progress;
       RecordCounters counters;
       CopyColumnTitleLine(run_reader, out);
-      ProcessRecords(run_reader, out, progress, chain, counters);
+      ProcessRecords(run_reader, out, report, progress, LineChecks{s, run_age, lockout}, accepted, counters);
       EXPECT_EQ(row.saved, counters.SavedCount);
       if (row.max_age != in_force) continue;
       // The counts by reason: each reported reason has its own prefix,

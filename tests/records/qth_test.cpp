@@ -1,4 +1,4 @@
-// The QTH check: the column written back, the verdict and the report entry.
+// The QTH check: the column written back and the verdict.
 #include "qth.h"
 
 #include <gtest/gtest.h>
@@ -7,15 +7,12 @@
 #include <string_view>
 
 #include "record_line.h"
-#include "recording_report.h"
 
 namespace talsift {
 namespace {
 
 // A full record line: callsign 1-12, Name 14-34, QTH 36-113, date 116-126.
 std::string MakeLine(std::string_view qth) { return RecordLine("DL1ABC", "Hans", qth, " 5 Jan 2024"); }
-
-std::string Entry(std::string_view line) { return (std::string(kQthPrefix) + std::string(line)).substr(0, 77); }
 
 RunSettings QthOn() {
   RunSettings settings;
@@ -137,70 +134,42 @@ TEST(CheckQTHTest, WorkedExamples) {
     SCOPED_TRACE(row.qth);
     const std::string read = MakeLine(row.qth);
     Text line(read);
-    bool accepted = true;
-    RecordingReport report;
 
-    CheckQTH(line, accepted, QthOn(), report);
+    EXPECT_EQ(CheckQTH(line, QthOn()), row.verdict == Verdict::kKept ? Reason::kKept : Reason::kQth);
 
+    // The line as the verdict leaves it, which a report entry shows.
     if (row.verdict == Verdict::kDroppedAsRead) {
-      EXPECT_FALSE(accepted);
       EXPECT_EQ(line.view(), read);
-      ASSERT_EQ(report.entries.size(), 1u);
-      EXPECT_EQ(report.entries[0], Entry(read));
       continue;
     }
-    const std::string rewritten = MakeLine(row.written);
-    EXPECT_EQ(line.view(), rewritten);
+    EXPECT_EQ(line.view(), MakeLine(row.written));
     EXPECT_EQ(Part(line, 36, 78), Padded(row.written, 78));
-    if (row.verdict == Verdict::kKept) {
-      EXPECT_TRUE(accepted);
-      EXPECT_TRUE(report.entries.empty());
-    } else {
-      EXPECT_FALSE(accepted);
-      ASSERT_EQ(report.entries.size(), 1u);
-      EXPECT_EQ(report.entries[0], Entry(rewritten));
-    }
   }
 }
 
 TEST(CheckQTHTest, ShortLineGrowsToTheEndOfTheColumn) {
   Text line(std::string_view("DL1ABC       Hans                  bonn"));
-  bool accepted = true;
-  RecordingReport report;
 
-  CheckQTH(line, accepted, QthOn(), report);
+  EXPECT_EQ(CheckQTH(line, QthOn()), Reason::kKept);
 
-  EXPECT_TRUE(accepted);
   EXPECT_EQ(line.size(), 113u);
   EXPECT_EQ(line.view(), "DL1ABC       Hans                  BONN" + std::string(74, ' '));
-  EXPECT_TRUE(report.entries.empty());
 }
 
-TEST(CheckQTHTest, ShortLineRejectedAsJunkIsReportedGrown) {
+TEST(CheckQTHTest, ShortLineRejectedAsJunkIsLeftGrown) {
   Text line(std::string_view("DL1ABC       Hans                  help"));
-  bool accepted = true;
-  RecordingReport report;
 
-  CheckQTH(line, accepted, QthOn(), report);
+  EXPECT_EQ(CheckQTH(line, QthOn()), Reason::kQth);
 
-  EXPECT_FALSE(accepted);
-  EXPECT_EQ(line.size(), 113u);
-  ASSERT_EQ(report.entries.size(), 1u);
-  // The prefix and the first 65 characters of the grown line.
-  EXPECT_EQ(report.entries[0], "-QTH       :DL1ABC       Hans                  HELP" + std::string(26, ' '));
+  EXPECT_EQ(line.view(), "DL1ABC       Hans                  HELP" + std::string(74, ' '));
 }
 
 TEST(CheckQTHTest, LineEndingBeforeTheColumnIsDroppedUnchanged) {
   Text line(std::string_view("DL1ABC       Hans"));
-  bool accepted = true;
-  RecordingReport report;
 
-  CheckQTH(line, accepted, QthOn(), report);
+  EXPECT_EQ(CheckQTH(line, QthOn()), Reason::kQth);
 
-  EXPECT_FALSE(accepted);
   EXPECT_EQ(line.view(), "DL1ABC       Hans");
-  ASSERT_EQ(report.entries.size(), 1u);
-  EXPECT_EQ(report.entries[0], "-QTH       :DL1ABC       Hans");
 }
 
 TEST(CheckQTHTest, FullLineKeepsEverythingBehindTheColumn) {
@@ -209,39 +178,19 @@ TEST(CheckQTHTest, FullLineKeepsEverythingBehindTheColumn) {
                      "ln") +
             tail);
   ASSERT_EQ(line.size(), 255u);
-  bool accepted = true;
-  RecordingReport report;
 
-  CheckQTH(line, accepted, QthOn(), report);
+  EXPECT_EQ(CheckQTH(line, QthOn()), Reason::kKept);
 
-  EXPECT_TRUE(accepted);
   EXPECT_EQ(line.view(), MakeLine("ESSEN K\x99"
                                   "LN") +
                              tail);
 }
 
-TEST(CheckQTHTest, DoesNothingWhenOffOrAlreadyDropped) {
+TEST(CheckQTHTest, KeepsEveryQthUntouchedWhenOff) {
   const std::string read = MakeLine("Help JO31AB");
-  {
-    SCOPED_TRACE("QTH check off");
-    Text line(read);
-    bool accepted = true;
-    RecordingReport report;
-    CheckQTH(line, accepted, RunSettings{}, report);
-    EXPECT_TRUE(accepted);
-    EXPECT_EQ(line.view(), read);
-    EXPECT_TRUE(report.entries.empty());
-  }
-  {
-    SCOPED_TRACE("record already dropped");
-    Text line(read);
-    bool accepted = false;
-    RecordingReport report;
-    CheckQTH(line, accepted, QthOn(), report);
-    EXPECT_FALSE(accepted);
-    EXPECT_EQ(line.view(), read);
-    EXPECT_TRUE(report.entries.empty());
-  }
+  Text line(read);
+  EXPECT_EQ(CheckQTH(line, RunSettings{}), Reason::kKept);
+  EXPECT_EQ(line.view(), read);
 }
 
 TEST(IsLocatorTest, SixCharactersLetterLetterDigitDigitLetterLetter) {

@@ -1,5 +1,6 @@
 // The record loop: the column-title line, the order of the check chain, the
-// counters and the part of a long line beyond 255 characters.
+// verdicts and their report entries, the counters and the part of a long line
+// beyond 255 characters.
 #include "record_loop.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +14,24 @@
 namespace talsift {
 namespace {
 
+// OPER.NEW as its bytes and as its lines.
 class CollectingOutput final : public RecordOutput {
  public:
-  void WriteNew(std::string_view head, std::string_view tail) override {
-    oper_new.push_back(std::string(head) + std::string(tail));
-    heads.emplace_back(head);
-  }
+  void WriteNew(std::string_view bytes) override { new_bytes.append(bytes); }
   void WriteList(std::string_view callsign) override { oper_lst.emplace_back(callsign); }
-  std::vector<std::string> oper_new, heads, oper_lst;
+  std::vector<std::string> NewLines() const {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < new_bytes.size();) {
+      const std::size_t end = new_bytes.find("\r\n", at);
+      EXPECT_NE(end, std::string::npos) << "OPER.NEW does not end in CR LF";
+      if (end == std::string::npos) break;
+      lines.push_back(new_bytes.substr(at, end - at));
+      at = end + 2;
+    }
+    return lines;
+  }
+  std::string new_bytes;
+  std::vector<std::string> oper_lst;
 };
 
 class CountingProgress final : public ProgressView {
@@ -46,9 +57,9 @@ struct Harness {
     MemorySource source(export_text, 7);  // small reads: lines cross buffer refills
     LineReader reader(source, 64);
     title_found = CopyColumnTitleLine(reader, out);
-    ConnectAgeFilter age(months, "20261222", settings.max_age, report);
-    CheckChain chain{settings, report, age, lockout, accepted};
-    ProcessRecords(reader, out, progress, chain, counters);
+    const ConnectAgeFilter age(months, "20261222", settings.max_age);
+    const LineChecks checks{settings, age, lockout};
+    ProcessRecords(reader, out, report, progress, checks, accepted, counters);
   }
   RunSettings settings;
   MonthNames months;
@@ -79,7 +90,7 @@ TEST(CopyColumnTitleLine, TheFirstLineWhoseFirstWordIsCall) {
     LineReader reader(source);
     CollectingOutput out;
     EXPECT_EQ(CopyColumnTitleLine(reader, out), row.found);
-    EXPECT_EQ(out.oper_new, row.found ? std::vector<std::string>{row.title} : std::vector<std::string>{});
+    EXPECT_EQ(out.NewLines(), row.found ? std::vector<std::string>{row.title} : std::vector<std::string>{});
   }
 }
 
@@ -94,7 +105,7 @@ TEST(ProcessRecords, CountsEveryLineAndSavesTheAcceptedOnes) {
   Harness h(s);
   h.Run("Call\r\n" + keep1 + "\r\n\r\n" + old + "\r\n" + bad_call + "\r\n" + keep2 + "\r\n" + again + "\r\n");
   EXPECT_TRUE(h.title_found);
-  EXPECT_EQ(h.out.oper_new, (std::vector<std::string>{"Call", keep1, keep2}));
+  EXPECT_EQ(h.out.NewLines(), (std::vector<std::string>{"Call", keep1, keep2}));
   EXPECT_EQ(h.out.oper_lst, (std::vector<std::string>{"DL1ABC", "OE1XYZ-1"}));
   EXPECT_EQ(h.counters.ProcessedCount, 6u);
   EXPECT_EQ(h.counters.SavedCount, 2u);
@@ -120,8 +131,7 @@ TEST(ProcessRecords, ALongLineIsCheckedOnItsHeadAndWrittenWhole) {
   ASSERT_GT(line.size(), 255u);
   h.Run("Call\r\n" + line + "\r\n");
   const std::string cleaned = Record("DL1ABC", "Hans", "BERLIN") + tail;
-  EXPECT_EQ(h.out.oper_new, (std::vector<std::string>{"Call", cleaned}));
-  EXPECT_EQ(h.out.heads.at(1), cleaned.substr(0, 255));
+  EXPECT_EQ(h.out.NewLines(), (std::vector<std::string>{"Call", cleaned}));
 }
 
 TEST(CheckRecord, LaterChecksSeeTheRewrittenColumnsAndStayQuietOnceDropped) {
@@ -135,12 +145,147 @@ TEST(CheckRecord, LaterChecksSeeTheRewrittenColumnsAndStayQuietOnceDropped) {
   const std::string junk_and_bad_call = Record("dl1xyz", "xxx", "Bonn");
   h.Run("Call\r\n" + first + "\r\n" + again + "\r\n" + junk_and_bad_call + "\r\n");
   const std::string rewritten = Record("DL1ABC", "Hans", "BERLIN");
-  EXPECT_EQ(h.out.oper_new, (std::vector<std::string>{"Call", rewritten}));
+  EXPECT_EQ(h.out.NewLines(), (std::vector<std::string>{"Call", rewritten}));
   // The duplicate is reported with its cleaned columns; the junk name is
   // reported by the name check alone, not also for its callsign.
   ASSERT_EQ(h.report.entries.size(), 2u);
   EXPECT_EQ(h.report.entries[0], RejectionLine(kDoubleCallPrefix, rewritten).view());
   EXPECT_EQ(h.report.entries[1], RejectionLine(kNamePrefix, Record("dl1xyz", "Xxx", "Bonn")).view());
+}
+
+// The chain on one line and the entries that belong to its verdict, with
+// every check on: today 22 Dec 2026, Max_Age 20, DK2XY locked out.
+TEST(JudgeLine, GivesTheFirstReasonOfTheChainAndItsEntries) {
+  struct Row {
+    const char* what;
+    std::string line;
+    Reason reason;
+    std::string key;                   // the CallsignKey, when the callsign check ran
+    std::vector<std::string> entries;  // with the large report
+  };
+  const std::string old = Record("DL1ABC", "Hans", "Berlin", "01-Dec-2026");
+  const std::string bad_date = Record("DL1ABC", "Hans", "Berlin", "31-Nov-2026");
+  const std::string capital_month = Record("DL1ABC", "Hans", "Berlin", "20-DEC-2026");
+  const std::string bad_name = Record("DL1ABC", "xxx", "Berlin");
+  const std::string help_name = Record("DL1ABC", "Helpme", "Berlin");
+  const std::string bad_qth = Record("DL1ABC", "hans", "QRV");
+  const std::string junk_qth = Record("DL1ABC", "hans", "sh/dx");
+  const std::string bad_call = Record("dl1abc", "hans", "berlin");
+  const std::string locked = Record("DK2XY", "hans", "berlin");
+  const std::string short_line = "DL1ABC       Hans                  Berlin";
+  const Row rows[] = {
+      {"kept, columns rewritten", Record("DL1ABC-7", "hans", "berlin"), Reason::kKept, "DL1ABC", {}},
+      {"empty line", "", Reason::kEmptyLine, "", {}},
+      {"too old", old, Reason::kTooOld, "", {std::string(RejectionLine(kAgePrefix, old).view())}},
+      {"no such day",
+       bad_date,
+       Reason::kUnreadableDate,
+       "",
+       {"Datum_Greg ! 20261131" + bad_date.substr(0, 56), std::string(RejectionLine(kAgePrefix, bad_date).view())}},
+      {"month in capitals",
+       capital_month,
+       Reason::kUnreadableDate,
+       "",
+       {"Datum_Greg ! 2026EC20" + capital_month.substr(0, 56),
+        std::string(RejectionLine(kAgePrefix, capital_month).view())}},
+      {"line ending before the date: no date entry",
+       short_line,
+       Reason::kUnreadableDate,
+       "",
+       {std::string(RejectionLine(kAgePrefix, short_line).view())}},
+      {"name of one character", Record("DL1ABC", "X", "Berlin"), Reason::kShortName, "", {}},
+      {"junk name, shown rewritten",
+       bad_name,
+       Reason::kName,
+       "",
+       {std::string(RejectionLine(kNamePrefix, Record("DL1ABC", "Xxx", "Berlin")).view())}},
+      {"command word in the name, shown as read",
+       help_name,
+       Reason::kName,
+       "",
+       {std::string(RejectionLine(kNamePrefix, help_name).view())}},
+      {"nothing left of the QTH, shown with the cleaned name",
+       bad_qth,
+       Reason::kQth,
+       "",
+       {std::string(RejectionLine(kQthPrefix, Record("DL1ABC", "Hans", "QRV")).view())}},
+      {"forbidden text in the QTH, shown rewritten",
+       junk_qth,
+       Reason::kQth,
+       "",
+       {std::string(RejectionLine(kQthPrefix, Record("DL1ABC", "Hans", "SH/DX")).view())}},
+      {"implausible callsign, shown with both columns cleaned",
+       bad_call,
+       Reason::kCallsign,
+       "dl1abc",
+       {std::string(RejectionLine(kCallPrefix, Record("dl1abc", "Hans", "BERLIN")).view())}},
+      {"locked out",
+       locked,
+       Reason::kLocked,
+       "DK2XY",
+       {std::string(RejectionLine(kLockPrefix, Record("DK2XY", "Hans", "BERLIN")).view())}},
+  };
+  RunSettings settings;
+  settings.report_mode = settings.LargeReport = settings.exclude_mode = true;
+  settings.name_check = settings.qth_check = true;
+  MonthNames months;
+  FillMonthNames(months);
+  const ConnectAgeFilter age(months, "20261222", 20);
+  LockoutTable lockout;
+  lockout.Insert("DK2XY");
+  const LineChecks checks{settings, age, lockout};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Verdict v = JudgeLine(row.line, checks);
+    EXPECT_EQ(v.reason, row.reason);
+    if (!row.key.empty()) {
+      EXPECT_EQ(v.key.view(), row.key);
+    }
+    RecordingReport report;
+    ReportVerdict(v, checks, report);
+    EXPECT_EQ(report.entries, row.entries);
+  }
+}
+
+TEST(ReportVerdict, WritesEachEntryAsTheReportSizeAsks) {
+  RunSettings settings;
+  settings.report_mode = true;
+  MonthNames months;
+  FillMonthNames(months);
+  const ConnectAgeFilter age(months, "20261222", 20);
+  LockoutTable lockout;
+  const LineChecks checks{settings, age, lockout};
+  Verdict v;
+  v.line.Assign(Record("DL1AB/P", "Hans", "BERLIN"));
+  const struct {
+    Reason reason;
+    bool large;
+    std::vector<std::string> entries;
+  } rows[] = {
+      // The prefix and the first 65 characters of the line.
+      {Reason::kCallsign, false, {"-Call      :DL1AB/P      Hans                  BERLIN" + std::string(24, ' ')}},
+      {Reason::kDuplicate, false, {"-DoubleCall:DL1AB/P      Hans                  BERLIN" + std::string(24, ' ')}},
+      // A locked-out record is reported in the large report only.
+      {Reason::kLocked, false, {}},
+      {Reason::kLocked, true, {"-Lock      :DL1AB/P      Hans                  BERLIN" + std::string(24, ' ')}},
+      {Reason::kKept, true, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(static_cast<int>(row.reason));
+    settings.LargeReport = row.large;
+    v.reason = row.reason;
+    RecordingReport report;
+    ReportVerdict(v, checks, report);
+    EXPECT_EQ(report.entries, row.entries);
+  }
+  // A date entry never passes 77 characters.
+  v.line.Assign(Record("DL1ABC", "Hans M\x81ller", "M\x9anchen JN58TD", "29-Feb-2027"));
+  v.reason = Reason::kUnreadableDate;
+  RecordingReport report;
+  ReportVerdict(v, checks, report);
+  ASSERT_EQ(report.entries.size(), 2u);
+  EXPECT_EQ(report.entries[0], "Datum_Greg ! 20270229DL1ABC       Hans M\x81ller           M\x9anchen JN58TD       ");
+  EXPECT_EQ(report.entries[0].size(), 77u);
 }
 
 }  // namespace
