@@ -67,12 +67,13 @@ struct ChildEnd {
   bool timed_out = false;
 };
 
-// One talsift run with the slave side of a fresh 80x25 pseudo-terminal as
-// its controlling terminal, standard input, output and error. Everything the
-// child writes is collected from the master side.
+// One talsift run with the slave side of a fresh pseudo-terminal (80x25
+// unless told) as its controlling terminal, standard input, output and
+// error. Everything the child writes is collected from the master side.
 class PtyChild {
  public:
-  PtyChild(const std::string& directory, const std::vector<std::string>& args, const std::string& locale = "C")
+  PtyChild(const std::string& directory, const std::vector<std::string>& args, const std::string& locale = "C",
+           unsigned short columns = 80)
       : deadline_(SteadyClock::now() + kPatience) {
     const std::vector<std::string> env = {"LC_ALL=" + locale, "TZ=UTC", "TERM=xterm", "PATH=/usr/bin:/bin", "HOME=/"};
     std::vector<char*> argv = {const_cast<char*>(TALSIFT_BINARY)};
@@ -84,7 +85,7 @@ class PtyChild {
 
     winsize size{};
     size.ws_row = 25;
-    size.ws_col = 80;
+    size.ws_col = columns;
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
       if (chdir(directory.c_str()) != 0) _exit(121);
@@ -356,6 +357,45 @@ TEST(PtyRun, AutoModeShowsBannerCountersAndCursorOnTheTerminal) {
 
     EXPECT_EQ(ReadFile(dir / "OPER.NEW"), e.oper_new);
     EXPECT_FALSE(Exists(dir / "OPER.BIN"));
+  }
+}
+
+// The preview on a terminal: its lines only, no screen control; the age
+// chart's bars take the width the terminal has, drawn in blocks where the
+// locale has them and in '#' where it does not.
+TEST(PtyPreview, ChartFillsTheTerminalsWidthInTheLocalesCharacters) {
+  static constexpr struct {
+    const char* locale;
+    unsigned short columns;
+    std::size_t bar;  // the columns left for the longest bar
+    std::string_view block;
+  } kCases[] = {
+      {"C", 80, 35, "#"},
+      {"C", 120, 75, "#"},
+      {"C.UTF-8", 100, 55, "\xE2\x96\x88"},
+      {"C.UTF-8", 30, 10, "\xE2\x96\x88"},  // never fewer than 10
+  };
+  const SmallExport e = MakeSmallExport();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.columns));
+    if (!LocaleAvailable(c.locale)) {
+      std::printf("locale %s not installed, case left out\n", c.locale);
+      continue;
+    }
+    TempDir dir;
+    WriteFile(dir / "OPER.ASC", e.asc);
+    PtyChild child(dir.path, {"--preview"}, c.locale, c.columns);
+    ASSERT_TRUE(child.started());
+    const ChildEnd end = child.Finish();
+    const std::string& out = child.output();
+    ASSERT_FALSE(end.timed_out) << "talsift did not end; it wrote:\n" << out;
+    EXPECT_EQ(end.exit_code, 0);
+    std::string bar;
+    for (std::size_t i = 0; i < c.bar; ++i) bar += c.block;
+    const std::string want = "\r\n       0-29 days  " + bar + "         3  <- Max_Age 20\r\n";
+    EXPECT_TRUE(out.ends_with(want)) << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << "no screen control: " << out;
+    EXPECT_EQ(std::filesystem::directory_iterator(dir.path)->path().filename(), "OPER.ASC");
   }
 }
 
