@@ -11,6 +11,8 @@
 #   (b) talsift /A                           the copy run
 #   (b') talsift /A with fsync a no-op       what the durable OPER.NEW costs
 #   (c) talsift /A /N /Q /E /L /RL /D30      the full run
+# and, at 1,000,000 records, the preview (--preview /N /Q /E /D30) against a
+# real run with the same options (/A /N /Q /E /D30).
 # with hyperfine, in rounds that alternate the commands, and takes the median
 # of all runs of a command. Outputs are removed before every run, so each run
 # creates its files anew. Also: peak memory of (b) and (c) (/usr/bin/time -v),
@@ -123,6 +125,14 @@ peak_c_10m=$(peak_kib 10000000 "$talsift" /A /N /Q /E /L /RL /D30)
 saved_10m=$(wc -l <"$data/10000000/OPER.LST")
 echo "   (b) 1M: $peak_b_1m KiB   (c) 1M: $peak_c_1m KiB   (c) 10M: $peak_c_10m KiB"
 
+echo "== Preview against a real run with the same options, 1,000,000 records"
+(cd "$data/1000000" && setsid -w hyperfine -N --style none --warmup 1 --runs $((rounds * 2)) \
+  --prepare "rm -f OPER.NEW OPER.LST OPER.RPT" --export-json "$work/preview.json" \
+  "$talsift /A /N /Q /E /D30" "$talsift --preview /N /Q /E /D30" >/dev/null 2>>"$work/hyperfine.log")
+preview_real=$(jq '.results[0].median' "$work/preview.json")
+preview_run=$(jq '.results[1].median' "$work/preview.json")
+echo "   real run $preview_real s, preview $preview_run s (median)"
+
 if [[ ${KEEP_DATA:-0} != 1 ]]; then
   rm -rf "$data/3000000" "$data/10000000"
 fi
@@ -169,9 +179,12 @@ echo "== Micro-benchmarks"
   echo "| c/a, full run against cp | $ca | 3 | $(verdict "$ca" 3) |"
   echo "| peak memory (c) | $peak_c_mib MiB | 64 MiB | $(verdict "$peak_c_mib" 64) |"
   echo "| (c) 10M / 1M | $growth_c | 11 | $(verdict "$growth_c" 11) |"
+  echo "| preview / real run, same options | $(ratio "$preview_run" "$preview_real") | 1 |\
+ $(verdict "$(ratio "$preview_run" "$preview_real")" 1) |"
   echo
   echo "- The fsync of OPER.NEW is $fsync_share % of (b) at 1M records (b without fsync / a = $bna)."
   echo "- Growth 10M / 1M: cp $growth_a, (b) $growth_b, (c) $growth_c."
+  echo "- Preview at 1M: --preview /N /Q /E /D30 $(ms "$preview_run") ms, /A /N /Q /E /D30 $(ms "$preview_real") ms."
   echo "- Peak memory: (b) 1M $(mib "$peak_b_1m") MiB, (c) 1M $peak_c_mib MiB, (c) 10M $(mib "$peak_c_10m") MiB;"
   echo "  distinct accepted callsigns (the saved records of (c)): $saved_1m at 1M, $saved_10m at 10M."
   echo

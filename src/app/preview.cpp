@@ -121,33 +121,53 @@ std::vector<std::string> PreviewText(const PreviewFigures& f, const RunSettings&
 }
 
 std::string PreviewJson(const PreviewFigures& f, const RunSettings& settings, const LocalTime& today) {
-  const auto flag = [](bool on) { return on ? "true" : "false"; };
+  std::string json;
+  // "name":value, with a comma before it unless it opens its object.
+  const auto field = [&json](std::string_view name, std::string_view value) {
+    if (json.back() != '{') json += ',';
+    json += '"';
+    json += name;
+    json += "\":";
+    json += value;
+  };
+  const auto number = [](auto n) { return std::to_string(n); };
+  const auto flag = [](bool on) { return std::string_view(on ? "true" : "false"); };
   char date[32];
-  std::snprintf(date, sizeof date, "%04d-%02d-%02d", today.year, today.month, today.day);
-  std::string json = std::string("{\"today\":\"") + date + "\",\"max_age\":" + std::to_string(f.max_age) +
-                     ",\"name_check\":" + flag(settings.name_check) + ",\"qth_check\":" + flag(settings.qth_check) +
-                     ",\"exclude_mode\":" + flag(settings.exclude_mode) +
-                     ",\"processed\":" + std::to_string(f.processed) +
-                     ",\"saved\":" + std::to_string(Count(f, Reason::kKept)) + ",\"reasons\":{";
-  for (std::size_t i = 0; i < kReasonNames.size(); ++i) {
-    if (i > 0) json += ',';
-    json += "\"" + std::string(kReasonNames[i].key) + "\":" + std::to_string(Count(f, kReasonNames[i].reason));
+  std::snprintf(date, sizeof date, "\"%04d-%02d-%02d\"", today.year, today.month, today.day);
+  json += '{';
+  field("today", date);
+  field("max_age", number(f.max_age));
+  field("name_check", flag(settings.name_check));
+  field("qth_check", flag(settings.qth_check));
+  field("exclude_mode", flag(settings.exclude_mode));
+  field("processed", number(f.processed));
+  field("saved", number(Count(f, Reason::kKept)));
+  field("reasons", "{");
+  for (const ReasonName& r : kReasonNames) field(r.key, number(Count(f, r.reason)));
+  json += '}';
+  field("max_age_table", "[");
+  for (const MaxAgeRow& row : f.max_ages) {
+    if (json.back() == '}') json += ',';
+    json += '{';
+    field("max_age", number(row.max_age));
+    field("saved", number(row.saved));
+    json += '}';
   }
-  json += "},\"max_age_table\":[";
-  for (std::size_t i = 0; i < f.max_ages.size(); ++i) {
-    if (i > 0) json += ',';
-    json += "{\"max_age\":" + std::to_string(f.max_ages[i].max_age) +
-            ",\"saved\":" + std::to_string(f.max_ages[i].saved) + "}";
+  json += ']';
+  field("age_chart", "{");
+  field("days_per_bar", number(kDaysPerBar));
+  field("bars", "[");
+  for (const AgeBar& bar : f.chart) {
+    if (json.back() == '}') json += ',';
+    json += '{';
+    field("from_days", number(bar.from_days));
+    field("to_days", bar.to_days ? number(*bar.to_days) : std::string("null"));
+    field("records", number(bar.records));
+    json += '}';
   }
-  json += "],\"age_chart\":{\"days_per_bar\":" + std::to_string(kDaysPerBar) + ",\"bars\":[";
-  for (std::size_t i = 0; i < f.chart.size(); ++i) {
-    const AgeBar& bar = f.chart[i];
-    if (i > 0) json += ',';
-    json += "{\"from_days\":" + std::to_string(bar.from_days) +
-            ",\"to_days\":" + (bar.to_days ? std::to_string(*bar.to_days) : std::string("null")) +
-            ",\"records\":" + std::to_string(bar.records) + "}";
-  }
-  json += "],\"max_age_bar\":" + std::to_string(f.max_age_bar) + "}}";
+  json += ']';
+  field("max_age_bar", number(f.max_age_bar));
+  json += "}}";
   return json;
 }
 

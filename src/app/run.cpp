@@ -361,9 +361,9 @@ class Run {
     }
     const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
     const LineChecks checks{settings_, age, lockout_};
-    PreviewTally tally;
-    PreviewRecords(reader, checks, accepted_, tally);
-    const PreviewFigures figures = tally.Figures(settings_.max_age);
+    PreviewTally tally(settings_.max_age);
+    PreviewRecords(reader, checks, tally);
+    const PreviewFigures figures = tally.Figures();
     if (parsed_.long_options.json) {
       console_.WriteConsoleLine(PreviewJson(figures, settings_, today));
       return;

@@ -5,32 +5,35 @@
 
 namespace talsift {
 
-void PreviewRecords(LineReader& in, const LineChecks& checks, AcceptedCallList& accepted, PreviewTally& tally) {
+void PreviewRecords(LineReader& in, const LineChecks& checks, PreviewTally& tally) {
+  // A record older than every Max_Age of the table counts in no row of it:
+  // its reason is the age, and the other checks need not run.
+  const std::int32_t oldest_counted = std::max<std::int32_t>(kTableMaxAges.back(), checks.settings.max_age);
   std::string_view raw;
   Text line, key;
   while (in.Next(raw)) {
     // The rest of a line longer than 255 characters is skipped by Next.
     line.Assign(raw.substr(0, std::min(raw.size(), kMaxTextLength)));
-    RecordFacts facts;
     if (line.empty()) {
-      facts.reason = Reason::kEmptyLine;
-      tally.Add(facts);
+      tally.AddDropped(Reason::kEmptyLine, std::nullopt);
       continue;
     }
-    facts.age = checks.age.ConnectAge(line);
-    const Reason columns = JudgeColumns(line, key, checks);
-    facts.passes_other_checks = columns == Reason::kKept;
-    facts.key = key;
-    if (!facts.age) {
-      facts.reason = Reason::kUnreadableDate;
-    } else if (*facts.age > checks.settings.max_age) {
-      facts.reason = Reason::kTooOld;
-    } else if (columns != Reason::kKept) {
-      facts.reason = columns;
-    } else {
-      facts.reason = CheckDuplicate(key, accepted);
+    const std::optional<std::int32_t> age = checks.age.ConnectAge(line);
+    if (!age) {
+      tally.AddDropped(Reason::kUnreadableDate, std::nullopt);
+      continue;
     }
-    tally.Add(facts);
+    if (*age > oldest_counted) {
+      tally.AddDropped(Reason::kTooOld, age);
+      continue;
+    }
+    const Reason columns = JudgeColumns(line, key, checks);
+    if (columns != Reason::kKept) {
+      // The age comes first in the chain.
+      tally.AddDropped(*age > checks.settings.max_age ? Reason::kTooOld : columns, age);
+      continue;
+    }
+    tally.AddPassing(*age, key);
   }
 }
 

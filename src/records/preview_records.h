@@ -2,7 +2,6 @@
 // line, into a tally, with nothing written and nothing reported.
 #pragma once
 
-#include "duplicates.h"
 #include "line_reader.h"
 #include "preview_tally.h"
 #include "record_loop.h"
@@ -10,10 +9,11 @@
 namespace talsift {
 
 // Every line after the column-title line, to the end of the input. Each gets
-// the verdict the record loop gives it with these checks (accepted holds the
-// keys kept so far, as in the loop), and the checks that do not depend on
-// Max_Age run on it even when its age drops it, so that the tally knows what
-// runs with other Max_Age values would keep.
-void PreviewRecords(LineReader& in, const LineChecks& checks, AcceptedCallList& accepted, PreviewTally& tally);
+// the verdict the record loop gives it with these checks (the tally, made
+// for the same Max_Age, takes the duplicate test), and the checks that do
+// not depend on Max_Age run on it even when its age drops it, so that the
+// tally knows what runs with the other Max_Age values of its table would
+// keep (they are left out for a record older than all of them).
+void PreviewRecords(LineReader& in, const LineChecks& checks, PreviewTally& tally);
 
 }  // namespace talsift

@@ -11,51 +11,80 @@ namespace talsift {
 
 namespace {
 
+constexpr std::uint64_t kAgeBits = 0xFFF;
+constexpr std::uint64_t kKeptBit = 0x1000;
+constexpr std::uint64_t kIdentityBits = ~(kAgeBits | kKeptBit);
+
+// The key's bits of a slot: PackKey's six bytes moved up by 8, its length
+// byte (at most 7) into bits 13-15.
+std::uint64_t IdentityOf(std::string_view key) {
+  const std::uint64_t packed = PackKey(key);
+  return ((packed & ~std::uint64_t{0xFF}) << 8) | ((packed & 0xFF) << 13);
+}
+
 std::size_t BarOf(std::int32_t age) { return std::min(static_cast<std::size_t>(age / kDaysPerBar), kDatedBars); }
 
 }  // namespace
 
-std::size_t PreviewTally::Home(std::uint64_t packed) const {
-  return static_cast<std::size_t>(MixPackedKey(packed) & (slots_.size() - 1));
+std::size_t PreviewTally::Home(Slot identity) const {
+  return static_cast<std::size_t>(MixPackedKey(identity) & (slots_.size() - 1));
 }
 
 void PreviewTally::Grow() {
   std::vector<Slot> old = std::move(slots_);
-  slots_.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
-  for (const Slot& s : old) {
-    if (s.packed == 0) continue;
-    std::size_t i = Home(s.packed);
-    while (slots_[i].packed != 0) i = (i + 1) & (slots_.size() - 1);
+  slots_.assign(std::max<std::size_t>(64, old.size() * 2), 0);
+  for (const Slot s : old) {
+    if (s == 0) continue;
+    std::size_t i = Home(s & kIdentityBits);
+    while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
     slots_[i] = s;
   }
 }
 
-void PreviewTally::Add(const RecordFacts& facts) {
-  ++reasons_[static_cast<std::size_t>(facts.reason)];
-  if (!facts.age) return;
-  const std::int32_t age = *facts.age;
+void PreviewTally::Count(Reason reason, std::int32_t age) {
+  ++reasons_[static_cast<std::size_t>(reason)];
   const std::size_t bar = BarOf(age);
   ++bars_[bar];
   oldest_bar_ = std::max(oldest_bar_, bar);
   any_dated_ = true;
-  if (!facts.passes_other_checks) return;
-  if ((keys_ + 1) * 2 > slots_.size()) Grow();
-  const std::uint64_t packed = PackKey(facts.key);
-  for (std::size_t i = Home(packed);; i = (i + 1) & (slots_.size() - 1)) {
-    Slot& s = slots_[i];
-    if (s.packed == packed) {
-      s.least_age = std::min(s.least_age, age);
-      return;
-    }
-    if (s.packed == 0) {
-      s = Slot{packed, age};
-      ++keys_;
-      return;
-    }
+}
+
+void PreviewTally::AddDropped(Reason reason, std::optional<std::int32_t> age) {
+  if (age) {
+    Count(reason, *age);
+  } else {
+    ++reasons_[static_cast<std::size_t>(reason)];
   }
 }
 
-PreviewFigures PreviewTally::Figures(std::int32_t max_age) const {
+std::size_t PreviewTally::Find(Slot identity) const {
+  std::size_t i = Home(identity);
+  while (slots_[i] != 0 && (slots_[i] & kIdentityBits) != identity) i = (i + 1) & (slots_.size() - 1);
+  return i;
+}
+
+Reason PreviewTally::AddPassing(std::int32_t age, std::string_view key) {
+  if ((keys_ + 1) * 2 > slots_.size()) Grow();
+  const Slot identity = IdentityOf(key);
+  const Slot stored_age = static_cast<Slot>(std::clamp<std::int32_t>(age, 0, static_cast<std::int32_t>(kAgeBits)));
+  Slot& s = slots_[Find(identity)];
+  if (s == 0) {
+    s = identity | stored_age;
+    ++keys_;
+  } else if ((s & kAgeBits) > stored_age) {
+    s = (s & ~kAgeBits) | stored_age;
+  }
+  Reason reason = Reason::kTooOld;
+  if (age <= max_age_) {
+    reason = (s & kKeptBit) != 0 ? Reason::kDuplicate : Reason::kKept;
+    s |= kKeptBit;
+  }
+  Count(reason, age);
+  return reason;
+}
+
+PreviewFigures PreviewTally::Figures() const {
+  const std::int32_t max_age = max_age_;
   PreviewFigures f;
   f.reasons = reasons_;
   for (std::uint64_t n : reasons_) f.processed += n;
@@ -63,8 +92,8 @@ PreviewFigures PreviewTally::Figures(std::int32_t max_age) const {
 
   std::vector<std::int32_t> least;
   least.reserve(keys_);
-  for (const Slot& s : slots_) {
-    if (s.packed != 0) least.push_back(s.least_age);
+  for (const Slot s : slots_) {
+    if (s != 0) least.push_back(static_cast<std::int32_t>(s & kAgeBits));
   }
   std::sort(least.begin(), least.end());
   std::vector<std::int32_t> limits(kTableMaxAges.begin(), kTableMaxAges.end());

@@ -16,20 +16,6 @@ namespace talsift {
 
 inline constexpr std::size_t kReasonCount = static_cast<std::size_t>(Reason::kDuplicate) + 1;
 
-// What the preview learns of one record line.
-struct RecordFacts {
-  // The verdict of the whole chain with the Max_Age in force.
-  Reason reason = Reason::kKept;
-  // Days between today and the last connect, as the age test counts them
-  // (the same for a date in the future); none when the date cannot be read.
-  std::optional<std::int32_t> age;
-  // True when the checks that do not depend on Max_Age and on the records
-  // before (name, QTH, callsign, lockout) all let the record pass; key is
-  // then its CallsignKey.
-  bool passes_other_checks = false;
-  std::string_view key;
-};
-
 // The Max_Age values a sysop chooses among; the table shows these and the
 // value in force.
 inline constexpr std::array<std::int32_t, 8> kTableMaxAges = {7, 14, 20, 30, 60, 90, 180, 365};
@@ -64,24 +50,41 @@ struct PreviewFigures {
 
 // Fed one record at a time, in the order of the export. A run with Max_Age
 // m keeps, of each callsign key, the first record that passes the other
-// checks and is at most m days old; so it keeps one record of every key
-// whose least age among its records that pass the other checks is at most
-// m, whatever the order. The tally keeps that least age per key.
+// checks (name, QTH, callsign, lockout) and is at most m days old; so it
+// keeps one record of every key whose least age among its records that pass
+// the other checks is at most m, whatever the order. The tally keeps that
+// least age per key, and beside it whether the key has had its record kept
+// with the Max_Age in force: that is the duplicate test of the run, for the
+// cost of one look-up.
 class PreviewTally {
  public:
-  void Add(const RecordFacts& facts);
-  // The figures for the Max_Age in force.
-  PreviewFigures Figures(std::int32_t max_age) const;
+  explicit PreviewTally(std::int32_t max_age) : max_age_(max_age) {}
+
+  // A record dropped for `reason` before the duplicate test could see it;
+  // age as the age test counts it (the same for a date in the future), none
+  // when the date cannot be read.
+  void AddDropped(Reason reason, std::optional<std::int32_t> age);
+  // A record with a readable date that passes the other checks, with its
+  // CallsignKey: kTooOld beyond the Max_Age in force, otherwise kKept for
+  // the first such record of its key and kDuplicate for every later one.
+  Reason AddPassing(std::int32_t age, std::string_view key);
+
+  PreviewFigures Figures() const;
 
  private:
-  // Open addressing over packed keys, as KeySet, with the least age beside.
-  struct Slot {
-    std::uint64_t packed = 0;  // 0: free
-    std::int32_t least_age = 0;
-  };
-  std::size_t Home(std::uint64_t packed) const;
+  // Open addressing over callsign keys, as KeySet, with the least age and
+  // the kept mark in the same 64 bits: the key's six bytes in bits 16-63,
+  // its length plus one in bits 13-15 (never 0, so 0 is a free slot), the
+  // mark in bit 12 and the least age in bits 0-11. An age from 4095 days on
+  // is kept as 4095, older than any Max_Age the /D rule gives (989 at most).
+  using Slot = std::uint64_t;
+  std::size_t Home(Slot identity) const;
+  // The slot of the key, or the free slot where it would go.
+  std::size_t Find(Slot identity) const;
   void Grow();
+  void Count(Reason reason, std::int32_t age);
 
+  std::int32_t max_age_;
   std::array<std::uint64_t, kReasonCount> reasons_{};
   std::array<std::uint64_t, kDatedBars + 1> bars_{};
   std::size_t oldest_bar_ = 0;

@@ -17,15 +17,6 @@
 namespace talsift {
 namespace {
 
-RecordFacts Facts(Reason reason, std::optional<std::int32_t> age, bool passes, std::string_view key) {
-  RecordFacts f;
-  f.reason = reason;
-  f.age = age;
-  f.passes_other_checks = passes;
-  f.key = key;
-  return f;
-}
-
 std::uint64_t SavedAt(const PreviewFigures& f, std::int32_t max_age) {
   for (const MaxAgeRow& row : f.max_ages) {
     if (row.max_age == max_age) return row.saved;
@@ -41,44 +32,44 @@ std::vector<std::int32_t> TableAges(const PreviewFigures& f) {
 }
 
 TEST(PreviewTally, KeepsThePerKeyLeastAgeOfTheRecordsThatPassTheOtherChecks) {
-  PreviewTally tally;
+  PreviewTally tally(20);
   // DL1ABC: the first record is 40 days old, a later one 10: a run with /D7
   // keeps neither, /D14 the later one, /D60 still one record, not two.
-  tally.Add(Facts(Reason::kTooOld, 40, true, "DL1ABC"));
-  tally.Add(Facts(Reason::kKept, 10, true, "DL1ABC"));
+  EXPECT_EQ(tally.AddPassing(40, "DL1ABC"), Reason::kTooOld);
+  EXPECT_EQ(tally.AddPassing(10, "DL1ABC"), Reason::kKept);
   // G4ABC: its young record fails another check, so only the old one counts.
-  tally.Add(Facts(Reason::kName, 3, false, "G4ABC"));
-  tally.Add(Facts(Reason::kTooOld, 90, true, "G4ABC"));
+  tally.AddDropped(Reason::kName, 3);
+  EXPECT_EQ(tally.AddPassing(90, "G4ABC"), Reason::kTooOld);
   // K1AB: exactly 30 days, kept from /D30 on.
-  tally.Add(Facts(Reason::kTooOld, 30, true, "K1AB"));
-  // A date that cannot be read never counts, whatever the other checks say.
-  tally.Add(Facts(Reason::kUnreadableDate, std::nullopt, true, "OE1XYZ"));
-  // Keys that differ in case or length are different callsigns.
-  tally.Add(Facts(Reason::kKept, 0, true, "DL1AB"));
-  tally.Add(Facts(Reason::kKept, 5, true, "dl1abc"));
-  tally.Add(Facts(Reason::kEmptyLine, std::nullopt, false, ""));
+  EXPECT_EQ(tally.AddPassing(30, "K1AB"), Reason::kTooOld);
+  // A date that cannot be read never counts.
+  tally.AddDropped(Reason::kUnreadableDate, std::nullopt);
+  // Keys that differ in case or length are different callsigns; a key seen
+  // within Max_Age before is a duplicate, one seen only too old before is not.
+  EXPECT_EQ(tally.AddPassing(0, "DL1AB"), Reason::kKept);
+  EXPECT_EQ(tally.AddPassing(5, "dl1abc"), Reason::kKept);
+  EXPECT_EQ(tally.AddPassing(20, "DL1ABC"), Reason::kDuplicate);
+  EXPECT_EQ(tally.AddPassing(1, "K1AB"), Reason::kKept);
+  tally.AddDropped(Reason::kEmptyLine, std::nullopt);
 
-  const PreviewFigures f = tally.Figures(20);
+  const PreviewFigures f = tally.Figures();
   EXPECT_EQ(TableAges(f), (std::vector<std::int32_t>{7, 14, 20, 30, 60, 90, 180, 365}));
   const struct {
     std::int32_t max_age;
     std::uint64_t saved;
-  } kRows[] = {{7, 2}, {14, 3}, {20, 3}, {30, 4}, {60, 4}, {90, 5}, {180, 5}, {365, 5}};
+  } kRows[] = {{7, 3}, {14, 4}, {20, 4}, {30, 4}, {60, 4}, {90, 5}, {180, 5}, {365, 5}};
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.max_age);
     EXPECT_EQ(SavedAt(f, row.max_age), row.saved);
   }
-  EXPECT_EQ(f.processed, 9u);
+  EXPECT_EQ(f.processed, 11u);
   EXPECT_EQ(f.reasons[static_cast<std::size_t>(Reason::kTooOld)], 3u);
-  EXPECT_EQ(f.reasons[static_cast<std::size_t>(Reason::kKept)], 3u);
-  EXPECT_EQ(f.reasons[static_cast<std::size_t>(Reason::kDuplicate)], 0u);
+  EXPECT_EQ(f.reasons[static_cast<std::size_t>(Reason::kKept)], 4u);
+  EXPECT_EQ(f.reasons[static_cast<std::size_t>(Reason::kDuplicate)], 1u);
+  EXPECT_EQ(f.reasons[static_cast<std::size_t>(Reason::kName)], 1u);
 }
 
 TEST(PreviewTally, PutsTheMaxAgeInForceInItsPlaceInTheTable) {
-  PreviewTally tally;
-  tally.Add(Facts(Reason::kKept, 44, true, "DL1ABC"));
-  tally.Add(Facts(Reason::kKept, 45, true, "G4ABC"));
-  tally.Add(Facts(Reason::kKept, 46, true, "K1AB"));
   struct Row {
     std::int32_t in_force;
     std::vector<std::int32_t> ages;
@@ -91,9 +82,16 @@ TEST(PreviewTally, PutsTheMaxAgeInForceInItsPlaceInTheTable) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.in_force);
-    EXPECT_EQ(TableAges(tally.Figures(row.in_force)), row.ages);
+    PreviewTally tally(row.in_force);
+    tally.AddPassing(44, "DL1ABC");
+    tally.AddPassing(45, "G4ABC");
+    tally.AddPassing(46, "K1AB");
+    const PreviewFigures f = tally.Figures();
+    EXPECT_EQ(TableAges(f), row.ages);
+    if (row.in_force == 45) {
+      EXPECT_EQ(SavedAt(f, 45), 2u);
+    }
   }
-  EXPECT_EQ(SavedAt(tally.Figures(45), 45), 2u);
 }
 
 TEST(PreviewTally, ChartsEveryReadableDateIn30DayBarsUpToTheOlderBar) {
@@ -122,9 +120,18 @@ TEST(PreviewTally, ChartsEveryReadableDateIn30DayBarsUpToTheOlderBar) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.name);
-    PreviewTally tally;
-    for (const auto& age : row.ages) tally.Add(Facts(Reason::kTooOld, age, false, ""));
-    const PreviewFigures f = tally.Figures(row.max_age);
+    PreviewTally tally(row.max_age);
+    // Dropped and passing records are charted alike.
+    bool passing = false;
+    for (const auto& age : row.ages) {
+      if (passing && age) {
+        tally.AddPassing(*age, "DL1ABC");
+      } else {
+        tally.AddDropped(age ? Reason::kQth : Reason::kUnreadableDate, age);
+      }
+      passing = !passing;
+    }
+    const PreviewFigures f = tally.Figures();
     std::vector<std::uint64_t> bars;
     for (const AgeBar& bar : f.chart) bars.push_back(bar.records);
     EXPECT_EQ(bars, row.bars);
@@ -140,16 +147,17 @@ TEST(PreviewTally, ChartsEveryReadableDateIn30DayBarsUpToTheOlderBar) {
 }
 
 TEST(PreviewTally, GrowsPastManyKeys) {
-  PreviewTally tally;
+  PreviewTally tally(20);
   std::vector<std::string> keys;
   for (int i = 0; i < 5000; ++i) keys.push_back("K" + std::to_string(i) + "X");
-  for (int i = 0; i < 5000; ++i) tally.Add(Facts(Reason::kTooOld, 400 - i % 400, true, keys[i]));
+  for (int i = 0; i < 5000; ++i) EXPECT_EQ(tally.AddPassing(21 + i % 300, keys[i]), Reason::kTooOld);
   // Each key once more, younger: the least age is kept, not the latest.
-  for (int i = 0; i < 5000; ++i) tally.Add(Facts(Reason::kKept, 1 + i % 7, true, keys[i]));
-  for (int i = 0; i < 5000; ++i) tally.Add(Facts(Reason::kDuplicate, 300, true, keys[i]));
-  const PreviewFigures f = tally.Figures(20);
+  for (int i = 0; i < 5000; ++i) EXPECT_EQ(tally.AddPassing(1 + i % 7, keys[i]), Reason::kKept);
+  for (int i = 0; i < 5000; ++i) EXPECT_EQ(tally.AddPassing(300, keys[i]), Reason::kTooOld);
+  for (int i = 0; i < 5000; ++i) EXPECT_EQ(tally.AddPassing(20, keys[i]), Reason::kDuplicate);
+  const PreviewFigures f = tally.Figures();
   EXPECT_EQ(SavedAt(f, 7), 5000u);
-  EXPECT_EQ(f.processed, 15000u);
+  EXPECT_EQ(f.processed, 20000u);
 }
 
 // ---------------------------------------------------------------- the record pass
@@ -241,14 +249,13 @@ TEST(PreviewRecords, GivesEveryRecordTheVerdictOfARunAndTheTableTheSavedRecordsO
     SCOPED_TRACE(in_force);
     settings.max_age = in_force;
     const ConnectAgeFilter age(months, "20261222", in_force);
-    PreviewTally tally;
+    PreviewTally tally(in_force);
     MemorySource source(text);
     LineReader reader(source);
     NoOutput out;
     ASSERT_TRUE(CopyColumnTitleLine(reader, out));
-    AcceptedCallList kept;
-    PreviewRecords(reader, LineChecks{settings, age, lockout}, kept, tally);
-    const PreviewFigures f = tally.Figures(in_force);
+    PreviewRecords(reader, LineChecks{settings, age, lockout}, tally);
+    const PreviewFigures f = tally.Figures();
 
     for (const MaxAgeRow& row : f.max_ages) {
       SCOPED_TRACE(row.max_age);
