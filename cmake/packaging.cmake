@@ -1,7 +1,8 @@
 # Installation and the Debian package.
 #
 #   cmake --install <build> --prefix <dir>   bin/talsift, share/man/man1/talsift.1.gz,
-#                                            share/doc/talsift/ (README, scheduler examples)
+#                                            share/doc/talsift/ (README, scheduler examples,
+#                                            copyright, changelog)
 #   cpack -G DEB (in <build>)                talsift_<version>_<arch>.deb
 #
 # Debian policy wants manual pages and larger documents compressed with
@@ -33,11 +34,27 @@ talsift_gzip(${PROJECT_SOURCE_DIR}/docs/talsift.1 talsift.1)
 set(talsift_manual_page ${talsift_gzip_output})
 talsift_gzip(${PROJECT_SOURCE_DIR}/README.md README.md)
 set(talsift_readme ${talsift_gzip_output})
-add_custom_target(talsift_docs ALL DEPENDS ${talsift_manual_page} ${talsift_readme})
+# A native package's changelog is changelog.gz, in Debian's format.
+talsift_gzip(${PROJECT_SOURCE_DIR}/debian/changelog changelog)
+set(talsift_changelog ${talsift_gzip_output})
+add_custom_target(talsift_docs ALL DEPENDS ${talsift_manual_page} ${talsift_readme} ${talsift_changelog})
 
 install(TARGETS talsift RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (CPack, cmake --install --strip) also loses the
+# compiler's .comment and the .note section, as Debian's own packages do.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(
+      COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/talsift\"
+      RESULT_VARIABLE talsift_strip_status)
+    if(NOT talsift_strip_status EQUAL 0)
+      message(FATAL_ERROR \"strip of bin/talsift failed: \${talsift_strip_status}\")
+    endif()
+  endif()")
 install(FILES ${talsift_manual_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${talsift_readme} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${talsift_readme} ${talsift_changelog} ${PROJECT_SOURCE_DIR}/debian/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES
           ${PROJECT_SOURCE_DIR}/examples/talsift.cron
           ${PROJECT_SOURCE_DIR}/examples/talsift.service

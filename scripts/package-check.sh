@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # CI: checks what a sysop installs. Lints the manual page, builds the Debian
-# package in build/package, checks its metadata and contents, runs the
-# unpacked binary on a scratch copy of the example export, and checks that
-# `cmake --install` lays out the same files under a prefix.
+# package in build/package with the install preset of the README (with
+# warnings as errors on top), checks its metadata and contents, lints it
+# with lintian when that is installed, runs the unpacked binary on a scratch
+# copy of the example export, and checks that `cmake --install` lays out the
+# same files under a prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
@@ -39,12 +41,15 @@ step "Manual page lint"
 lint_quietly groff -man -ww -z docs/talsift.1
 lint_quietly mandoc -T lint docs/talsift.1
 
-step "Release build in $build_dir"
-cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DTALSIFT_WERROR=ON \
-  -DTALSIFT_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build_dir" -j "$(nproc)"
+step "Release build in $build_dir (the package preset, no tests)"
+cmake --preset package -DTALSIFT_WERROR=ON >/dev/null
+cmake --build --preset package -j "$(nproc)"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
 [[ -n $version ]] || fail "no project version in the CMake cache"
+grep -qx 'TALSIFT_BUILD_TESTS:BOOL=OFF' "$build_dir/CMakeCache.txt" || fail "the package preset builds the tests"
+changelog_version=$(dpkg-parsechangelog -l debian/changelog -S Version)
+[[ $changelog_version == "$version" ]] ||
+  fail "debian/changelog is at version $changelog_version, the project at $version"
 
 step "Debian package"
 rm -f "$build_dir"/talsift_*.deb
@@ -67,9 +72,43 @@ owners=$(dpkg-deb -c "$deb" | awk '{print $2}' | sort -u)
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 [[ -x $root/usr/bin/talsift ]] || fail "usr/bin/talsift is missing or not executable"
-for f in README.md.gz examples/talsift.cron examples/talsift.service examples/talsift.timer; do
+for f in README.md.gz changelog.gz copyright examples/talsift.cron examples/talsift.service examples/talsift.timer; do
   [[ -f $root/usr/share/doc/talsift/$f ]] || fail "usr/share/doc/talsift/$f is missing"
 done
+cmp -s debian/copyright "$root/usr/share/doc/talsift/copyright" || fail "the packaged copyright is not debian/copyright"
+
+# Hardened and stripped: a position-independent executable, bound at once
+# and read-only after its relocations, with fortified calls and a stack
+# protector, without symbols and without the .comment and .note sections.
+elf=$root/usr/bin/talsift
+header=$(readelf -h "$elf")
+dynamic=$(readelf -d "$elf")
+segments=$(readelf -lW "$elf")
+symbols=$(readelf --dyn-syms -W "$elf")
+sections=$(readelf -SW "$elf")
+grep -q 'Type: *DYN' <<<"$header" || fail "usr/bin/talsift is not a position-independent executable"
+grep -q 'BIND_NOW' <<<"$dynamic" || fail "usr/bin/talsift is not linked with -z now"
+grep -q 'GNU_RELRO' <<<"$segments" || fail "usr/bin/talsift has no RELRO segment"
+grep -q '__stack_chk_fail' <<<"$symbols" || fail "usr/bin/talsift has no stack protector"
+grep -q '_chk@' <<<"$symbols" || fail "usr/bin/talsift calls no fortified functions"
+if grep -qE ' \.(symtab|comment|note) ' <<<"$sections"; then fail "usr/bin/talsift is not stripped"; fi
+
+# lintian --pedantic may print informational tags (I:) only; none is
+# expected today, so any that appears is shown for the package's maintainer
+# to judge. lintian warns on standard error when it runs as root.
+if command -v lintian >/dev/null; then
+  step "lintian --pedantic"
+  lint=$scratch/lintian.out
+  status=0
+  lintian --pedantic --display-info --fail-on error,warning,pedantic "$deb" >"$lint" 2>"$scratch/lintian.err" ||
+    status=$?
+  cat "$lint"
+  grep -v 'running with root privileges is not recommended' "$scratch/lintian.err" >&2 || true
+  ((status == 0)) || fail "lintian failed with exit status $status"
+  if grep -qv '^I: ' "$lint"; then fail "lintian reports more than informational tags"; fi
+else
+  echo "package-check: lintian is not installed; the package is not linted"
+fi
 
 # gzip -9n: no file name (FLG 0) and no time stamp (MTIME 0) in the header,
 # maximum compression (XFL 2), and the same bytes as compressing the source.
@@ -111,6 +150,9 @@ step "cmake --install into a prefix"
 prefix=$scratch/prefix
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 [[ -x $prefix/bin/talsift ]] || fail "bin/talsift is missing under the install prefix"
+for f in changelog.gz copyright; do
+  [[ -f $prefix/share/doc/talsift/$f ]] || fail "share/doc/talsift/$f is missing under the install prefix"
+done
 check_manual_page "$prefix/share/man/man1/talsift.1.gz"
 
 echo "package-check: $(basename "$deb") is fine"

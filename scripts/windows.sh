@@ -7,7 +7,9 @@
 #      programs built here, against talsift.exe under wine;
 #   3. checks that talsift.exe and the Linux talsift turn the example export
 #      into byte-identical OPER.NEW, OPER.LST and OPER.RPT (and standard
-#      output) under the same frozen clock;
+#      output, which talsift.exe writes in code page 437 and the wrapper
+#      script converts as the Linux build does in the C locale) under the
+#      same frozen clock;
 #   4. checks a failed write under wine: the old OPER.NEW stays, no
 #      temporary file is left, the exit status is not 0;
 #   5. makes the ZIP (cpack -G ZIP).

@@ -3,8 +3,13 @@
 // console also owns the cursor shape, the tone and the key read.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
+
+#ifndef _WIN32
+#include "console_charset.h"
+#endif
 
 namespace talsift {
 
@@ -21,7 +26,12 @@ class Console {
   // Standard output: the text and a line end, flushed at once.
   virtual void WriteConsoleLine(std::string_view text) = 0;
 
-  // Screen console: 1-based columns and rows.
+  // Screen console: 1-based columns and rows. A row keeps its number when
+  // the screen scrolls, so it may be greater than the window's height; rows
+  // above the window can no longer be reached. Text is cut at the window's
+  // right edge, so that every line takes one row.
+  // Clears the screen when standard output shows on it too; a run whose
+  // standard output is redirected leaves the terminal's contents alone.
   virtual void ClearScreen() = 0;
   virtual void GotoXY(int column, int row) = 0;
   virtual int WhereX() const = 0;
@@ -31,16 +41,27 @@ class Console {
   virtual void NewLine() = 0;
   // False when screen output goes nowhere (no terminal).
   virtual bool HasScreen() const = 0;
+  // False on a terminal that cannot move its cursor (TERM=dumb): the screen
+  // console then writes plain lines, one below the other, and its callers
+  // never go back to draw over what stands.
+  virtual bool CanMoveCursor() const { return true; }
+  // A line of `characters` went to the screen past the console (on standard
+  // error), and the cursor now stands at column 1 below it. A console that
+  // reads the cursor's place from the screen has nothing to note.
+  virtual void LineWrittenPast(std::size_t characters) { (void)characters; }
   // The width of the terminal that standard output shows on; 0 when it goes
   // to a file or a pipe, or the width cannot be told.
   virtual int OutputColumns() const { return 0; }
   // True when standard output shows code page 437 character c as itself,
-  // not as a stand-in or a byte of another character set.
+  // not as a stand-in.
   virtual bool OutputShows(unsigned char c) const { return c < 0x80; }
 
   // One key without echo; nothing when there is no terminal to read from or
   // the read gives end of input.
   virtual std::optional<char> ReadKey() = 0;
+  // Drops what was typed after the key read last, so that it never reaches
+  // the program that reads the terminal next (the shell).
+  virtual void DiscardTypedAhead() {}
 
   virtual CursorShape ReadCursorShape() = 0;
   virtual void HideCursor() = 0;
@@ -83,6 +104,7 @@ class WindowsConsole final : public Console {
   int OutputColumns() const override;
   bool OutputShows(unsigned char c) const override;
   std::optional<char> ReadKey() override;
+  void DiscardTypedAhead() override;
   CursorShape ReadCursorShape() override;
   void HideCursor() override;
   void SetCursorShape(CursorShape shape) override;
@@ -92,6 +114,10 @@ class WindowsConsole final : public Console {
   // Shows the cursor again if the run ends with it hidden.
   void RestoreCursor();
   void ToConsole(void* handle, std::string_view text);
+  // The columns left on the cursor's row, short of the last one.
+  std::size_t Room() const;
+  // Counts the scroll that a line end on the buffer's last row causes.
+  void NoteLineEnd();
 
   void* screen_ = nullptr;  // CONOUT$, or none
   void* keys_ = nullptr;    // CONIN$, or none
@@ -101,6 +127,8 @@ class WindowsConsole final : public Console {
   unsigned short saved_attributes_ = 7;
   bool cursor_hidden_ = false;
   unsigned char startup_percent_ = 25;
+  int columns_ = 0;   // the buffer's width; 0: not known, nothing is cut
+  int scrolled_ = 0;  // rows the buffer has scrolled up by
   int column_ = 1, row_ = 1;
 };
 
@@ -109,9 +137,11 @@ using SystemConsole = WindowsConsole;
 #else
 
 // The real console: standard output, and the controlling terminal (/dev/tty)
-// driven with ANSI controls. Without a terminal, screen output is dropped.
-// Text for either channel is converted from code page 437 to UTF-8 when the
-// locale's codeset is UTF-8.
+// driven with ANSI controls, which move the cursor relative to where it is,
+// so that a screen that was not cleared or has scrolled is drawn on all the
+// same. Without a terminal, screen output is dropped. TERM=dumb or unknown,
+// or no TERM, gets no controls at all. Text for either channel goes from
+// code page 437 to the locale's codeset.
 class TerminalConsole final : public Console {
  public:
   TerminalConsole();
@@ -128,9 +158,12 @@ class TerminalConsole final : public Console {
   void Write(std::string_view text) override;
   void NewLine() override;
   bool HasScreen() const override { return tty_ >= 0; }
+  bool CanMoveCursor() const override { return !plain_; }
+  void LineWrittenPast(std::size_t characters) override;
   int OutputColumns() const override;
-  bool OutputShows(unsigned char c) const override { return c < 0x80 || utf8_; }
+  bool OutputShows(unsigned char c) const override { return charset_.Shows(c); }
   std::optional<char> ReadKey() override;
+  void DiscardTypedAhead() override;
   CursorShape ReadCursorShape() override;
   void HideCursor() override;
   void SetCursorShape(CursorShape shape) override;
@@ -140,15 +173,17 @@ class TerminalConsole final : public Console {
   // Shows the cursor again if the run ends with it hidden.
   void RestoreCursor();
   void ToScreen(std::string_view bytes);
-  void Convert(std::string_view text, std::string& out) const;
+  // The columns left on the cursor's row.
+  std::size_t Room() const;
 
+  ConsoleCharset charset_;
   int tty_ = -1;
-  bool utf8_ = false;
   bool stdout_on_screen_ = false;
+  bool plain_ = false;
   bool linux_console_ = false;
   bool cursor_hidden_ = false;
+  int columns_ = 0;  // 0: the width is not known, nothing is cut
   int column_ = 1, row_ = 1;
-  int rows_ = 25;
 };
 
 using SystemConsole = TerminalConsole;

@@ -16,7 +16,6 @@
 #include <ctime>
 #include <string>
 
-#include "cp437.h"
 #include "signals.h"
 
 namespace talsift {
@@ -34,10 +33,28 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
-bool LocaleIsUtf8() {
+const char* LocaleCodeset() {
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  return codeset != nullptr ? codeset : "ANSI_X3.4-1968";
+}
+
+// A terminal known to understand no controls, or one that does not say what
+// it is.
+bool PlainTerminal(const char* term) {
+  return term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0 || std::strcmp(term, "unknown") == 0;
+}
+
+int WindowColumns(int fd) {
+  winsize size{};
+  return ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+// The controls that move the cursor by `count` rows or columns.
+void AppendMove(std::string& out, int count, char direction) {
+  char control[16];
+  std::snprintf(control, sizeof control, "\x1b[%d%c", count, direction);
+  out += control;
 }
 
 void Wait(int milliseconds) {
@@ -48,15 +65,13 @@ void Wait(int milliseconds) {
 
 }  // namespace
 
-TerminalConsole::TerminalConsole() {
-  utf8_ = LocaleIsUtf8();
+TerminalConsole::TerminalConsole() : charset_(LocaleCodeset()) {
   stdout_on_screen_ = isatty(STDOUT_FILENO) != 0;
-  tty_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty_ < 0) return;
-  winsize size{};
-  if (ioctl(tty_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) rows_ = size.ws_row;
   const char* term = std::getenv("TERM");
+  plain_ = PlainTerminal(term);
   linux_console_ = term != nullptr && std::strcmp(term, "linux") == 0;
+  tty_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  columns_ = WindowColumns(tty_ >= 0 ? tty_ : STDOUT_FILENO);
 }
 
 TerminalConsole::~TerminalConsole() {
@@ -68,25 +83,25 @@ void TerminalConsole::RestoreCursor() {
   if (cursor_hidden_) SetCursorShape(CursorShape{});
 }
 
-void TerminalConsole::Convert(std::string_view text, std::string& out) const {
-  if (utf8_) {
-    AppendCp437AsUtf8(text, out);
-  } else {
-    out.append(text);
-  }
-}
-
 void TerminalConsole::ToScreen(std::string_view bytes) {
   if (tty_ >= 0) WriteAll(tty_, bytes);
 }
 
+std::size_t TerminalConsole::Room() const {
+  if (columns_ <= 0) return std::string_view::npos;
+  return column_ <= columns_ ? static_cast<std::size_t>(columns_ - column_ + 1) : 0;
+}
+
 void TerminalConsole::WriteConsoleLine(std::string_view text) {
   std::string line;
-  Convert(text, line);
+  // A redirected line is kept whole; on the screen it ends at the window's
+  // edge, and the line end takes the cursor to the next row even from the
+  // last column.
+  charset_.Append(text, stdout_on_screen_ ? Room() : std::string_view::npos, line);
   line.push_back('\n');
   WriteAll(STDOUT_FILENO, line);
   if (stdout_on_screen_) {
-    row_ = std::min(row_ + 1, rows_);
+    ++row_;
     column_ = 1;
   }
 }
@@ -98,31 +113,46 @@ int TerminalConsole::OutputColumns() const {
 }
 
 void TerminalConsole::ClearScreen() {
+  if (!stdout_on_screen_ || plain_) return;
   ToScreen("\x1b[0m\x1b[H\x1b[2J");
   column_ = row_ = 1;
 }
 
 void TerminalConsole::GotoXY(int column, int row) {
-  column_ = std::max(column, 1);
-  row_ = std::clamp(row, 1, rows_);
-  char control[32];
-  std::snprintf(control, sizeof control, "\x1b[%d;%dH", row_, column_);
-  ToScreen(control);
+  column = std::max(column, 1);
+  row = std::max(row, 1);
+  if (plain_) return;
+  std::string controls;
+  if (row < row_) AppendMove(controls, row_ - row, 'A');
+  if (row > row_) AppendMove(controls, row - row_, 'B');
+  controls.push_back('\r');
+  if (column > 1) AppendMove(controls, column - 1, 'C');
+  ToScreen(controls);
+  column_ = column;
+  row_ = row;
 }
 
-void TerminalConsole::ClearToEndOfLine() { ToScreen("\x1b[K"); }
+void TerminalConsole::ClearToEndOfLine() {
+  if (!plain_) ToScreen("\x1b[K");
+}
 
 void TerminalConsole::Write(std::string_view text) {
   if (tty_ < 0) return;
   std::string out;
-  Convert(text, out);
+  column_ += static_cast<int>(charset_.Append(text, Room(), out));
   ToScreen(out);
-  column_ += static_cast<int>(text.size());
+}
+
+void TerminalConsole::LineWrittenPast(std::size_t characters) {
+  // The line wrapped at the window's edge into as many rows as it needed.
+  const auto width = static_cast<std::size_t>(columns_);
+  row_ += width > 0 && characters > width ? static_cast<int>((characters + width - 1) / width) : 1;
+  column_ = 1;
 }
 
 void TerminalConsole::NewLine() {
   ToScreen("\r\n");
-  row_ = std::min(row_ + 1, rows_);
+  ++row_;
   column_ = 1;
 }
 
@@ -149,15 +179,21 @@ std::optional<char> TerminalConsole::ReadKey() {
   return key;
 }
 
+void TerminalConsole::DiscardTypedAhead() {
+  if (tty_ >= 0) tcflush(tty_, TCIFLUSH);
+}
+
 CursorShape TerminalConsole::ReadCursorShape() { return CursorShape{}; }
 
 void TerminalConsole::HideCursor() {
+  if (plain_) return;
   ToScreen("\x1b[?25l");
   cursor_hidden_ = tty_ >= 0;
   NoteCursorHidden(tty_, cursor_hidden_);
 }
 
 void TerminalConsole::SetCursorShape(CursorShape) {
+  if (plain_) return;
   ToScreen("\x1b[?25h");
   cursor_hidden_ = false;
   NoteCursorHidden(tty_, false);

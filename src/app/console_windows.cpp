@@ -1,7 +1,11 @@
 // The real console on Windows, through the console API.
 //
-// Rows and columns count from the top left corner of the console window,
-// as on a DOS screen; the screen buffer may reach far above it.
+// Columns count from the left edge of the screen buffer, rows from its top
+// plus the rows it has scrolled up by during the run (a pseudo console's
+// buffer is no higher than its window and scrolls like a terminal), so a row
+// keeps its number while the window follows the cursor down the buffer. The
+// console wraps at once after a character in the last column, so nothing is
+// written there.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -57,7 +61,10 @@ WindowsConsole::WindowsConsole() {
   if (screen_ == nullptr) return;
   keys_ = OpenConsole("CONIN$");
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (GetConsoleScreenBufferInfo(screen_, &info)) saved_attributes_ = info.wAttributes;
+  if (GetConsoleScreenBufferInfo(screen_, &info)) {
+    saved_attributes_ = info.wAttributes;
+    columns_ = info.dwSize.X;
+  }
   SetConsoleTextAttribute(screen_, kTextAttribute);
   CONSOLE_CURSOR_INFO cursor{};
   if (GetConsoleCursorInfo(screen_, &cursor)) startup_percent_ = UsablePercent(cursor.dwSize);
@@ -116,21 +123,41 @@ int WindowsConsole::OutputColumns() const {
 // redirected, the bytes go out as they are, for whatever reads them.
 bool WindowsConsole::OutputShows(unsigned char c) const { return c < 0x80 || stdout_on_screen_; }
 
+std::size_t WindowsConsole::Room() const {
+  if (columns_ <= 1) return std::string_view::npos;
+  const int column = WhereX();
+  return column < columns_ ? static_cast<std::size_t>(columns_ - column) : 0;
+}
+
+void WindowsConsole::NoteLineEnd() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (screen_ != nullptr && GetConsoleScreenBufferInfo(screen_, &info) &&
+      info.dwCursorPosition.Y >= info.dwSize.Y - 1) {
+    ++scrolled_;
+  }
+}
+
 void WindowsConsole::WriteConsoleLine(std::string_view text) {
-  std::string line(text);
-  line.push_back('\n');
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (!stdout_on_screen_) {
+    std::string line(text);
+    line.push_back('\n');
     WriteAll(out, line.data(), line.size());
     return;
   }
+  std::string line(text.substr(0, Room()));
+  line.push_back('\n');
+  NoteLineEnd();
   ToConsole(out, line);
   ++row_;
   column_ = 1;
 }
 
 void WindowsConsole::ClearScreen() {
+  // A redirected run leaves the console's contents alone.
+  if (!stdout_on_screen_) return;
   column_ = row_ = 1;
+  scrolled_ = 0;
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (screen_ == nullptr || !GetConsoleScreenBufferInfo(screen_, &info)) return;
   const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
@@ -146,10 +173,8 @@ void WindowsConsole::GotoXY(int column, int row) {
   row_ = std::max(row, 1);
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (screen_ == nullptr || !GetConsoleScreenBufferInfo(screen_, &info)) return;
-  const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
-  row_ = std::min(row_, rows);
   const int x = std::min(column_ - 1, info.dwSize.X - 1);
-  const int y = info.srWindow.Top + row_ - 1;
+  const int y = std::clamp(row_ - 1 - scrolled_, 0, info.dwSize.Y - 1);
   SetConsoleCursorPosition(screen_, COORD{static_cast<SHORT>(x), static_cast<SHORT>(y)});
 }
 
@@ -162,7 +187,7 @@ int WindowsConsole::WhereX() const {
 int WindowsConsole::WhereY() const {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (screen_ == nullptr || !GetConsoleScreenBufferInfo(screen_, &info)) return row_;
-  return std::max(info.dwCursorPosition.Y - info.srWindow.Top + 1, 1);
+  return info.dwCursorPosition.Y + 1 + scrolled_;
 }
 
 void WindowsConsole::ClearToEndOfLine() {
@@ -176,12 +201,16 @@ void WindowsConsole::ClearToEndOfLine() {
 
 void WindowsConsole::Write(std::string_view text) {
   if (screen_ == nullptr) return;
+  text = text.substr(0, Room());
   ToConsole(screen_, text);
   column_ += static_cast<int>(text.size());
 }
 
 void WindowsConsole::NewLine() {
-  if (screen_ != nullptr) WriteAll(screen_, "\r\n", 2);
+  if (screen_ != nullptr) {
+    NoteLineEnd();
+    WriteAll(screen_, "\r\n", 2);
+  }
   ++row_;
   column_ = 1;
 }
@@ -201,6 +230,10 @@ std::optional<char> WindowsConsole::ReadKey() {
   ClearKeyMode();
   if (!read || n != 1) return std::nullopt;
   return key;
+}
+
+void WindowsConsole::DiscardTypedAhead() {
+  if (keys_ != nullptr) FlushConsoleInputBuffer(keys_);
 }
 
 CursorShape WindowsConsole::ReadCursorShape() {

@@ -11,6 +11,17 @@ namespace {
 
 constexpr std::string_view kPrompt = "   Press 'Y' if parameters Ok or 'N' to end program > ";
 
+// After the answer the prompt row is emptied for what follows; a terminal
+// that cannot go back keeps the prompt and goes on below it.
+void LeavePromptRow(Console& console, int row) {
+  if (!console.CanMoveCursor()) {
+    console.NewLine();
+    return;
+  }
+  console.GotoXY(1, row);
+  console.ClearToEndOfLine();
+}
+
 }  // namespace
 
 void ShowSettings(Console& console, const RunSettings& s) {
@@ -51,24 +62,28 @@ Confirmation ConfirmSettings(Console& console, const RunSettings& settings, Curs
     const std::optional<char> key = console.ReadKey();
     if (!key) {
       console.HideCursor();
-      console.GotoXY(1, y);
-      console.ClearToEndOfLine();
+      LeavePromptRow(console, y);
       return Confirmation::kNoTerminal;
     }
     const unsigned char k = UpperChar(static_cast<unsigned char>(*key));
     if (k == 'N') {
-      console.GotoXY(1, y);
-      console.ClearToEndOfLine();
+      console.DiscardTypedAhead();
+      LeavePromptRow(console, y);
       return Confirmation::kStop;
     }
     if (k == 'Y') break;
-    console.GotoXY(x, y);
+    if (console.CanMoveCursor()) {
+      console.GotoXY(x, y);
+    } else {
+      console.NewLine();
+    }
     console.Write(kPrompt);
     BeepIf(console, 1000, 500, true);
   }
+  // "yes" and Enter: the "es" and the line end are not left for the shell.
+  console.DiscardTypedAhead();
   console.HideCursor();
-  console.GotoXY(1, y);
-  console.ClearToEndOfLine();
+  LeavePromptRow(console, y);
   return Confirmation::kGoOn;
 }
 

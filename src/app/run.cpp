@@ -51,17 +51,19 @@ std::int64_t MonotonicMilliseconds() {
 
 // The two live counters at column 31 of the reading and writing rows, drawn
 // at most about 25 times a second: a terminal shows no more, and a redraw
-// per record would cost more than the checks.
+// per record would cost more than the checks. A terminal that cannot move
+// the cursor gets both rows once, with the final counts, at the end.
 class ScreenProgress final : public ProgressView {
  public:
-  explicit ScreenProgress(Console& console) : console_(console) {}
+  explicit ScreenProgress(Console& console) : console_(console), plain_(!console.CanMoveCursor()) {}
 
   void ShowLabels() override {
+    if (plain_) return;
     reading_row_ = console_.WhereY();
-    console_.Write("                     Reading : ");
+    console_.Write(kReadingLabel);
     console_.NewLine();
     writing_row_ = console_.WhereY();
-    console_.Write("                     Writing : ");
+    console_.Write(kWritingLabel);
   }
   void ShowProcessed(std::uint64_t count) override {
     processed_ = count;
@@ -74,6 +76,11 @@ class ScreenProgress final : public ProgressView {
   void Finish(std::uint64_t processed, std::uint64_t saved) override {
     processed_ = processed;
     saved_ = saved;
+    if (plain_) {
+      WriteFinalRow(kReadingLabel, processed_);
+      WriteFinalRow(kWritingLabel, saved_);
+      return;
+    }
     Draw();
     for (int row : {reading_row_, writing_row_}) {
       console_.GotoXY(1, row);
@@ -82,10 +89,21 @@ class ScreenProgress final : public ProgressView {
   }
 
  private:
+  static constexpr std::string_view kReadingLabel = "                     Reading : ";
+  static constexpr std::string_view kWritingLabel = "                     Writing : ";
   static constexpr std::int64_t kRedrawMilliseconds = 40;
   static constexpr unsigned kCallsPerClockRead = 512;
 
+  // Right-aligned in 5 characters while it fits; wider beyond 99999.
+  struct CounterField {
+    explicit CounterField(std::uint64_t value) {
+      std::snprintf(text, sizeof text, "%5llu", static_cast<unsigned long long>(value));
+    }
+    char text[24];
+  };
+
   void MaybeDraw() {
+    if (plain_) return;
     if (drawn_once_ && ++calls_ % kCallsPerClockRead != 0) return;
     const std::int64_t now = MonotonicMilliseconds();
     if (drawn_once_ && now - last_draw_ < kRedrawMilliseconds) return;
@@ -99,16 +117,22 @@ class ScreenProgress final : public ProgressView {
     DrawCounter(writing_row_, saved_);
   }
 
-  // Right-aligned in 5 characters while it fits; wider beyond 99999.
   void DrawCounter(int row, std::uint64_t value) {
     if (value == 0) return;
-    char field[24];
-    std::snprintf(field, sizeof field, "%5llu", static_cast<unsigned long long>(value));
     console_.GotoXY(31, row);
-    console_.Write(field);
+    console_.Write(CounterField(value).text);
+  }
+
+  // The label with the count at column 31, over the label's last space.
+  void WriteFinalRow(std::string_view label, std::uint64_t value) {
+    std::string row(label.substr(0, 30));
+    row += CounterField(value).text;
+    console_.Write(row);
+    console_.NewLine();
   }
 
   Console& console_;
+  const bool plain_;
   int reading_row_ = 1, writing_row_ = 2;
   std::uint64_t processed_ = 0, saved_ = 0;
   std::int64_t last_draw_ = 0;
@@ -161,17 +185,17 @@ class Run {
   }
 
   // One line on standard error. When that is the terminal the screen
-  // console writes on, the line has moved the cursor a row down behind the
-  // console's back: a console that keeps the row itself is told, so that the
-  // prompt and the counters stay on their rows.
+  // console writes on, the line has moved the cursor down behind the
+  // console's back: the console is told, so that the prompt and the
+  // counters stay on their rows.
   void SayOnStandardError(std::string_view line) {
-    const int row = console_.WhereY();
+    static constexpr std::string_view kName = "talsift: ";
     // Written whole: a word from the command line may hold any byte.
-    std::fputs("talsift: ", errors_);
+    std::fwrite(kName.data(), 1, kName.size(), errors_);
     std::fwrite(line.data(), 1, line.size(), errors_);
     std::fputc('\n', errors_);
     std::fflush(errors_);
-    if (console_.HasScreen() && IsTerminal(errors_) && console_.WhereY() == row) console_.GotoXY(1, row + 1);
+    if (console_.HasScreen() && IsTerminal(errors_)) console_.LineWrittenPast(kName.size() + line.size());
   }
 
   [[noreturn]] void ShowHelp() {

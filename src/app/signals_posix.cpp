@@ -19,10 +19,17 @@ volatile sig_atomic_t cursor_fd = -1;
 volatile sig_atomic_t has_temporary = 0;
 char temporary_path[kMaxPath];
 
-constexpr char kShowCursor[] = "\x1b[?25h";
+// Both end the line the run was writing, so that the shell's prompt starts
+// on a line of its own.
+constexpr char kLineEnd[] = "\r\n";
+constexpr char kShowCursor[] = "\x1b[?25h\r\n";
 
 extern "C" void OnBreak(int) {
-  if (key_mode_fd >= 0) tcsetattr(key_mode_fd, TCSANOW, &key_mode_saved);
+  if (key_mode_fd >= 0) {
+    tcsetattr(key_mode_fd, TCSANOW, &key_mode_saved);
+    ssize_t ignored = write(key_mode_fd, kLineEnd, sizeof kLineEnd - 1);
+    (void)ignored;
+  }
   if (cursor_fd >= 0) {
     ssize_t ignored = write(cursor_fd, kShowCursor, sizeof kShowCursor - 1);
     (void)ignored;

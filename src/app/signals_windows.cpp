@@ -37,7 +37,15 @@ BOOL WINAPI OnBreak(DWORD event) {
       return FALSE;
   }
   break_lock.lock();
-  if (const HANDLE input = key_input.load(); input != nullptr) SetConsoleMode(input, key_mode_saved.load());
+  if (const HANDLE input = key_input.load(); input != nullptr) {
+    SetConsoleMode(input, key_mode_saved.load());
+    // A break at the prompt ends its line, so that the shell's prompt starts
+    // on a line of its own.
+    const HANDLE screen = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD written = 0;
+    if (screen != INVALID_HANDLE_VALUE) WriteFile(screen, "\r\n", 2, &written, nullptr);
+  }
   if (const HANDLE screen = cursor_screen.load(); screen != nullptr) {
     CONSOLE_CURSOR_INFO shown{cursor_percent.load(), TRUE};
     SetConsoleCursorInfo(screen, &shown);

@@ -1,4 +1,4 @@
-// Code page 437 to UTF-8.
+// Code page 437 in UTF-8, and plain stand-ins.
 #include "cp437.h"
 
 #include <cstdint>
@@ -29,6 +29,19 @@ constexpr std::uint16_t kUpperHalf[128] = {
 };
 // clang-format on
 
+// The stand-ins of the characters 128-255, sixteen to a row ("\?" keeps
+// two question marks from reading as a trigraph).
+constexpr char kAsciiStandIns[] =
+    "CueaaaaceeeiiiAA"    // 80-8F: C cedilla ... A ring
+    "EaAooouuyOUcLYPf"    // 90-9F: E acute ... f hook
+    "aiounNao?--?\?!<>"   // A0-AF: a acute ... right guillemet
+    "###|++++++|+++++"    // B0-BF: shades, box lines and corners
+    "++++-++++++++=++"    // C0-CF
+    "+++++++++++#####"    // D0-DF: the last corners, blocks
+    "asGpSsutFTOd?fe?"    // E0-EF: Greek letters, infinity, intersection
+    "=?><?\?/~?..?n2# ";  // F0-FF: signs, degree, square, non-breaking space
+static_assert(sizeof kAsciiStandIns == 128 + 1);
+
 }  // namespace
 
 void AppendCp437AsUtf8(std::string_view text, std::string& out) {
@@ -48,5 +61,7 @@ void AppendCp437AsUtf8(std::string_view text, std::string& out) {
     out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
   }
 }
+
+char Cp437AsciiStandIn(unsigned char c) { return c < 128 ? static_cast<char>(c) : kAsciiStandIns[c - 128]; }
 
 }  // namespace talsift

@@ -41,6 +41,7 @@ class FakeConsole final : public Console {
     column_ = 1;
   }
   bool HasScreen() const override { return true; }
+  bool CanMoveCursor() const override { return can_move; }
   std::optional<char> ReadKey() override {
     events.push_back("key");
     if (keys.empty()) return std::nullopt;
@@ -48,6 +49,7 @@ class FakeConsole final : public Console {
     keys.pop_front();
     return k;
   }
+  void DiscardTypedAhead() override { events.push_back("discard"); }
   CursorShape ReadCursorShape() override { return CursorShape{}; }
   void HideCursor() override { events.push_back("hide"); }
   void SetCursorShape(CursorShape) override { events.push_back("show"); }
@@ -55,6 +57,7 @@ class FakeConsole final : public Console {
     events.push_back("sound:" + std::to_string(frequency) + "," + std::to_string(milliseconds));
   }
 
+  bool can_move = true;  // false: a terminal such as TERM=dumb
   std::deque<char> keys;
   std::vector<std::string> lines;
   std::vector<std::string> events;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,10 @@ TEST(ConfirmSettings, AnswersInEitherCase) {
     if (row.result == Confirmation::kGoOn) {
       EXPECT_EQ(console.events[console.events.size() - 3], "hide");
     }
+    // The keys typed after the answer go with it; without a terminal there
+    // is nothing to drop.
+    const bool discarded = std::find(console.events.begin(), console.events.end(), "discard") != console.events.end();
+    EXPECT_EQ(discarded, row.result != Confirmation::kNoTerminal);
   }
 }
 
@@ -120,10 +125,35 @@ TEST(ConfirmSettings, WrongKeyRewritesThePromptAndRings) {
   console.events.clear();
   console.keys = {'x', '\xe1', 'Y'};
   EXPECT_EQ(ConfirmSettings(console, RunSettings{}, CursorShape{}), Confirmation::kGoOn);
-  const std::vector<std::string> kEvents = {
-      "show",           kPrompt, "key",  "goto:1,16", kPrompt, "sound:1000,500", "key", "goto:1,16", kPrompt,
-      "sound:1000,500", "key",   "hide", "goto:1,16", "eol"};
+  const std::vector<std::string> kEvents = {"show", kPrompt,     "key",   "goto:1,16",      kPrompt, "sound:1000,500",
+                                            "key",  "goto:1,16", kPrompt, "sound:1000,500", "key",   "discard",
+                                            "hide", "goto:1,16", "eol"};
   EXPECT_EQ(console.events, kEvents);
+}
+
+// A terminal that cannot move the cursor keeps every prompt on a line of its
+// own and ends the line after the answer.
+TEST(ConfirmSettings, PlainLinesWhereTheCursorCannotMove) {
+  struct Row {
+    const char* keys;
+    Confirmation result;
+    std::vector<std::string> events;
+  };
+  const Row kRows[] = {
+      {"xY",
+       Confirmation::kGoOn,
+       {"show", kPrompt, "key", "newline", kPrompt, "sound:1000,500", "key", "discard", "hide", "newline"}},
+      {"n", Confirmation::kStop, {"show", kPrompt, "key", "discard", "newline"}},
+      {"", Confirmation::kNoTerminal, {"show", kPrompt, "key", "hide", "newline"}},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.keys);
+    FakeConsole console;
+    console.can_move = false;
+    for (const char* k = row.keys; *k != '\0'; ++k) console.keys.push_back(*k);
+    EXPECT_EQ(ConfirmSettings(console, RunSettings{}, CursorShape{}), row.result);
+    EXPECT_EQ(console.events, row.events);
+  }
 }
 
 }  // namespace

@@ -22,13 +22,13 @@ constexpr char kToday[] = "2026-12-22 10:00:00";
 constexpr std::string_view kHeaderSmall = "TALSIFT (V1.09) -processing: OPER.ASC -12/22/26 -10:00:00 [S]\r\n";
 constexpr std::string_view kHeaderLarge = "TALSIFT (V1.09) -processing: OPER.ASC -12/22/26 -10:00:00 [L]\r\n";
 constexpr std::string_view kHint = "       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT\n";
+// The banner on standard output, its box in ASCII as the children's C
+// locale shows it.
 constexpr std::string_view kBanner =
     " \n"
-    "          \xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF \n"
-    "          \xB3 TALSIFT (V1.09) -29-07-92 -by QQ9ZZ \xB3 \n"
-    "          \xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9 \n";
+    "          +-------------------------------------+ \n"
+    "          | TALSIFT (V1.09) -29-07-92 -by QQ9ZZ | \n"
+    "          +-------------------------------------+ \n";
 
 std::string Crlf(const std::vector<std::string>& lines) {
   std::string s;

@@ -1,5 +1,7 @@
-// The built talsift binary on a pseudo-terminal: what reaches the screen,
-// the cursor controls, the confirmation key and the keyboard break.
+// The built talsift binary on a pseudo-terminal: what the terminal shows
+// (through a small model of a VT100-like screen), the cursor controls, the
+// confirmation key and the keyboard break.
+#include <fcntl.h>
 #include <locale.h>
 #include <poll.h>
 #include <pty.h>
@@ -10,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -38,12 +43,6 @@ constexpr std::string_view kClearToEnd = "\x1b[K";
 constexpr std::string_view kPrompt = "   Press 'Y' if parameters Ok or 'N' to end program > ";
 constexpr std::string_view kReadingLabel = "                     Reading : ";
 constexpr std::string_view kWritingLabel = "                     Writing : ";
-// The banner takes rows 1 to 4, the empty screen line row 5 and the nine
-// summary lines rows 6 to 14, so the prompt and then the reading row are
-// row 15 and the writing row is row 16.
-constexpr std::string_view kPromptRow = "\x1b[15;1H";
-constexpr std::string_view kReadingCounter = "\x1b[15;31H";
-constexpr std::string_view kWritingCounter = "\x1b[16;31H";
 
 std::string Cat(std::string_view a, std::string_view b, std::string_view c = {}) {
   std::string s(a);
@@ -67,16 +66,39 @@ struct ChildEnd {
   bool timed_out = false;
 };
 
-// One talsift run with the slave side of a fresh pseudo-terminal (80x25
-// unless told) as its controlling terminal, standard input, output and
-// error. Everything the child writes is collected from the master side.
+// The pseudo-terminal a child runs on, and its environment.
+struct Terminal {
+  const char* locale = "C";
+  const char* term = "xterm";
+  unsigned short columns = 80, rows = 25;
+};
+
+// What else a PtyChild does besides running talsift on the terminal.
+struct PtyExtras {
+  // Standard output goes to this file instead of the terminal.
+  std::string stdout_file;
+  // A shell command that runs on the same terminal once talsift has ended.
+  std::string then;
+};
+
+// One talsift run with the slave side of a fresh pseudo-terminal as its
+// controlling terminal, standard input, output and error. Everything the
+// child writes is collected from the master side.
 class PtyChild {
  public:
-  PtyChild(const std::string& directory, const std::vector<std::string>& args, const std::string& locale = "C",
-           unsigned short columns = 80)
+  PtyChild(const std::string& directory, const std::vector<std::string>& args, const Terminal& terminal = {},
+           const PtyExtras& extras = {})
       : deadline_(SteadyClock::now() + kPatience) {
-    const std::vector<std::string> env = {"LC_ALL=" + locale, "TZ=UTC", "TERM=xterm", "PATH=/usr/bin:/bin", "HOME=/"};
-    std::vector<char*> argv = {const_cast<char*>(TALSIFT_BINARY)};
+    const std::vector<std::string> env = {std::string("LC_ALL=") + terminal.locale, "TZ=UTC",
+                                          std::string("TERM=") + terminal.term, "PATH=/usr/bin:/bin", "HOME=/"};
+    // With a command after the run, a shell runs talsift and then it:
+    // sh -c '"$0" "$@"; then' talsift args...
+    const std::string script = "\"$0\" \"$@\"; " + extras.then;
+    std::vector<char*> argv;
+    if (!extras.then.empty()) {
+      argv = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), const_cast<char*>(script.c_str())};
+    }
+    argv.push_back(const_cast<char*>(TALSIFT_BINARY));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
@@ -84,11 +106,16 @@ class PtyChild {
     envp.push_back(nullptr);
 
     winsize size{};
-    size.ws_row = 25;
-    size.ws_col = columns;
+    size.ws_row = terminal.rows;
+    size.ws_col = terminal.columns;
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
       if (chdir(directory.c_str()) != 0) _exit(121);
+      if (!extras.stdout_file.empty()) {
+        const int out = open(extras.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(122);
+        close(out);
+      }
       execve(argv[0], argv.data(), envp.data());
       _exit(123);
     }
@@ -214,6 +241,263 @@ std::size_t Occurrences(const std::string& haystack, std::string_view needle) {
   return n;
 }
 
+// What a terminal shows: a grid of character cells that the output is
+// played on, as a VT100-like terminal with automatic margins plays it. A
+// character written at the last column leaves the cursor there; only the
+// next one wraps to a new row, and the model counts every such wrap, the
+// sign of a line written past the window's edge. The few controls the
+// console uses are understood; any other is kept in `unknown`.
+class ScreenModel {
+ public:
+  ScreenModel(int columns, int rows) : columns_(columns), rows_(rows), cells_(rows, BlankRow()) {}
+
+  void Feed(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      const auto c = static_cast<unsigned char>(bytes[i]);
+      if (c == 0x1b) {
+        i = Control(bytes, i);
+        continue;
+      }
+      ++i;
+      switch (c) {
+        case '\r':
+          column_ = 0;
+          wrap_pending_ = false;
+          continue;
+        case '\n':
+          LineFeed();
+          continue;
+        case '\a':
+          ++bells;
+          continue;
+        default:
+          break;
+      }
+      if (c < 0x20 || c == 0x7f) {
+        unknown.push_back(std::string(1, static_cast<char>(c)));
+        continue;
+      }
+      // A UTF-8 sequence fills one cell.
+      std::size_t length = 1;
+      while (c >= 0xC0 && i < bytes.size() && (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80 && length < 4) {
+        ++i;
+        ++length;
+      }
+      Put(std::string(bytes.substr(i - length, length)));
+    }
+  }
+
+  // Every row, without the spaces at its end.
+  std::vector<std::string> Rows() const {
+    std::vector<std::string> rows;
+    for (const auto& cells : cells_) {
+      std::string row;
+      for (const std::string& cell : cells) row += cell;
+      row.erase(row.find_last_not_of(' ') + 1);
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
+  int row() const { return row_; }
+  int column() const { return column_; }
+  bool cursor_visible() const { return cursor_visible_; }
+
+  int wraps = 0;  // characters written past the right edge
+  int bells = 0;
+  std::vector<std::string> unknown;
+
+ private:
+  std::vector<std::string> BlankRow() const { return std::vector<std::string>(columns_, " "); }
+
+  void Put(std::string cell) {
+    if (wrap_pending_) {
+      ++wraps;
+      column_ = 0;
+      LineFeed();
+    }
+    cells_[row_][column_] = std::move(cell);
+    if (column_ == columns_ - 1) {
+      wrap_pending_ = true;
+    } else {
+      ++column_;
+    }
+  }
+
+  void LineFeed() {
+    wrap_pending_ = false;
+    if (row_ < rows_ - 1) {
+      ++row_;
+      return;
+    }
+    cells_.erase(cells_.begin());
+    cells_.push_back(BlankRow());
+  }
+
+  // ESC [ parameters final: gives the position after it.
+  std::size_t Control(std::string_view bytes, std::size_t at) {
+    std::size_t i = at + 1;
+    if (i >= bytes.size() || bytes[i] != '[') {
+      unknown.push_back(std::string(bytes.substr(at, 2)));
+      return at + 2;
+    }
+    ++i;
+    const bool private_mode = i < bytes.size() && bytes[i] == '?';
+    if (private_mode) ++i;
+    std::vector<int> parameters{0};
+    while (i < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[i])) || bytes[i] == ';')) {
+      if (bytes[i] == ';') {
+        parameters.push_back(0);
+      } else {
+        parameters.back() = parameters.back() * 10 + (bytes[i] - '0');
+      }
+      ++i;
+    }
+    if (i >= bytes.size()) {
+      unknown.push_back(std::string(bytes.substr(at)));
+      return i;
+    }
+    const char final_byte = bytes[i++];
+    const std::string whole(bytes.substr(at, i - at));
+    const int n = std::max(parameters[0], 1);
+    wrap_pending_ = false;
+    if (private_mode) {
+      if (parameters[0] == 25 && (final_byte == 'h' || final_byte == 'l')) {
+        cursor_visible_ = final_byte == 'h';
+      } else {
+        unknown.push_back(whole);
+      }
+      return i;
+    }
+    switch (final_byte) {
+      case 'A':
+        row_ = std::max(row_ - n, 0);
+        break;
+      case 'B':
+        row_ = std::min(row_ + n, rows_ - 1);
+        break;
+      case 'C':
+        column_ = std::min(column_ + n, columns_ - 1);
+        break;
+      case 'H':
+        row_ = std::clamp(n, 1, rows_) - 1;
+        column_ = parameters.size() > 1 ? std::clamp(parameters[1], 1, columns_) - 1 : 0;
+        break;
+      case 'J':
+        if (parameters[0] != 2) unknown.push_back(whole);
+        cells_.assign(rows_, BlankRow());
+        break;
+      case 'K':
+        if (parameters[0] != 0) unknown.push_back(whole);
+        std::fill(cells_[row_].begin() + column_, cells_[row_].end(), " ");
+        break;
+      case 'm':
+        break;
+      default:
+        unknown.push_back(whole);
+    }
+    return i;
+  }
+
+  int columns_, rows_;
+  std::vector<std::vector<std::string>> cells_;
+  int row_ = 0, column_ = 0;
+  bool wrap_pending_ = false;
+  bool cursor_visible_ = true;
+};
+
+// The rows a window of `rows` shows when `lines` were written from its top,
+// one to a row, the last being the cursor's: all of them below empty rows,
+// or, when they do not fit, the last ones after the window has scrolled.
+std::vector<std::string> Window(std::vector<std::string> lines, int rows) {
+  if (lines.size() > static_cast<std::size_t>(rows)) lines.erase(lines.begin(), lines.end() - rows);
+  for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
+  lines.resize(static_cast<std::size_t>(rows));
+  return lines;
+}
+
+// The banner and the summary as the program holds them, in code page 437.
+const std::string kBox = std::string(37, '\xC4');
+const std::vector<std::string> kBanner = {" ", "          \xDA" + kBox + "\xBF ",
+                                          "          \xB3 TALSIFT (V1.09) -29-07-92 -by QQ9ZZ \xB3 ",
+                                          "          \xC0" + kBox + "\xD9 "};
+
+std::vector<std::string> Summary(bool auto_mode, bool list, bool exclude = false) {
+  return {
+      "Report_Mode  = OFF -Not writing any report",
+      auto_mode ? "Auto_Mode    = ON  -No Stops, no keyboard action required"
+                : "Auto_Mode    = OFF -Stops which may require keyboard action",
+      "Beep         = OFF -No tone signals",
+      exclude ? "Exclude_Mode = ON  -Excluding LOCKOUT.LST calls from OPER.ASC"
+              : "Exclude_Mode = OFF -Not excluding any calls",
+      list ? "Make_Liste   = ON  -Built List accepted Calls" : "Make_Liste   = OFF -Not building List of valid Calls",
+      "Name_Check   = OFF -Operator Names left as found in OPER.ASC",
+      "QTH_Check    = OFF -QTH not checked or changed",
+      "Max_Age      = 20  -Max. Number of 'No-Connect-Days'",
+      " "};
+}
+
+std::vector<std::string> Statistics(int processed, int saved) {
+  return {"                Processed Records = " + std::to_string(processed),
+          "                Saved Records     = " + std::to_string(saved),
+          "       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT"};
+}
+
+// A label with its count at column 31.
+std::string CounterRow(std::string_view label, int count) {
+  char field[8];
+  std::snprintf(field, sizeof field, "%5d", count);
+  return std::string(label.substr(0, 30)) + field;
+}
+
+// Code page 437 text cut to `columns` characters, as a terminal in `locale`
+// shows it: the box lines in UTF-8 or, in the C locale, in ASCII.
+std::string Shown(std::string_view cp437, std::string_view locale, std::size_t columns = std::string::npos) {
+  struct Form {
+    char cp437;
+    const char* ascii;
+    const char* utf8;
+  };
+  static constexpr Form kForms[] = {{'\xDA', "+", "\u250C"}, {'\xC4', "-", "\u2500"}, {'\xBF', "+", "\u2510"},
+                                    {'\xB3', "|", "\u2502"}, {'\xC0', "+", "\u2514"}, {'\xD9', "+", "\u2518"}};
+  std::string shown;
+  for (char c : cp437.substr(0, columns)) {
+    const auto form = std::find_if(std::begin(kForms), std::end(kForms), [c](const Form& f) { return f.cp437 == c; });
+    if (form == std::end(kForms)) {
+      shown.push_back(c);
+    } else {
+      shown += locale == "C" ? form->ascii : form->utf8;
+    }
+  }
+  return shown;
+}
+
+std::vector<std::string> Shown(const std::vector<std::string>& lines, std::string_view locale,
+                               std::size_t columns = std::string::npos) {
+  std::vector<std::string> shown;
+  for (const std::string& line : lines) shown.push_back(Shown(line, locale, columns));
+  return shown;
+}
+
+void Append(std::vector<std::string>& to, const std::vector<std::string>& lines) {
+  to.insert(to.end(), lines.begin(), lines.end());
+}
+
+// A line that is not cut, as the terminal wraps it into rows.
+std::vector<std::string> Wrapped(std::string_view line, std::size_t columns) {
+  std::vector<std::string> rows;
+  do {
+    rows.emplace_back(line.substr(0, columns));
+    line.remove_prefix(std::min(columns, line.size()));
+  } while (!line.empty());
+  return rows;
+}
+
+bool AllAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // Names in `directory` beginning with "OPER.NEW": the result and any
 // temporary file it is written to.
 std::vector<std::string> NewFilesIn(const std::string& directory) {
@@ -315,48 +599,175 @@ void ExpectSameFlags(const char* what, const termios& actual, const termios& exp
   EXPECT_EQ(actual.c_lflag, expected.c_lflag & ~lflag_cleared) << what;
 }
 
+// What the terminal shows of a run on the small export: while it counts,
+// `above` and below it the two counter rows with their final counts; at the
+// end the reading row cleared, the statistics from the writing row on (when
+// standard output is the terminal) and the cursor at the start of the row
+// below, where the shell's prompt comes. The counters as they stood when
+// the run finished are what the output shows up to where the two rows are
+// cleared, at the last two clear-to-end controls.
+void ExpectCountersThenStatistics(const std::string& out, const Terminal& terminal,
+                                  const std::vector<std::string>& above, bool statistics_on_screen) {
+  const int columns = terminal.columns, rows = terminal.rows;
+  std::vector<std::string> counting = above;
+  Append(counting, {CounterRow(kReadingLabel, 3), CounterRow(kWritingLabel, 3)});
+  std::vector<std::string> at_the_end = above;
+  at_the_end.push_back("");
+  if (statistics_on_screen) Append(at_the_end, Shown(Statistics(3, 3), terminal.locale, terminal.columns));
+  at_the_end.push_back("");
+
+  const std::size_t last_clear = out.rfind(kClearToEnd);
+  ASSERT_NE(last_clear, std::string::npos) << out;
+  const std::size_t rows_cleared = out.rfind(kClearToEnd, last_clear - 1);
+  ASSERT_NE(rows_cleared, std::string::npos) << out;
+  ScreenModel while_counting(columns, rows);
+  while_counting.Feed(std::string_view(out).substr(0, rows_cleared));
+  EXPECT_EQ(while_counting.Rows(), Window(counting, rows)) << "while counting";
+
+  ScreenModel screen(columns, rows);
+  screen.Feed(out);
+  EXPECT_EQ(screen.Rows(), Window(at_the_end, rows)) << "at the end";
+  EXPECT_EQ(screen.row(), std::min(static_cast<int>(at_the_end.size()), rows) - 1);
+  EXPECT_EQ(screen.column(), 0);
+  EXPECT_TRUE(screen.unknown.empty()) << screen.unknown.front();
+}
+
+// The prompt's row: the banner takes rows 1 to 4, the empty screen line
+// row 5 and the nine summary lines rows 6 to 14, so the prompt stands in
+// row 15 (14 counted from 0), where the reading row follows it.
+constexpr int kPromptRow = 14;
+
+std::string TrimmedRight(std::string_view text) {
+  std::string s(text);
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
 TEST(PtyRun, AutoModeShowsBannerCountersAndCursorOnTheTerminal) {
   static constexpr struct {
-    const char* locale;
-    std::string_view banner_line;
+    const char* what;
+    Terminal terminal;
+    bool stdout_to_file;
   } kCases[] = {
-      {"C", "          \xB3 TALSIFT (V1.09) -29-07-92 -by QQ9ZZ \xB3 \r\n"},
-      {"C.UTF-8", "          \xE2\x94\x82 TALSIFT (V1.09) -29-07-92 -by QQ9ZZ \xE2\x94\x82 \r\n"},
+      {"80x25, the C locale: the box in ASCII", {"C", "xterm", 80, 25}, false},
+      {"80x25, UTF-8", {"C.UTF-8", "xterm", 80, 25}, false},
+      {"40x25: every line cut at the window's edge", {"C", "xterm", 40, 25}, false},
+      {"40x12: the screen scrolls and the counters follow their rows", {"C", "xterm", 40, 12}, false},
+      {"40x12 in UTF-8", {"C.UTF-8", "xterm", 40, 12}, false},
+      {"standard output to a file: the screen is not cleared", {"C", "xterm", 40, 12}, true},
   };
   const SmallExport e = MakeSmallExport();
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.locale);
-    if (!LocaleAvailable(c.locale)) {
-      std::printf("locale %s not installed, case left out\n", c.locale);
+    SCOPED_TRACE(c.what);
+    if (!LocaleAvailable(c.terminal.locale)) {
+      std::printf("locale %s not installed, case left out\n", c.terminal.locale);
       continue;
     }
-    TempDir dir;
+    TempDir dir, elsewhere;
     WriteFile(dir / "OPER.ASC", e.asc);
-    PtyChild child(dir.path, {"/A"}, c.locale);
+    PtyExtras extras;
+    if (c.stdout_to_file) extras.stdout_file = elsewhere / "stdout";
+    PtyChild child(dir.path, {"/A"}, c.terminal, extras);
     ASSERT_TRUE(child.started());
     const ChildEnd end = child.Finish();
     const std::string& out = child.output();
     ASSERT_FALSE(end.timed_out) << "talsift did not end; it wrote:\n" << out;
     EXPECT_EQ(end.exit_code, 0);
 
-    EXPECT_NE(out.find(c.banner_line), std::string::npos) << out;
-    const std::size_t reading = out.find(kReadingLabel);
-    ASSERT_NE(reading, std::string::npos) << out;
-    EXPECT_NE(out.find(kWritingLabel, reading), std::string::npos) << out;
-    EXPECT_NE(out.find(Cat(kReadingCounter, "    3"), reading), std::string::npos) << out;
-    const std::size_t last_counter = out.rfind(Cat(kWritingCounter, "    3"));
-    ASSERT_NE(last_counter, std::string::npos) << out;
-    EXPECT_NE(out.find("Processed Records = 3\r\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("Saved Records     = 3\r\n"), std::string::npos) << out;
+    const std::string_view locale = c.terminal.locale;
+    const std::size_t columns = c.terminal.columns;
+    const int rows = c.terminal.rows;
+    const bool on_screen = !c.stdout_to_file;
+    // Each line takes one row.
+    std::vector<std::string> above;
+    if (on_screen) Append(above, Shown(kBanner, locale, columns));
+    above.push_back("");  // the screen console's empty line after the banner
+    if (on_screen) Append(above, Shown(Summary(true, false), locale, columns));
+    ExpectCountersThenStatistics(out, c.terminal, above, on_screen);
+
+    ScreenModel screen(static_cast<int>(columns), rows);
+    screen.Feed(out);
+    EXPECT_EQ(screen.wraps, 0) << "a line went past the window's edge";
+    EXPECT_TRUE(screen.unknown.empty()) << screen.unknown.front();
+    EXPECT_TRUE(screen.cursor_visible());
+    if (locale == "C") {
+      EXPECT_TRUE(AllAscii(out)) << "code page 437 bytes on an ASCII terminal";
+    }
+    if (c.stdout_to_file) {
+      EXPECT_EQ(out.find("\x1b[2J"), std::string::npos) << "the screen was cleared";
+      // Whole lines in the locale's codeset, whatever the window's width.
+      std::string expected;
+      for (const auto& lines : {kBanner, Summary(true, false), Statistics(3, 3)}) {
+        for (const std::string& line : lines) expected += Shown(line, locale) + "\n";
+      }
+      EXPECT_EQ(ReadFile(elsewhere / "stdout"), expected);
+    }
 
     // Hidden by the options step, before the counters; shown by the end of
     // the run, after them.
     EXPECT_EQ(CursorEvents(out), "lh");
-    EXPECT_LT(out.find(kHide), reading);
-    EXPECT_GT(out.rfind(kShow), last_counter);
+    EXPECT_LT(out.find(kHide), out.find(kReadingLabel));
+    EXPECT_GT(out.rfind(kShow), out.rfind(kClearToEnd));
 
     EXPECT_EQ(ReadFile(dir / "OPER.NEW"), e.oper_new);
     EXPECT_FALSE(Exists(dir / "OPER.BIN"));
+  }
+}
+
+TEST(PtyRun, PlainLinesOnADumbTerminal) {
+  static constexpr struct {
+    const char* what;
+    unsigned short columns;
+    bool auto_mode;
+    std::string_view keys;
+  } kCases[] = {
+      {"/A at 80 columns", 80, true, ""},
+      {"a wrong key, then y, at 40 columns", 40, false, "xy"},
+  };
+  const SmallExport e = MakeSmallExport();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir / "OPER.ASC", e.asc);
+    PtyChild child(dir.path, {c.auto_mode ? "/A" : "/L"}, Terminal{"C", "dumb", c.columns, 25});
+    ASSERT_TRUE(child.started());
+    const std::string prompt = Shown(kPrompt, "C", c.columns);
+    std::size_t prompt_at = 0;
+    for (std::size_t i = 0; i < c.keys.size(); ++i) {
+      const std::string expected = i == 0 ? prompt : Cat(prompt, "\a");
+      ASSERT_TRUE(child.WaitFor(expected, prompt_at)) << "prompt " << i + 1 << " missing; got:\n" << child.output();
+      prompt_at = child.output().find(expected, prompt_at) + expected.size();
+      ASSERT_TRUE(child.WaitForKeyMode()) << "the terminal never left canonical mode";
+      child.Type(c.keys.substr(i, 1));
+    }
+    const ChildEnd end = child.Finish();
+    const std::string& out = child.output();
+    ASSERT_FALSE(end.timed_out) << "talsift did not end; it wrote:\n" << out;
+    EXPECT_EQ(end.exit_code, 0);
+
+    // No control but the line ends and the tone: the lines one below the
+    // other, the counters once with their final counts.
+    std::string expected;
+    const auto standard_output = [&](const std::vector<std::string>& lines) {
+      for (const std::string& line : lines) expected += Shown(line, "C", c.columns) + "\r\n";
+    };
+    // The screen console's CR LF, whose LF the terminal turns into CR LF.
+    constexpr std::string_view kScreenLineEnd = "\r\r\n";
+    standard_output(kBanner);
+    expected += kScreenLineEnd;
+    standard_output(Summary(c.auto_mode, !c.auto_mode));
+    if (!c.keys.empty()) {
+      expected += prompt;
+      for (std::size_t i = 1; i < c.keys.size(); ++i) expected += Cat(kScreenLineEnd, prompt, "\a");
+      expected += kScreenLineEnd;
+    }
+    for (const std::string& row : {CounterRow(kReadingLabel, 3), CounterRow(kWritingLabel, 3)}) {
+      expected += Shown(row, "C", c.columns);
+      expected += kScreenLineEnd;
+    }
+    standard_output(Statistics(3, 3));
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(ReadFile(dir / "OPER.NEW"), e.oper_new);
   }
 }
 
@@ -369,11 +780,13 @@ TEST(PtyPreview, ChartFillsTheTerminalsWidthInTheLocalesCharacters) {
     unsigned short columns;
     std::size_t bar;  // the columns left for the longest bar
     std::string_view block;
+    std::string_view end;  // of the bar's line
   } kCases[] = {
-      {"C", 80, 35, "#"},
-      {"C", 120, 75, "#"},
-      {"C.UTF-8", 100, 55, "\xE2\x96\x88"},
-      {"C.UTF-8", 30, 10, "\xE2\x96\x88"},  // never fewer than 10
+      {"C", 80, 35, "#", "         3  <- Max_Age 20"},
+      {"C", 120, 75, "#", "         3  <- Max_Age 20"},
+      {"C.UTF-8", 100, 55, "\xE2\x96\x88", "         3  <- Max_Age 20"},
+      // Never fewer than 10; the line is cut at the window's edge.
+      {"C.UTF-8", 30, 10, "\xE2\x96\x88", "  "},
   };
   const SmallExport e = MakeSmallExport();
   for (const auto& c : kCases) {
@@ -384,7 +797,7 @@ TEST(PtyPreview, ChartFillsTheTerminalsWidthInTheLocalesCharacters) {
     }
     TempDir dir;
     WriteFile(dir / "OPER.ASC", e.asc);
-    PtyChild child(dir.path, {"--preview"}, c.locale, c.columns);
+    PtyChild child(dir.path, {"--preview"}, Terminal{c.locale, "xterm", c.columns, 25});
     ASSERT_TRUE(child.started());
     const ChildEnd end = child.Finish();
     const std::string& out = child.output();
@@ -392,44 +805,45 @@ TEST(PtyPreview, ChartFillsTheTerminalsWidthInTheLocalesCharacters) {
     EXPECT_EQ(end.exit_code, 0);
     std::string bar;
     for (std::size_t i = 0; i < c.bar; ++i) bar += c.block;
-    const std::string want = "\r\n       0-29 days  " + bar + "         3  <- Max_Age 20\r\n";
+    const std::string want = "\r\n       0-29 days  " + bar + std::string(c.end) + "\r\n";
     EXPECT_TRUE(out.ends_with(want)) << out;
     EXPECT_EQ(out.find('\x1b'), std::string::npos) << "no screen control: " << out;
     EXPECT_EQ(std::filesystem::directory_iterator(dir.path)->path().filename(), "OPER.ASC");
   }
 }
 
-// Lines on standard error reach the same terminal and move its cursor down
-// a row each: the counters must still land on the rows of their labels, one
-// row lower for each line above them, and not on the summary.
+// Lines on standard error reach the same terminal and move its cursor down,
+// a row for each line and more for one that wraps at the window's edge: the
+// counters must still land on the rows of their labels, below the lines,
+// and never on the summary or a warning.
 TEST(PtyRun, WarningsOnTheTerminalMoveTheCountersDown) {
+  static constexpr Terminal kTerminals[] = {{"C", "xterm", 80, 25}, {"C", "xterm", 40, 12}};
   SmallExport e = MakeSmallExport();
   e.asc = "UNLOAD OPER of the host in M\xC3\xBCnchen\r\n" + e.asc;  // a UTF-8 preamble line
-  TempDir dir;
-  WriteFile(dir / "OPER.ASC", e.asc);
-  PtyChild child(dir.path, {"/A", "/X"});
-  ASSERT_TRUE(child.started());
-  const ChildEnd end = child.Finish();
-  const std::string& out = child.output();
-  ASSERT_FALSE(end.timed_out) << "talsift did not end; it wrote:\n" << out;
-  EXPECT_EQ(end.exit_code, 0);
+  for (const Terminal& terminal : kTerminals) {
+    SCOPED_TRACE(std::to_string(terminal.columns) + "x" + std::to_string(terminal.rows));
+    TempDir dir;
+    WriteFile(dir / "OPER.ASC", e.asc);
+    PtyChild child(dir.path, {"/A", "/X"}, terminal);
+    ASSERT_TRUE(child.started());
+    const ChildEnd end = child.Finish();
+    const std::string& out = child.output();
+    ASSERT_FALSE(end.timed_out) << "talsift did not end; it wrote:\n" << out;
+    EXPECT_EQ(end.exit_code, 0);
 
-  // Row 5 is the empty screen line, row 6 the option warning, rows 7 to 15
-  // the summary, row 16 the encoding warning: the labels are rows 17 and 18.
-  const std::size_t option = out.find("talsift: /X: not an option, ignored\r\n");
-  const std::size_t summary = out.find("Report_Mode  = OFF");
-  const std::size_t encoding = out.find("talsift: OPER.ASC looks UTF-8 encoded");
-  const std::size_t reading = out.find(kReadingLabel);
-  ASSERT_NE(option, std::string::npos) << out;
-  ASSERT_NE(encoding, std::string::npos) << out;
-  EXPECT_LT(option, summary);
-  EXPECT_LT(summary, encoding);
-  EXPECT_LT(encoding, reading);
-  EXPECT_NE(out.find(Cat("\x1b[17;31H", "    3"), reading), std::string::npos) << out;
-  EXPECT_NE(out.find(Cat("\x1b[18;31H", "    3"), reading), std::string::npos) << out;
-  EXPECT_EQ(out.find(kReadingCounter), std::string::npos) << out;
-  EXPECT_EQ(out.find(kWritingCounter), std::string::npos) << out;
-  EXPECT_EQ(ReadFile(dir / "OPER.NEW"), e.oper_new);
+    // The option warning below the empty screen line, before the summary;
+    // the encoding warning after it, before the counters.
+    const std::size_t columns = terminal.columns;
+    std::vector<std::string> above = Shown(kBanner, "C", columns);
+    above.push_back("");
+    Append(above, Wrapped("talsift: /X: not an option, ignored", columns));
+    Append(above, Shown(Summary(true, false), "C", columns));
+    Append(above, Wrapped("talsift: OPER.ASC looks UTF-8 encoded; the host writes code page 437, so columns may be "
+                          "shifted",
+                          columns));
+    ExpectCountersThenStatistics(out, terminal, above, true);
+    EXPECT_EQ(ReadFile(dir / "OPER.NEW"), e.oper_new);
+  }
 }
 
 TEST(PtyBreak, SignalMidRunShowsCursorAndLeavesNoNewFile) {
@@ -455,8 +869,8 @@ TEST(PtyBreak, SignalMidRunShowsCursorAndLeavesNoNewFile) {
     if (c.old_new != nullptr) WriteFile(dir / "OPER.NEW", c.old_new);
     PtyChild child(dir.path, {"/A"});
     ASSERT_TRUE(child.started());
-    const bool counting =
-        child.WaitFor(kReadingLabel) && child.WaitFor(kReadingCounter, child.output().find(kReadingLabel));
+    // The first counter drawn begins with a move back to the reading row.
+    const bool counting = child.WaitFor(kWritingLabel) && child.WaitFor("\x1b[", child.output().find(kWritingLabel));
     if (counting) child.Signal(c.signal);
     const ChildEnd end = child.Finish();
     const std::string& out = child.output();
@@ -486,11 +900,12 @@ TEST(PtyPrompt, KeysAtTheConfirmationPrompt) {
     int exit_code;
     bool runs_on;
     const char* cursor_events;
+    int cursor_row;  // where the shell's prompt comes, at column 1
   } kCases[] = {
-      {"lower-case y goes on", "y", 0, true, "lhlh"},
-      {"a wrong key rewrites the prompt and rings, then Y goes on", "xY", 0, true, "lhlh"},
-      {"lower-case n stops the run", "n", 0, false, "lhh"},
-      {"Ctrl-C at the prompt breaks the run", "\x03", 255, false, "lh"},
+      {"lower-case y goes on", "y", 0, true, "lhlh", kPromptRow + 4},
+      {"a wrong key rewrites the prompt and rings, then Y goes on", "xY", 0, true, "lhlh", kPromptRow + 4},
+      {"lower-case n stops the run", "n", 0, false, "lhh", kPromptRow},
+      {"Ctrl-C at the prompt breaks the run and ends the line", "\x03", 255, false, "lh", kPromptRow + 1},
   };
   const SmallExport e = MakeSmallExport();
   for (const auto& c : kCases) {
@@ -502,11 +917,17 @@ TEST(PtyPrompt, KeysAtTheConfirmationPrompt) {
 
     std::size_t prompt_at = 0;
     for (std::size_t i = 0; i < c.keys.size(); ++i) {
-      // The first prompt follows the cursor being shown; every rewrite starts
-      // at the prompt's own position and is followed by the tone.
-      const std::string expected = i == 0 ? Cat(kShow, kPrompt) : Cat(kPromptRow, kPrompt, "\a");
+      // The first prompt follows the cursor being shown; every rewrite is
+      // followed by the tone.
+      const std::string expected = i == 0 ? Cat(kShow, kPrompt) : Cat(kPrompt, "\a");
       ASSERT_TRUE(child.WaitFor(expected, prompt_at)) << "prompt " << i + 1 << " missing; got:\n" << child.output();
       prompt_at = child.output().find(expected, prompt_at) + expected.size();
+      // Each prompt stands alone in its row, the cursor behind it.
+      ScreenModel screen(80, 25);
+      screen.Feed(std::string_view(child.output()).substr(0, prompt_at));
+      EXPECT_EQ(screen.Rows().at(kPromptRow), TrimmedRight(kPrompt)) << "prompt " << i + 1;
+      EXPECT_EQ(screen.row(), kPromptRow);
+      EXPECT_EQ(screen.column(), static_cast<int>(kPrompt.size()));
       ASSERT_TRUE(child.WaitForKeyMode()) << "the terminal never left canonical mode";
       // One key without echo, and nothing else changed: Ctrl-C still breaks.
       ExpectSameFlags("key mode", child.key_mode(), child.initial_mode(), ICANON | ECHO);
@@ -526,20 +947,72 @@ TEST(PtyPrompt, KeysAtTheConfirmationPrompt) {
 
     EXPECT_EQ(Occurrences(out, kPrompt), c.keys.size()) << out;
     EXPECT_EQ(CursorEvents(out), c.cursor_events);
+    ScreenModel screen(80, 25);
+    screen.Feed(out);
+    EXPECT_EQ(screen.row(), c.cursor_row);
+    EXPECT_EQ(screen.column(), 0) << "the shell's prompt must begin a line of its own";
+    EXPECT_TRUE(screen.unknown.empty()) << screen.unknown.front();
+    const std::vector<std::string> rows = screen.Rows();
     if (c.runs_on) {
       // Hidden again at once, and the prompt row cleared for the counters.
-      EXPECT_NE(out.find(Cat(kHide, kPromptRow, kClearToEnd), prompt_at), std::string::npos) << out;
+      ScreenModel before_counters(80, 25);
+      const std::size_t labels = out.find(kReadingLabel, prompt_at);
+      ASSERT_NE(labels, std::string::npos) << out;
+      before_counters.Feed(std::string_view(out).substr(0, labels));
+      EXPECT_FALSE(before_counters.cursor_visible());
+      EXPECT_EQ(before_counters.Rows().at(kPromptRow), "");
+      EXPECT_EQ(before_counters.row(), kPromptRow);
+      EXPECT_EQ(before_counters.column(), 0);
+      EXPECT_EQ(rows.at(kPromptRow), "");
+      EXPECT_EQ(rows.at(kPromptRow + 1), Statistics(3, 3).at(0));
       EXPECT_EQ(ReadFile(dir / "OPER.NEW"), e.oper_new);
       EXPECT_EQ(ReadFile(dir / "OPER.LST"), e.oper_lst);
     } else {
       EXPECT_TRUE(NewFilesIn(dir.path).empty());
     }
     if (c.exit_code == 0 && !c.runs_on) {
-      EXPECT_NE(out.find(Cat(kPromptRow, kClearToEnd), prompt_at), std::string::npos) << out;
+      EXPECT_EQ(rows.at(kPromptRow), "") << "the prompt row is cleared";
       ASSERT_TRUE(Exists(dir / "OPER.LST"));
       EXPECT_EQ(ReadFile(dir / "OPER.LST"), "");
       EXPECT_FALSE(Exists(dir / "OPER.BIN"));
       EXPECT_EQ(out.find(kReadingLabel), std::string::npos);
+    }
+    if (c.exit_code == 255) {
+      EXPECT_EQ(rows.at(kPromptRow), TrimmedRight(kPrompt)) << "the prompt stays above the shell's";
+    }
+  }
+}
+
+TEST(PtyPrompt, TypedAheadAnswerLeavesNothingForTheShell) {
+  static constexpr struct {
+    const char* what;
+    std::string_view keys;
+    bool runs_on;
+  } kCases[] = {
+      {"yes and Enter", "yes\r", true},
+      {"no and Enter", "no\r", false},
+  };
+  // After the run, the shell takes what is left in the terminal's input
+  // without waiting for more, between angle brackets.
+  const PtyExtras extras{.stdout_file = "", .then = "stty -icanon min 0 time 0; printf '<'; cat; printf '>'"};
+  const SmallExport e = MakeSmallExport();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir / "OPER.ASC", e.asc);
+    PtyChild child(dir.path, {"/L"}, Terminal{}, extras);
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.output();
+    ASSERT_TRUE(child.WaitForKeyMode()) << "the terminal never left canonical mode";
+    child.Type(c.keys);
+    const ChildEnd end = child.Finish();
+    const std::string& out = child.output();
+    ASSERT_FALSE(end.timed_out) << "the run did not end; it wrote:\n" << out;
+    EXPECT_TRUE(out.ends_with("<>")) << "left for the shell: " << out.substr(out.rfind('<'));
+    if (c.runs_on) {
+      EXPECT_EQ(ReadFile(dir / "OPER.NEW"), e.oper_new);
+    } else {
+      EXPECT_TRUE(NewFilesIn(dir.path).empty());
     }
   }
 }
@@ -552,27 +1025,32 @@ TEST(PtyPrompt, LockoutWarningsStandAboveTheSummary) {
   TempDir dir;
   WriteFile(dir / "OPER.ASC", e.asc);
   WriteFile(dir / "LOCKOUT.LST", "; not welcome\r\nDK9XY\r\n");
-  PtyChild child(dir.path, {"/E"});
+  const Terminal terminal;
+  PtyChild child(dir.path, {"/E"}, terminal);
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.WaitFor(Cat(kShow, kPrompt))) << child.output();
   ASSERT_TRUE(child.WaitForKeyMode());
+
+  std::vector<std::string> above = Shown(kBanner, "C");
+  above.push_back("");
+  above.push_back("talsift: LOCKOUT.LST line 1: not a callsign, skipped");
+  Append(above, Summary(false, false, true));
+  // The prompt one row lower than without the warning, the summary's last
+  // row left alone above it.
+  ScreenModel at_the_prompt(terminal.columns, terminal.rows);
+  at_the_prompt.Feed(child.output());
+  std::vector<std::string> prompting = above;
+  prompting.push_back(std::string(kPrompt));
+  EXPECT_EQ(at_the_prompt.Rows(), Window(prompting, terminal.rows));
+  EXPECT_EQ(at_the_prompt.row(), kPromptRow + 1);
+
   child.Type("y");
   const ChildEnd end = child.Finish();
   const std::string& out = child.output();
   ASSERT_FALSE(end.timed_out) << out;
   EXPECT_EQ(end.exit_code, 0);
-
-  const std::size_t warning = out.find("talsift: LOCKOUT.LST line 1: not a callsign, skipped\r\n");
-  ASSERT_NE(warning, std::string::npos) << out;
-  EXPECT_LT(out.find("          \xB3 TALSIFT"), warning) << out;
-  EXPECT_LT(warning, out.find("Report_Mode")) << out;
-  // One row lower than without the warning: the prompt row is 16, the
-  // counters' rows 16 and 17; row 15, the summary's last, is left alone.
-  const std::size_t prompt = out.find(kPrompt);
-  EXPECT_NE(out.find(Cat(kHide, "\x1b[16;1H", kClearToEnd), prompt), std::string::npos) << out;
-  EXPECT_NE(out.find("\x1b[16;31H", prompt), std::string::npos) << out;
-  EXPECT_NE(out.find("\x1b[17;31H", prompt), std::string::npos) << out;
-  EXPECT_EQ(out.find("\x1b[15;", prompt), std::string::npos) << out;
+  // The prompt's row becomes the reading row.
+  ExpectCountersThenStatistics(out, terminal, above, true);
   EXPECT_EQ(ReadFile(dir / "OPER.NEW"), e.oper_new);
 }
 
