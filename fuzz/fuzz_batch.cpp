@@ -7,12 +7,15 @@
 // console that answers no key and a fixed clock (22 Dec 2026, 14:05:09). The
 // files it leaves are held against what the option words and the rules of
 // the export format (rules.h) say they must be:
-//   - the exit code is 0, 1 after the help screen, 65 for an export without
-//     a column-title line; standard error ends in the hints of an unattended
+//   - the exit code is 0, 1 after the help screen, 64 without a terminal to
+//     answer the prompt, 65 for an export without a column-title line, 66
+//     without OPER.ASC; standard error ends in the hints of an unattended
 //     run (no terminal, no OPER.ASC) or the no-title stop, after lines about
 //     option words (every word that is no option among them), what /E says
 //     of LOCKOUT.LST and a line about an export that looks UTF-8, and holds
 //     nothing for a stop in the options;
+//   - a run that stops at the prompt leaves OPER.RPT as it was and makes no
+//     OPER.LST;
 //   - no OPER.BIN, no temporary OPER.NEW.*, no file that the options did not
 //     ask for; a run that stops before the record loop, or on an export
 //     without a column-title line, leaves OPER.NEW alone;
@@ -563,7 +566,11 @@ void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std:
     if (before == c.files.end()) return now == after.end();
     return now != after.end() && now->second == before->second;
   };
-  const int expected_code = e.outcome == Outcome::kHelp ? 1 : e.outcome == Outcome::kNoTitleLine ? 65 : 0;
+  const int expected_code = e.outcome == Outcome::kHelp            ? 1
+                            : e.outcome == Outcome::kNoTerminal    ? 64
+                            : e.outcome == Outcome::kNoTitleLine   ? 65
+                            : e.outcome == Outcome::kMissingExport ? 66
+                                                                   : 0;
   Require(code == expected_code, "exit code", std::to_string(code));
   CheckErrors(c, e, errors);
   for (const auto& [name, content] : after) {
@@ -602,13 +609,8 @@ void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std:
   const bool exclude_on = !LockoutOf(c, e).empty();
   if (!e.report) Require(unchanged("OPER.RPT"), "OPER.RPT changed without /R", "");
   if (e.outcome == Outcome::kNoTerminal) {
-    Require(after.count("OPER.LST") == (e.list ? 1u : 0u), "OPER.LST after a stop at the prompt", "");
-    if (e.list) Require(after.at("OPER.LST").empty(), "OPER.LST not empty after a stop at the prompt", "");
-    if (e.report) {
-      const std::vector<std::string_view> entries = CrLfLines(after.at("OPER.RPT"), "OPER.RPT");
-      CheckReportFrame(entries, e, exclude_on, after.at("OPER.RPT"));
-      Require(entries.size() == 5, "report entries after a stop at the prompt", after.at("OPER.RPT"));
-    }
+    Require(!after.count("OPER.LST"), "OPER.LST after a stop at the prompt", "");
+    Require(unchanged("OPER.RPT"), "OPER.RPT changed by a stop at the prompt", "");
     return;
   }
   if (e.outcome == Outcome::kNoTitleLine) {

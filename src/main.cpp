@@ -1,17 +1,28 @@
 // talsift: the real console and clock, the run sequence, the exit code.
+#include <cerrno>
+#include <cstdio>
+#include <new>
 #include <string_view>
 #include <vector>
 
 #include "console.h"
+#include "files.h"
 #include "run.h"
 #include "signals.h"
 #include "system_clock.h"
 
 int main(int argc, char** argv) {
+  // Before any file is opened, so that none can become standard output.
+  talsift::OpenClosedStandardStreams();
   talsift::InstallBreakHandlers();
-  std::vector<std::string_view> parameters(argv + 1, argv + argc);
-  talsift::SystemConsole console;
-  const talsift::SystemClock clock;
-  // The console's destructor gives a cursor hidden by the run back.
-  return talsift::RunTalsift(parameters, console, clock);
+  try {
+    std::vector<std::string_view> parameters(argv + 1, argv + argc);
+    talsift::SystemConsole console;
+    const talsift::SystemClock clock;
+    // The console's destructor gives a cursor hidden by the run back.
+    return talsift::RunTalsift(parameters, console, clock);
+  } catch (const std::bad_alloc&) {
+    std::fputs("talsift: out of memory\n", stderr);
+    return ENOMEM;
+  }
 }

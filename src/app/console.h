@@ -25,6 +25,9 @@ class Console {
  public:
   // Standard output: the text and a line end, flushed at once.
   virtual void WriteConsoleLine(std::string_view text) = 0;
+  // The error number of the first line that could not be written to
+  // standard output, 0 while every line got out.
+  virtual int OutputError() const { return 0; }
 
   // Screen console: 1-based columns and rows. A row keeps its number when
   // the screen scrolls, so it may be greater than the window's height; rows
@@ -93,6 +96,7 @@ class WindowsConsole final : public Console {
   WindowsConsole& operator=(const WindowsConsole&) = delete;
 
   void WriteConsoleLine(std::string_view text) override;
+  int OutputError() const override { return output_error_; }
   void ClearScreen() override;
   void GotoXY(int column, int row) override;
   int WhereX() const override;
@@ -122,6 +126,7 @@ class WindowsConsole final : public Console {
   void* screen_ = nullptr;  // CONOUT$, or none
   void* keys_ = nullptr;    // CONIN$, or none
   bool stdout_on_screen_ = false;
+  int output_error_ = 0;
   bool convert_ = false;          // the code page stayed as it was
   unsigned saved_code_page_ = 0;  // 0: nothing to give back
   unsigned short saved_attributes_ = 7;
@@ -150,6 +155,7 @@ class TerminalConsole final : public Console {
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
   void WriteConsoleLine(std::string_view text) override;
+  int OutputError() const override { return output_error_; }
   void ClearScreen() override;
   void GotoXY(int column, int row) override;
   int WhereX() const override { return column_; }
@@ -179,6 +185,7 @@ class TerminalConsole final : public Console {
   ConsoleCharset charset_;
   int tty_ = -1;
   bool stdout_on_screen_ = false;
+  int output_error_ = 0;
   bool plain_ = false;
   bool linux_console_ = false;
   bool cursor_hidden_ = false;

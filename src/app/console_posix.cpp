@@ -22,15 +22,17 @@ namespace talsift {
 
 namespace {
 
-void WriteAll(int fd, std::string_view bytes) {
+// 0, or the error number of the write that failed.
+int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return;  // the console has no error report of its own
+      return errno;
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  return 0;
 }
 
 const char* LocaleCodeset() {
@@ -99,7 +101,8 @@ void TerminalConsole::WriteConsoleLine(std::string_view text) {
   // last column.
   charset_.Append(text, stdout_on_screen_ ? Room() : std::string_view::npos, line);
   line.push_back('\n');
-  WriteAll(STDOUT_FILENO, line);
+  const int error = WriteAll(STDOUT_FILENO, line);
+  if (output_error_ == 0) output_error_ = error;
   if (stdout_on_screen_) {
     ++row_;
     column_ = 1;

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -32,14 +33,27 @@ HANDLE OpenConsole(const char* name) {
   return h == INVALID_HANDLE_VALUE ? nullptr : h;
 }
 
-void WriteAll(HANDLE handle, const char* bytes, std::size_t size) {
+// 0, or an error number for the write that failed.
+int WriteAll(HANDLE handle, const char* bytes, std::size_t size) {
   while (size > 0) {
     DWORD written = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1 << 20));
-    if (!WriteFile(handle, bytes, chunk, &written, nullptr) || written == 0) return;  // no error report of its own
+    if (!WriteFile(handle, bytes, chunk, &written, nullptr) || written == 0) {
+      switch (GetLastError()) {
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+          return ENOSPC;
+        case ERROR_BROKEN_PIPE:
+        case ERROR_NO_DATA:
+          return EPIPE;
+        default:
+          return EIO;
+      }
+    }
     bytes += written;
     size -= written;
   }
+  return 0;
 }
 
 // Some consoles report a size outside 1..100 (wine reports 0); such a cursor
@@ -142,7 +156,8 @@ void WindowsConsole::WriteConsoleLine(std::string_view text) {
   if (!stdout_on_screen_) {
     std::string line(text);
     line.push_back('\n');
-    WriteAll(out, line.data(), line.size());
+    const int error = WriteAll(out, line.data(), line.size());
+    if (output_error_ == 0) output_error_ = error;
     return;
   }
   std::string line(text.substr(0, Room()));

@@ -1,13 +1,29 @@
-// The buffering of output files, the same on every platform; opening,
-// finishing and abandoning them are the platform's (files_posix.cpp,
-// files_windows.cpp).
+// The buffering of output files and the temporary-name pattern, the same on
+// every platform; opening, finishing and abandoning them are the
+// platform's (files_posix.cpp, files_windows.cpp).
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "files.h"
+#include "files_internal.h"
 
 namespace talsift {
+
+bool IsTemporaryName(std::string_view candidate, std::string_view name) {
+  if (candidate.size() != name.size() + 1 + kTemporarySuffixLength) return false;
+  if (!candidate.starts_with(name) || candidate[name.size()] != '.') return false;
+  const std::string_view suffix = candidate.substr(name.size() + 1);
+  return std::all_of(suffix.begin(), suffix.end(),
+                     [](char c) { return std::strchr(kTemporaryAlphabet, c) != nullptr && c != '\0'; });
+}
+
+std::string TemporaryName(std::string_view name, const unsigned char (&random)[kTemporarySuffixLength]) {
+  std::string temporary(name);
+  temporary.push_back('.');
+  for (unsigned char r : random) temporary.push_back(kTemporaryAlphabet[r % (sizeof kTemporaryAlphabet - 1)]);
+  return temporary;
+}
 
 OutputFile::OutputFile(std::string name, std::string temporary, int fd, unsigned mode)
     : name_(std::move(name)), temporary_(std::move(temporary)), fd_(fd), mode_(mode), buffer_(new char[kBufferSize]) {}

@@ -1,9 +1,13 @@
-// The data files in the working directory: existence tests, erasing, the
-// input reader and the buffered output files. A file operation that must end
-// the run throws FileError; every orderly stop throws RunStop.
+// The data files in the working directory: the run's lock on it, existence
+// tests, erasing, the input reader and the buffered output files. No output
+// is ever written through a link: a name is opened without following one,
+// or replaced by a rename, which replaces a link instead of following it. A
+// file operation that must end the run throws FileError; every orderly stop
+// throws RunStop.
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,8 +16,8 @@
 
 namespace talsift {
 
-// Ends the run with exit code `error` (the system's error number) after one
-// line on standard error naming the file.
+// Ends the run with the system's error number `error` (EPERM as 77) after
+// one line on standard error naming the file.
 struct FileError {
   std::string file;
   int error;
@@ -24,25 +28,64 @@ struct RunStop {
   int exit_code;
 };
 
-// True when the file can be opened for reading and writing.
+// Opens each of standard input, output and error that is closed on the null
+// device, so that no data file can take its place. First thing of all.
+void OpenClosedStandardStreams();
+
+enum class DirectoryLock {
+  kLocked,      // this run holds it until the process ends, however it ends
+  kBusy,        // another run holds it
+  kNotPossible  // the file system has no locks; the run goes on without
+};
+
+// Opens the working directory, which every later file operation then works
+// relative to, and takes the run's lock on it. For kNotPossible, `error`
+// says why.
+DirectoryLock LockWorkingDirectory(int& error);
+
+// Removes the temporary files of `name` (as OutputFile::Replacing makes
+// them) that a killed run left behind. Nothing else of that name is touched;
+// a leftover that cannot be removed is named on `warnings`.
+void RemoveLeftoverTemporaries(const char* name, std::FILE* warnings);
+
+// True when the name is a regular file (not a link) that can be opened for
+// reading and writing.
 bool FileExists(const char* name);
-// True when the file can be opened for reading (a directory cannot).
+// True when the name is, or links to, a regular file that can be read.
 bool FileReadable(const char* name);
-// Erases the file when FileExists finds it; a failed erase is a FileError.
+// Erases the name when it is a file that FileExists finds, or a link, FIFO,
+// socket or device (never written to, only removed); a directory is left
+// alone. A failed erase is a FileError.
 void DeleteIfExists(const char* name);
 
 // The calls behind OPER.RPT, which stays open from its first entry to the
-// end of the run. On failure they give -1 or false, with errno set.
-// Opens the file for appending; with create, it is created or cut to zero.
-int OpenForAppend(const char* name, bool create);
-// Writes all of the bytes.
+// end of the run. Opens the file for appending, or creates it (created is
+// then true) when the name is free. An existing name is opened only when it
+// is a regular file with no other link and no link itself; otherwise -1 with
+// `refused` saying what stands there. Other failures give -1 with errno set.
+int OpenForAppend(const char* name, bool& created, std::string& refused);
+// Writes all of the bytes; false with errno set on failure.
 bool WriteWhole(int fd, std::string_view bytes);
 void CloseFile(int fd);
 
-// An input file, read unbuffered; a read error is a FileError.
+// Why an input file cannot be used: the system's error number (ENOENT when
+// there is none, or a link to nothing) and the text for standard error, the
+// system's ("Permission denied") or what stands there ("Is a directory").
+struct InputProblem {
+  int error = 0;
+  std::string cause;
+};
+
+// An input file, read unbuffered; a read error is a FileError. It is opened
+// without blocking and only when it is, or links to, a regular file: a FIFO
+// or a device is never opened at all.
 class InputFile final : public ByteSource {
  public:
-  explicit InputFile(const char* name);  // a failed open is a FileError
+  // Nothing when the file cannot be used; problem says why.
+  static std::unique_ptr<InputFile> Open(const char* name, InputProblem& problem);
+  // The same for a caller that cannot go on without the file: a failure is
+  // a FileError.
+  explicit InputFile(const char* name);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -56,19 +99,25 @@ class InputFile final : public ByteSource {
   void SeekTo(std::uint64_t position) override;  // a failure is a FileError
 
  private:
+  InputFile(std::string name, int fd) : name_(std::move(name)), fd_(fd) {}
+  static int OpenDescriptor(const char* name, InputProblem& problem);
+
   std::string name_;
   int fd_ = -1;
 };
 
-// A buffered text output file. Commit finishes it and reports every failure;
-// an output file destroyed without Commit is abandoned (a replacing file's
+// A buffered output file. Commit finishes it and reports every failure; an
+// output file destroyed without Commit is abandoned (a replacing file's
 // temporary is removed, the old file stays as it was).
 class OutputFile {
  public:
-  // Created anew (an existing file is cut to zero length) under its name.
+  // Created anew under its name: whatever stands there (a link included) is
+  // removed first, then the file is created exclusively.
   static std::unique_ptr<OutputFile> Create(const char* name);
   // Written to a temporary file beside it and renamed to name by Commit, so
-  // that an existing file stays untouched until the new one is complete.
+  // that an existing file stays untouched until the new one is complete. The
+  // new file gets the old one's permissions, without the set-id and sticky
+  // bits, and for a run as root also its owner and group.
   static std::unique_ptr<OutputFile> Replacing(const char* name);
 
   ~OutputFile();
@@ -81,6 +130,10 @@ class OutputFile {
     Write(text);
     Write("\r\n");
   }
+  // Everything up to the rename: written out, given its mode, flushed to
+  // disk and closed. The name still shows the old file.
+  void Finish();
+  // Finish, when not done yet, then the rename.
   void Commit();
 
  private:
@@ -89,11 +142,15 @@ class OutputFile {
   [[noreturn]] void Fail(int error);
 
   std::string name_;
-  std::string temporary_;  // empty for a file written under its own name
+  std::string temporary_;  // empty for a file written under its own name, or once renamed
   int fd_;
   // What a replacing file keeps of the one it replaces: on Unix the
-  // permissions, on Windows the read-only attribute.
+  // permissions (and owner and group, or -1), on Windows the read-only
+  // attribute.
   unsigned mode_;
+  long owner_ = -1, group_ = -1;
+  int slot_ = -1;  // the temporary's entry with the break handler
+  bool finished_ = false;
   static constexpr std::size_t kBufferSize = 1 << 18;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;

@@ -1,20 +1,35 @@
 // Data files through POSIX calls, with every failure that matters reported.
-#include "files.h"
-
+//
+// Every name is looked up relative to the one descriptor of the working
+// directory that the run locks. Outputs are opened with O_NOFOLLOW and
+// O_NONBLOCK, and what an open gave is checked on the descriptor (fstat),
+// never by a second look-up of the name.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
+#include "files.h"
+#include "files_internal.h"
 #include "signals.h"
 
 namespace talsift {
 
 namespace {
+
+constexpr int kTemporaryAttempts = 100;
+
+// The working directory as the run locked it; before that (and in the unit
+// tests, which change directories) the current directory by name.
+int work_dir = AT_FDCWD;
 
 unsigned PlainCreateMode() {
   const mode_t mask = umask(0);
@@ -22,35 +37,161 @@ unsigned PlainCreateMode() {
   return 0666u & ~static_cast<unsigned>(mask);
 }
 
+// What stands under a name that is no regular file, as standard error says it.
+const char* KindText(mode_t mode) {
+  if (S_ISDIR(mode)) return std::strerror(EISDIR);
+  if (S_ISLNK(mode)) return "Is a symbolic link, not written through";
+  if (S_ISFIFO(mode)) return "Is a FIFO, not a regular file";
+  if (S_ISSOCK(mode)) return "Is a socket, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "Is a device, not a regular file";
+  return "Is not a regular file";
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes whatever but a directory stands under the name; nothing there is
+// no failure.
+void RemoveName(const char* name) {
+  if (unlinkat(work_dir, name, 0) == 0 || errno == ENOENT) return;
+  throw FileError{name, errno};
+}
+
+void RandomBytes(unsigned char (&bytes)[kTemporarySuffixLength]) {
+  if (getentropy(bytes, sizeof bytes) == 0) return;
+  // No entropy to be had: the name need only be hard to guess, and an
+  // existing one is never taken (O_EXCL).
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  unsigned long long x = static_cast<unsigned long long>(now.tv_nsec) ^
+                         (static_cast<unsigned long long>(getpid()) << 32) ^ static_cast<unsigned long long>(rand());
+  for (unsigned char& b : bytes) {
+    x = x * 6364136223846793005ull + 1442695040888963407ull;
+    b = static_cast<unsigned char>(x >> 56);
+  }
+}
+
 }  // namespace
+
+void OpenClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free descriptor is the closed one.
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) close(null);
+  }
+}
+
+DirectoryLock LockWorkingDirectory(int& error) {
+  // A process runs one run at a time: a later run (of a test harness) lets
+  // go of the directory of the one before.
+  if (work_dir != AT_FDCWD) close(work_dir);
+  work_dir = AT_FDCWD;
+  int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#ifdef O_PATH
+  // A directory that may be entered but not listed: names still resolve
+  // through a path descriptor, but it cannot be locked.
+  if (fd < 0 && errno == EACCES) {
+    error = errno;
+    fd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) work_dir = fd;
+    return DirectoryLock::kNotPossible;
+  }
+#endif
+  if (fd < 0) {
+    error = errno;
+    return DirectoryLock::kNotPossible;
+  }
+  work_dir = fd;
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return DirectoryLock::kBusy;
+    error = errno;
+    return DirectoryLock::kNotPossible;
+  }
+  return DirectoryLock::kLocked;
+}
+
+void RemoveLeftoverTemporaries(const char* name, std::FILE* warnings) {
+  const int fd = openat(work_dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;  // a directory that cannot be listed has none to find
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    close(fd);
+    return;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    if (!IsTemporaryName(entry->d_name, name)) continue;
+    struct stat info {};
+    if (fstatat(work_dir, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (unlinkat(work_dir, entry->d_name, 0) != 0 && errno != ENOENT && warnings != nullptr) {
+      std::fprintf(warnings, "talsift: %s: %s\n", entry->d_name, std::strerror(errno));
+    }
+  }
+  closedir(dir);
+}
 
 bool FileExists(const char* name) {
   if (name == nullptr || *name == '\0') return false;
-  const int fd = open(name, O_RDWR | O_CLOEXEC);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
-}
-
-bool FileReadable(const char* name) {
-  if (name == nullptr || *name == '\0') return false;
-  const int fd = open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  // A directory opens for reading too, but holds no lines: it is no file.
+  // A FIFO or a device is not even opened: an open may block or act.
   struct stat info {};
-  const bool is_file = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+  if (fstatat(work_dir, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return false;
+  const int fd = openat(work_dir, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool is_file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   close(fd);
   return is_file;
 }
 
-void DeleteIfExists(const char* name) {
-  if (!FileExists(name)) return;
-  if (unlink(name) != 0) throw FileError{name, errno};
+bool FileReadable(const char* name) {
+  if (name == nullptr || *name == '\0') return false;
+  InputProblem ignored;
+  return InputFile::Open(name, ignored) != nullptr;
 }
 
-int OpenForAppend(const char* name, bool create) {
-  if (create) return open(name, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
-  return open(name, O_WRONLY | O_APPEND | O_CLOEXEC);
+void DeleteIfExists(const char* name) {
+  struct stat info {};
+  if (fstatat(work_dir, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode)) return;
+  if (S_ISREG(info.st_mode) && !FileExists(name)) return;
+  if (unlinkat(work_dir, name, 0) != 0 && errno != ENOENT) throw FileError{name, errno};
+}
+
+int OpenForAppend(const char* name, bool& created, std::string& refused) {
+  created = false;
+  refused.clear();
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  struct stat named {};
+  if (fstatat(work_dir, name, &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) return -1;
+    const int fd = openat(work_dir, name, kFlags | O_CREAT | O_EXCL, 0666);
+    created = fd >= 0;
+    return fd;
+  }
+  if (!S_ISREG(named.st_mode)) {
+    // A directory is refused by the system's own word, as ever.
+    if (S_ISDIR(named.st_mode)) {
+      errno = EISDIR;
+      return -1;
+    }
+    refused = KindText(named.st_mode);
+    return -1;
+  }
+  const int fd = openat(work_dir, name, kFlags);
+  if (fd < 0) return -1;
+  struct stat opened {};
+  if (fstat(fd, &opened) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  if (!S_ISREG(opened.st_mode) || !SameFile(named, opened) || opened.st_nlink != 1) {
+    refused = !S_ISREG(opened.st_mode) ? KindText(opened.st_mode)
+              : opened.st_nlink != 1   ? "Has another hard link, not written to"
+                                       : "Was replaced while it was opened, not written to";
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 bool WriteWhole(int fd, std::string_view bytes) {
@@ -67,16 +208,43 @@ bool WriteWhole(int fd, std::string_view bytes) {
 
 void CloseFile(int fd) { close(fd); }
 
-InputFile::InputFile(const char* name) : name_(name), fd_(open(name, O_RDONLY | O_CLOEXEC)) {
-  if (fd_ < 0) throw FileError{name_, errno};
-  // A directory opens for reading here, and only the first read would fail:
-  // refused now, before the run has created any output file.
-  struct stat info {};
-  if (fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
-    close(fd_);
-    fd_ = -1;
-    throw FileError{name_, EISDIR};
+int InputFile::OpenDescriptor(const char* name, InputProblem& problem) {
+  // A link is followed: the sysop may link OPER.ASC to the host's export.
+  // What it leads to must be a regular file before it is opened at all.
+  struct stat named {};
+  if (fstatat(work_dir, name, &named, 0) != 0) {
+    problem = {errno, std::strerror(errno)};
+    return -1;
   }
+  if (!S_ISREG(named.st_mode)) {
+    problem = {S_ISDIR(named.st_mode) ? EISDIR : EINVAL, KindText(named.st_mode)};
+    return -1;
+  }
+  const int fd = openat(work_dir, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    problem = {errno, std::strerror(errno)};
+    return -1;
+  }
+  struct stat opened {};
+  if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    problem = {EINVAL, KindText(opened.st_mode)};
+    close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+std::unique_ptr<InputFile> InputFile::Open(const char* name, InputProblem& problem) {
+  const int fd = OpenDescriptor(name, problem);
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<InputFile>(new InputFile(name, fd));
+}
+
+InputFile::InputFile(const char* name) : name_(name) {
+  InputProblem problem;
+  fd_ = OpenDescriptor(name, problem);
+  if (fd_ < 0) throw FileError{name_, problem.error};
 }
 
 InputFile::~InputFile() {
@@ -109,7 +277,8 @@ void InputFile::SeekTo(std::uint64_t position) {
 }
 
 std::unique_ptr<OutputFile> OutputFile::Create(const char* name) {
-  const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  RemoveName(name);
+  const int fd = openat(work_dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) throw FileError{name, errno};
   return std::unique_ptr<OutputFile>(new OutputFile(name, "", fd, 0));
 }
@@ -117,52 +286,73 @@ std::unique_ptr<OutputFile> OutputFile::Create(const char* name) {
 std::unique_ptr<OutputFile> OutputFile::Replacing(const char* name) {
   // The new file keeps the permissions of the one it replaces, or gets those
   // of a plainly created file: a host reading it under another user must not
-  // be locked out by the temporary file's 0600.
+  // be locked out by the temporary file's 0600. Only a regular file counts;
+  // a link is replaced like anything else, never looked through.
   struct stat old {};
-  const unsigned mode = stat(name, &old) == 0 ? static_cast<unsigned>(old.st_mode & 07777) : PlainCreateMode();
-  std::string pattern = std::string(name) + ".XXXXXX";
+  const bool had_file = fstatat(work_dir, name, &old, AT_SYMLINK_NOFOLLOW) == 0;
+  // A rename cannot replace a directory: refused before anything is written.
+  if (had_file && S_ISDIR(old.st_mode)) throw FileError{name, EISDIR};
+  const bool keep = had_file && S_ISREG(old.st_mode);
+  const unsigned mode = keep ? static_cast<unsigned>(old.st_mode & 0777) : PlainCreateMode();
   BreakSignalsBlocked blocked;
-  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) throw FileError{name, errno};
-  RegisterTemporaryFile(pattern.c_str());
-  return std::unique_ptr<OutputFile>(new OutputFile(name, pattern, fd, mode));
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    unsigned char random[kTemporarySuffixLength];
+    RandomBytes(random);
+    std::string temporary = TemporaryName(name, random);
+    const int fd =
+        openat(work_dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      throw FileError{name, errno};
+    }
+    std::unique_ptr<OutputFile> file(new OutputFile(name, std::move(temporary), fd, mode));
+    file->slot_ = RegisterTemporaryFile(file->temporary_.c_str());
+    // Only root may give a file away; the owner is kept only where it
+    // differs from the one the temporary file got.
+    struct stat made {};
+    if (keep && geteuid() == 0 && fstat(fd, &made) == 0 && (made.st_uid != old.st_uid || made.st_gid != old.st_gid)) {
+      file->owner_ = static_cast<long>(old.st_uid);
+      file->group_ = static_cast<long>(old.st_gid);
+    }
+    return file;
+  }
+  throw FileError{name, EEXIST};
 }
 
 OutputFile::~OutputFile() {
-  if (fd_ < 0) return;
-  close(fd_);
+  if (fd_ >= 0) close(fd_);
   if (!temporary_.empty()) {
     BreakSignalsBlocked blocked;
-    unlink(temporary_.c_str());
-    ClearTemporaryFile();
+    unlinkat(work_dir, temporary_.c_str(), 0);
+    ClearTemporaryFile(slot_);
   }
 }
 
-void OutputFile::Commit() {
+void OutputFile::Finish() {
+  if (finished_) return;
   Flush();
   if (!temporary_.empty()) {
+    // The owner first: a change of owner may clear permission bits.
+    if (owner_ >= 0 && fchown(fd_, static_cast<uid_t>(owner_), static_cast<gid_t>(group_)) != 0) {
+      std::fprintf(stderr, "talsift: %s: the owner of the old file is not kept: %s\n", name_.c_str(),
+                   std::strerror(errno));
+    }
     if (fchmod(fd_, mode_) != 0) Fail(errno);
     if (fsync(fd_) != 0) Fail(errno);
   }
   const int fd = fd_;
   fd_ = -1;
-  if (close(fd) != 0) {
-    const int error = errno;
-    if (!temporary_.empty()) {
-      unlink(temporary_.c_str());
-      ClearTemporaryFile();
-    }
-    Fail(error);
-  }
+  if (close(fd) != 0) Fail(errno);
+  finished_ = true;
+}
+
+void OutputFile::Commit() {
+  Finish();
   if (temporary_.empty()) return;
   BreakSignalsBlocked blocked;
-  if (rename(temporary_.c_str(), name_.c_str()) != 0) {
-    const int error = errno;
-    unlink(temporary_.c_str());
-    ClearTemporaryFile();
-    Fail(error);
-  }
-  ClearTemporaryFile();
+  if (renameat(work_dir, temporary_.c_str(), work_dir, name_.c_str()) != 0) Fail(errno);
+  ClearTemporaryFile(slot_);
+  temporary_.clear();
 }
 
 }  // namespace talsift

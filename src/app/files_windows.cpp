@@ -14,10 +14,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "files.h"
+#include "files_internal.h"
 #include "signals.h"
 
 namespace talsift {
@@ -80,47 +83,156 @@ bool IsDirectory(const char* name) {
 // error names what is really wrong, as on Unix.
 int OpenErrno(const char* name) { return IsDirectory(name) ? EISDIR : errno; }
 
-int Open(const char* name, int flags) { return _open(name, flags | kOpenFlags, kCreateMode); }
+int OpenFile(const char* name, int flags) { return _open(name, flags | kOpenFlags, kCreateMode); }
 
-// Six letters or digits, from the system's random number generator.
-std::string RandomSuffix() {
-  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::string suffix;
-  for (int i = 0; i < 6; ++i) {
+void RandomBytes(unsigned char (&bytes)[kTemporarySuffixLength]) {
+  for (unsigned char& b : bytes) {
     unsigned value = 0;
     rand_s(&value);
-    suffix.push_back(kChars[value % (sizeof kChars - 1)]);
+    b = static_cast<unsigned char>(value);
   }
-  return suffix;
+}
+
+// Attributes of a name that is no plain file: a directory, or a reparse
+// point (a symbolic link or a junction), which is never written through.
+constexpr DWORD kNoFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+
+// Removes a symbolic link or junction itself, never what it leads to.
+void RemoveLink(const char* name, DWORD attributes) {
+  const bool removed =
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryA(name) != 0 : DeleteFileA(name) != 0;
+  if (!removed && GetLastError() != ERROR_FILE_NOT_FOUND) throw FileError{name, LastErrno()};
 }
 
 }  // namespace
 
+void OpenClosedStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (_get_osfhandle(fd) >= 0) continue;
+    const int null = _open("NUL", _O_RDWR | _O_BINARY);
+    if (null < 0) continue;
+    if (null != fd) {
+      _dup2(null, fd);
+      _close(null);
+    }
+  }
+}
+
+DirectoryLock LockWorkingDirectory(int& error) {
+  // A process runs one run at a time: a later run (of a test harness) lets
+  // go of the lock of the one before.
+  static HANDLE held = nullptr;
+  if (held != nullptr) CloseHandle(held);
+  held = nullptr;
+  // A named mutex for the directory, by its volume and file index: it dies
+  // with the process, leaves no file behind, and is seen by runs of every
+  // session (Global) where the system lets this run create one there.
+  const HANDLE dir = CreateFileA(".", FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (dir == INVALID_HANDLE_VALUE) {
+    error = LastErrno();
+    return DirectoryLock::kNotPossible;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(dir, &info) != 0;
+  if (!known) error = LastErrno();
+  CloseHandle(dir);
+  if (!known) return DirectoryLock::kNotPossible;
+  char id[64];
+  std::snprintf(id, sizeof id, "talsift-%08lx-%08lx%08lx", static_cast<unsigned long>(info.dwVolumeSerialNumber),
+                static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
+  for (const char* scope : {"Global\\", "Local\\"}) {
+    const std::string mutex_name = std::string(scope) + id;
+    const HANDLE lock = CreateMutexA(nullptr, FALSE, mutex_name.c_str());
+    if (lock == nullptr) {
+      error = LastErrno();
+      continue;
+    }
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+      CloseHandle(lock);
+      return DirectoryLock::kBusy;
+    }
+    held = lock;  // open until the process ends
+    return DirectoryLock::kLocked;
+  }
+  return DirectoryLock::kNotPossible;
+}
+
+void RemoveLeftoverTemporaries(const char* name, std::FILE* warnings) {
+  WIN32_FIND_DATAA found{};
+  const HANDLE search = FindFirstFileA((std::string(name) + ".*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) continue;
+    if (!IsTemporaryName(found.cFileName, name)) continue;
+    if (!DeleteFileA(found.cFileName) && GetLastError() != ERROR_FILE_NOT_FOUND && warnings != nullptr) {
+      std::fprintf(warnings, "talsift: %s: %s\n", found.cFileName, std::strerror(LastErrno()));
+    }
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
 bool FileExists(const char* name) {
   if (name == nullptr || *name == '\0') return false;
-  const int fd = Open(name, _O_RDWR);
+  const DWORD attributes = Attributes(name);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & kNoFile) != 0) return false;
+  const int fd = OpenFile(name, _O_RDWR);
   if (fd < 0) return false;
   _close(fd);
   return true;
 }
 
 bool FileReadable(const char* name) {
-  if (name == nullptr || *name == '\0' || IsDirectory(name)) return false;
-  const int fd = Open(name, _O_RDONLY);
-  if (fd < 0) return false;
-  _close(fd);
-  return true;
+  if (name == nullptr || *name == '\0') return false;
+  InputProblem ignored;
+  return InputFile::Open(name, ignored) != nullptr;
 }
 
 void DeleteIfExists(const char* name) {
+  const DWORD attributes = Attributes(name);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    // A link goes, not what it leads to.
+    RemoveLink(name, attributes);
+    return;
+  }
   if (!FileExists(name)) return;
   if (_unlink(name) != 0) throw FileError{name, errno};
 }
 
-int OpenForAppend(const char* name, bool create) {
-  const int fd = Open(name, _O_WRONLY | _O_APPEND | (create ? _O_CREAT | _O_TRUNC : 0));
-  if (fd < 0) errno = OpenErrno(name);
-  return fd;
+int OpenForAppend(const char* name, bool& created, std::string& refused) {
+  created = false;
+  refused.clear();
+  const DWORD attributes = Attributes(name);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const int fd = OpenFile(name, _O_WRONLY | _O_APPEND | _O_CREAT | _O_EXCL);
+    if (fd < 0) errno = OpenErrno(name);
+    created = fd >= 0;
+    return fd;
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    refused = "Is a symbolic link, not written through";
+    return -1;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    errno = EISDIR;
+    return -1;
+  }
+  const int fd = OpenFile(name, _O_WRONLY | _O_APPEND);
+  if (fd < 0) {
+    errno = OpenErrno(name);
+    return -1;
+  }
+  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    refused = "Is a device, not a regular file";
+  } else if (GetFileInformationByHandle(h, &info) && info.nNumberOfLinks != 1) {
+    refused = "Has another hard link, not written to";
+  }
+  if (refused.empty()) return fd;
+  _close(fd);
+  return -1;
 }
 
 bool WriteWhole(int fd, std::string_view bytes) {
@@ -138,8 +250,35 @@ bool WriteWhole(int fd, std::string_view bytes) {
 
 void CloseFile(int fd) { _close(fd); }
 
-InputFile::InputFile(const char* name) : name_(name), fd_(Open(name, _O_RDONLY)) {
-  if (fd_ < 0) throw FileError{name_, OpenErrno(name)};
+int InputFile::OpenDescriptor(const char* name, InputProblem& problem) {
+  if (IsDirectory(name)) {
+    problem = {EISDIR, std::strerror(EISDIR)};
+    return -1;
+  }
+  const int fd = OpenFile(name, _O_RDONLY);
+  if (fd < 0) {
+    const int error = OpenErrno(name);
+    problem = {error, std::strerror(error)};
+    return -1;
+  }
+  if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) != FILE_TYPE_DISK) {
+    _close(fd);
+    problem = {EINVAL, "Is a device, not a regular file"};
+    return -1;
+  }
+  return fd;
+}
+
+std::unique_ptr<InputFile> InputFile::Open(const char* name, InputProblem& problem) {
+  const int fd = OpenDescriptor(name, problem);
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<InputFile>(new InputFile(name, fd));
+}
+
+InputFile::InputFile(const char* name) : name_(name) {
+  InputProblem problem;
+  fd_ = OpenDescriptor(name, problem);
+  if (fd_ < 0) throw FileError{name_, problem.error};
 }
 
 InputFile::~InputFile() {
@@ -180,7 +319,19 @@ void InputFile::SeekTo(std::uint64_t position) {
 }
 
 std::unique_ptr<OutputFile> OutputFile::Create(const char* name) {
-  const int fd = Open(name, _O_WRONLY | _O_CREAT | _O_TRUNC);
+  // Whatever stands there goes first (a link as a link), then the file is
+  // made anew: an existing name is never opened.
+  const DWORD attributes = Attributes(name);
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      RemoveLink(name, attributes);
+    } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      throw FileError{name, EISDIR};
+    } else if (!DeleteFileA(name) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+      throw FileError{name, LastErrno()};
+    }
+  }
+  const int fd = OpenFile(name, _O_WRONLY | _O_CREAT | _O_EXCL);
   if (fd < 0) throw FileError{name, OpenErrno(name)};
   return std::unique_ptr<OutputFile>(new OutputFile(name, "", fd, 0));
 }
@@ -188,13 +339,18 @@ std::unique_ptr<OutputFile> OutputFile::Create(const char* name) {
 std::unique_ptr<OutputFile> OutputFile::Replacing(const char* name) {
   // Windows has no permission bits to carry over; a read-only OPER.NEW stays
   // read-only. The temporary file gets the access rights that any new file
-  // in the folder gets.
+  // in the folder gets. A link is replaced, never looked through.
   const DWORD old = Attributes(name);
-  const unsigned keep =
-      old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY) == 0 ? old & FILE_ATTRIBUTE_READONLY : 0;
+  const bool had_file = old != INVALID_FILE_ATTRIBUTES;
+  if (had_file && (old & FILE_ATTRIBUTE_DIRECTORY) != 0 && (old & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    throw FileError{name, EISDIR};
+  }
+  const unsigned keep = had_file && (old & kNoFile) == 0 ? old & FILE_ATTRIBUTE_READONLY : 0;
   BreakSignalsBlocked blocked;
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-    std::string temporary = std::string(name) + "." + RandomSuffix();
+    unsigned char random[kTemporarySuffixLength];
+    RandomBytes(random);
+    std::string temporary = TemporaryName(name, random);
     // Created only if no file of that name exists; open to deletion, so
     // that the break handler can remove it while it is still open.
     const HANDLE h = CreateFileA(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
@@ -211,36 +367,34 @@ std::unique_ptr<OutputFile> OutputFile::Replacing(const char* name) {
       DeleteFileA(temporary.c_str());
       throw FileError{name, error};
     }
-    RegisterTemporaryFile(temporary.c_str());
-    return std::unique_ptr<OutputFile>(new OutputFile(name, std::move(temporary), fd, keep));
+    std::unique_ptr<OutputFile> file(new OutputFile(name, std::move(temporary), fd, keep));
+    file->slot_ = RegisterTemporaryFile(file->temporary_.c_str());
+    return file;
   }
   throw FileError{name, EEXIST};
 }
 
 OutputFile::~OutputFile() {
-  if (fd_ < 0) return;
-  _close(fd_);
+  if (fd_ >= 0) _close(fd_);
   if (!temporary_.empty()) {
     BreakSignalsBlocked blocked;
     DeleteFileA(temporary_.c_str());
-    ClearTemporaryFile();
+    ClearTemporaryFile(slot_);
   }
 }
 
-void OutputFile::Commit() {
+void OutputFile::Finish() {
+  if (finished_) return;
   Flush();
   if (!temporary_.empty() && _commit(fd_) != 0) Fail(errno);
   const int fd = fd_;
   fd_ = -1;
-  if (_close(fd) != 0) {
-    const int error = errno;
-    if (!temporary_.empty()) {
-      BreakSignalsBlocked blocked;
-      DeleteFileA(temporary_.c_str());
-      ClearTemporaryFile();
-    }
-    Fail(error);
-  }
+  if (_close(fd) != 0) Fail(errno);
+  finished_ = true;
+}
+
+void OutputFile::Commit() {
+  Finish();
   if (temporary_.empty()) return;
   BreakSignalsBlocked blocked;
   // A read-only file cannot be replaced: the old one loses the attribute
@@ -251,11 +405,10 @@ void OutputFile::Commit() {
   if (!MoveFileExA(temporary_.c_str(), name_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const int error = LastErrno();
     if (unlocked) SetFileAttributesA(name_.c_str(), old);
-    DeleteFileA(temporary_.c_str());
-    ClearTemporaryFile();
     Fail(error);
   }
-  ClearTemporaryFile();
+  ClearTemporaryFile(slot_);
+  temporary_.clear();
   if (mode_ != 0 && !SetFileAttributesA(name_.c_str(), FILE_ATTRIBUTE_READONLY)) Fail(LastErrno());
 }
 

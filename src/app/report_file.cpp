@@ -26,9 +26,17 @@ ReportFile::~ReportFile() {
   if (fd_ >= 0) CloseFile(fd_);
 }
 
-void ReportFile::Warn(int error) {
+void ReportFile::Warn(const char* text) {
   failed_ = true;
-  if (warnings_ != nullptr) std::fprintf(warnings_, "talsift: %s: %s\n", kReportFileName, std::strerror(error));
+  if (warnings_ != nullptr) std::fprintf(warnings_, "talsift: %s: %s\n", kReportFileName, text);
+}
+
+bool ReportFile::Open(bool& created) {
+  std::string refused;
+  fd_ = OpenForAppend(kReportFileName, created, refused);
+  if (fd_ >= 0) return true;
+  Warn(refused.empty() ? std::strerror(errno) : refused.c_str());
+  return false;
 }
 
 void ReportFile::ReportWrite(std::string_view text) {
@@ -37,24 +45,17 @@ void ReportFile::ReportWrite(std::string_view text) {
   char buffer[2 * kMaxTextLength + 8];
   std::string entry;
   if (fd_ < 0) {
-    if (FileExists(kReportFileName)) {
-      fd_ = OpenForAppend(kReportFileName, false);
-    } else {
-      fd_ = OpenForAppend(kReportFileName, true);
-      if (fd_ >= 0) {
-        std::string header = "TALSIFT (V1.09) -processing: OPER.ASC -";
-        header.append(DateString(clock_));
-        header.append(" -");
-        header.append(TimeString(clock_));
-        header.append(settings_.LargeReport ? " [L]" : " [S]");
-        AppendLine(entry, header);
-        AppendLine(entry, text);
-        AppendLine(entry, " ");
-      }
-    }
-    if (fd_ < 0) {
-      Warn(errno);
-      return;
+    bool created = false;
+    if (!Open(created)) return;
+    if (created) {
+      std::string header = "TALSIFT (V1.09) -processing: OPER.ASC -";
+      header.append(DateString(clock_));
+      header.append(" -");
+      header.append(TimeString(clock_));
+      header.append(settings_.LargeReport ? " [L]" : " [S]");
+      AppendLine(entry, header);
+      AppendLine(entry, text);
+      AppendLine(entry, " ");
     }
   }
   std::string_view out;
@@ -66,7 +67,7 @@ void ReportFile::ReportWrite(std::string_view text) {
   } else {
     out = entry;
   }
-  if (!WriteWhole(fd_, out)) Warn(errno);
+  if (!WriteWhole(fd_, out)) Warn(std::strerror(errno));
 }
 
 void ReportFile::Erase() {

@@ -16,8 +16,10 @@ inline constexpr char kReportFileName[] = "OPER.RPT";
 // OPER.RPT: appended to when it exists, otherwise created with the dated
 // header, the entry and a line of one space. The file then stays open and
 // every entry goes out in one write, so each entry is in the file when
-// ReportWrite returns. When OPER.RPT cannot be created or written the run
-// goes on; one warning goes to `warnings`.
+// ReportWrite returns. An existing OPER.RPT is appended to only when it is a
+// regular file with no other link, and never through a symbolic link. When
+// OPER.RPT cannot be created or written the run goes on; one warning goes to
+// `warnings`.
 class ReportFile final : public ReportSink {
  public:
   ReportFile(const RunSettings& settings, const Clock& clock, std::FILE* warnings = stderr);
@@ -28,12 +30,14 @@ class ReportFile final : public ReportSink {
   void ReportWrite(std::string_view text) override;
   bool Wanted() const override { return settings_.report_mode && !failed_; }
 
-  // Erases OPER.RPT, so that the next entry starts a new report.
+  // Erases OPER.RPT, so that the next entry starts a new report: a file, or
+  // a link (the link itself) or anything else but a directory.
   void Erase();
 
  private:
-  bool Open();
-  void Warn(int error);
+  // Opens or creates OPER.RPT; false after the warning.
+  bool Open(bool& created);
+  void Warn(const char* text);
 
   const RunSettings& settings_;
   const Clock& clock_;

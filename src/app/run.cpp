@@ -1,15 +1,19 @@
-// The run sequence: banner, options, lockout list, today's date, summary and
-// prompt, record loop, statistics, Terminate. Every orderly stop throws
-// RunStop; a failed file operation throws FileError. Both unwind through the
-// open files, so an unfinished OPER.NEW is never left behind.
+// The run sequence: the lock on the working directory, banner, options,
+// lockout list, today's date, summary and prompt, record loop, statistics,
+// Terminate. Every orderly stop throws RunStop; a failed file operation
+// throws FileError, running out of memory std::bad_alloc. All of them unwind
+// through the open files, so an unfinished OPER.NEW is never left behind.
 #include "run.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "age.h"
 #include "callsign.h"
@@ -30,19 +34,27 @@ namespace talsift {
 namespace {
 
 constexpr char kMissingExport[] = "-File OPER.ASC not found -program halted!";
+constexpr char kBusy[] = "talsift: another TALSIFT run is working in this directory";
 constexpr char kNoTitleLine[] = "-File OPER.ASC has no title line -program halted!";
 // No stop: the records may still come out right, but the sysop should
 // know before reloading.
 constexpr char kLooksUtf8[] = "OPER.ASC looks UTF-8 encoded; the host writes code page 437, so columns may be shifted";
 
-// The exit code of the stop on an export without a column-title line and
-// of the drop guard (EX_DATAERR of sysexits.h).
-constexpr int kBadData = 65;
-// A command line that cannot be carried out as written (EX_USAGE).
-constexpr int kUsage = 64;
-// The preview of an export that is not there or cannot be read
-// (EX_NOINPUT): a monitor must not read it as a sane export.
-constexpr int kNoInput = 66;
+// Exit codes of sysexits.h.
+constexpr int kExitUsage = 64;      // no terminal to answer the prompt, and no /A
+constexpr int kExitDataError = 65;  // an export without a column-title line
+constexpr int kExitNoInput = 66;    // no OPER.ASC that can be read
+constexpr int kExitIoError = 74;    // standard output could not be written
+constexpr int kExitTryAgain = 75;   // another run works in the directory
+constexpr int kExitNoPermission = 77;
+
+// A failure ends with the system's error number, but never with a code that
+// means something else here: EPERM is 1, the help screen's code.
+int ExitCodeForError(int error) {
+  if (error == EPERM) return kExitNoPermission;
+  if (error <= 0 || error >= 255) return kExitIoError;
+  return error;
+}
 
 std::int64_t MonotonicMilliseconds() {
   const auto since_start = std::chrono::steady_clock::now().time_since_epoch();
@@ -153,10 +165,60 @@ class NewAndList final : public RecordOutput {
   OutputFile* list_;
 };
 
+// The clock of the report header. The header belongs to the time of the
+// run's first entry, even when that entry reaches the file only later.
+class HeaderClock final : public Clock {
+ public:
+  explicit HeaderClock(const Clock& clock) : clock_(clock) {}
+  LocalTime Now() const override { return pinned_ ? *pinned_ : clock_.Now(); }
+  void Pin() {
+    if (!pinned_) pinned_ = clock_.Now();
+  }
+
+ private:
+  const Clock& clock_;
+  std::optional<LocalTime> pinned_;
+};
+
+// The report entries of the steps before the prompt, held back with the
+// erase of the old report until the run goes on past the prompt: an answer
+// N, or a run without a terminal to ask, leaves OPER.RPT as it was.
+class HeldReport final : public ReportSink {
+ public:
+  HeldReport(ReportFile& report, HeaderClock& clock, const RunSettings& settings)
+      : report_(report), clock_(clock), settings_(settings) {}
+
+  void ReportWrite(std::string_view text) override {
+    if (!settings_.report_mode) return;
+    clock_.Pin();
+    held_.emplace_back(text);
+  }
+  bool Wanted() const override { return report_.Wanted(); }
+
+  // The old report goes, the held entries start the new one.
+  void Release() {
+    if (!settings_.report_mode) return;
+    report_.Erase();
+    for (const std::string& entry : held_) report_.ReportWrite(entry);
+    held_.clear();
+  }
+
+ private:
+  ReportFile& report_;
+  HeaderClock& clock_;
+  const RunSettings& settings_;
+  std::vector<std::string> held_;
+};
+
 class Run {
  public:
   Run(Console& console, const Clock& clock, std::FILE* errors)
-      : console_(console), clock_(clock), report_(settings_, clock, errors), errors_(errors) {}
+      : console_(console),
+        clock_(clock),
+        header_clock_(clock),
+        report_(settings_, header_clock_, errors),
+        held_(report_, header_clock_, settings_),
+        errors_(errors) {}
 
   void Sequence(std::span<const std::string_view> parameters) {
     if (!parameters.empty()) {
@@ -172,6 +234,7 @@ class Run {
     today_key_ = ComputeTodayKey(clock_.Now());
     ShowSettings(console_, settings_);
     Confirm();
+    GoOn();
     RunRecordLoop();
     ShowStatistics();
     Terminate();
@@ -179,7 +242,7 @@ class Run {
 
  private:
   [[noreturn]] void Terminate(int exit_code = 0) {
-    DeleteIfExists("OPER.BIN");  // erases it only when FileExists finds it
+    DeleteIfExists("OPER.BIN");  // a file FileExists finds, or a link or FIFO of that name
     if (startup_cursor_) console_.SetCursorShape(*startup_cursor_);
     throw RunStop{exit_code};
   }
@@ -208,7 +271,7 @@ class Run {
   [[noreturn]] void StopOnUsage() {
     SayOnStandardError(parsed_.usage_error);
     if (startup_cursor_) console_.SetCursorShape(*startup_cursor_);
-    throw RunStop{kUsage};
+    throw RunStop{kExitUsage};
   }
 
   // The warnings that the parameters earn, on standard error.
@@ -250,11 +313,11 @@ class Run {
         break;
     }
     SayWarnings(parameters);
-    if (settings_.report_mode) report_.Erase();
+    // The erase of the old report, this entry and OPER.LST take effect only
+    // past the prompt (GoOn).
     Text entry(std::string_view("Parameters: "));
     entry.Append(parameter_text);
-    report_.ReportWrite(TrimSpaces(entry, 'B'));
-    if (settings_.make_liste) list_ = OutputFile::Create("OPER.LST");
+    held_.ReportWrite(TrimSpaces(entry, 'B'));
   }
 
   void LoadLockout() {
@@ -271,14 +334,19 @@ class Run {
       Run& run_;
     };
     StandardErrorWarnings warnings(*this);
-    std::optional<InputFile> file;
-    if (settings_.exclude_mode && FileReadable("LOCKOUT.LST")) file.emplace("LOCKOUT.LST");
+    std::unique_ptr<InputFile> file;
+    if (settings_.exclude_mode) {
+      InputProblem problem;
+      file = InputFile::Open("LOCKOUT.LST", problem);
+      // Absent is a plain case; anything else standing there is named.
+      if (!file && problem.error != ENOENT) SayOnStandardError("LOCKOUT.LST: " + problem.cause);
+    }
     if (!file) {
       if (settings_.exclude_mode) warnings.Warn("/E: LOCKOUT.LST not found; no station is locked out");
-      LoadLockoutList(nullptr, settings_, lockout_, report_, warnings);
+      LoadLockoutList(nullptr, settings_, lockout_, held_, warnings);
     } else {
       LineReader reader(*file, 1 << 16);
-      LoadLockoutList(&reader, settings_, lockout_, report_, warnings);
+      LoadLockoutList(&reader, settings_, lockout_, held_, warnings);
     }
   }
 
@@ -288,22 +356,33 @@ class Run {
         return;
       case Confirmation::kNoTerminal:
         std::fprintf(errors_, "talsift: no terminal to answer the confirmation prompt; use /A to run without it\n");
-        [[fallthrough]];
+        Terminate(kExitUsage);
       case Confirmation::kStop:
-        if (list_) list_->Commit();
-        list_.reset();
         Terminate();
     }
   }
 
+  // Past the prompt (at once under /A) the run starts to change files: the
+  // old report makes way for this run's, a killed run's temporary files go,
+  // and OPER.LST is begun.
+  void GoOn() {
+    held_.Release();
+    RemoveLeftoverTemporaries("OPER.NEW", errors_);
+    RemoveLeftoverTemporaries("OPER.LST", errors_);
+    if (settings_.make_liste) list_ = OutputFile::Replacing("OPER.LST");
+  }
+
   void RunRecordLoop() {
     // An export that can be read is processed, even when it is read-only.
-    if (!FileReadable("OPER.ASC")) {
+    InputProblem problem;
+    std::unique_ptr<InputFile> export_file = InputFile::Open("OPER.ASC", problem);
+    if (!export_file) {
       if (list_) {
-        list_->Commit();
         list_.reset();
         DeleteIfExists("OPER.LST");
       }
+      // An export that is there but cannot be read is named with the cause.
+      if (problem.error != ENOENT) SayOnStandardError("OPER.ASC: " + problem.cause);
       console_.NewLine();
       console_.Write(kMissingExport);
       console_.NewLine();
@@ -311,20 +390,19 @@ class Run {
       // scheduler's mail instead.
       if (!console_.HasScreen()) std::fprintf(errors_, "talsift: %s\n", kMissingExport);
       report_.ReportWrite(kMissingExport);
-      Terminate();
+      Terminate(kExitNoInput);
     }
-    InputFile export_file("OPER.ASC");
-    WarnIfUtf8(export_file);
+    WarnIfUtf8(*export_file);
     std::unique_ptr<OutputFile> oper_new = OutputFile::Replacing("OPER.NEW");
     std::unique_ptr<OutputFile> oper_bin = OutputFile::Create("OPER.BIN");
-    LineReader reader(export_file);
+    LineReader reader(*export_file);
     NewAndList out(*oper_new, list_.get());
     if (!CopyColumnTitleLine(reader, out)) {
       // An empty or cut export, or garbage: reloading an empty OPER.NEW
       // would wipe the host's database. The old OPER.NEW stays as it was.
       oper_new.reset();
       oper_bin.reset();
-      StopOnBadExport(kNoTitleLine, kBadData);
+      StopOnBadExport(kNoTitleLine, kExitDataError);
     }
 
     const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
@@ -335,14 +413,20 @@ class Run {
       const std::optional<std::string> too_many =
           MaxDropExceeded(counters_.ProcessedCount, counters_.SavedCount, *parsed_.long_options.max_drop);
       if (too_many) {
-        // Checked before anything is committed: the old OPER.NEW stays.
+        // Checked before anything is finished: the old OPER.NEW stays.
         oper_new.reset();
         oper_bin.reset();
-        StopOnBadExport(too_many->c_str(), kBadData);
+        StopOnBadExport(too_many->c_str(), kExitDataError);
       }
     }
-    oper_new->Commit();
+    // OPER.LST is complete and on disk before OPER.NEW takes its name, and
+    // takes its own first: whichever fails, the old OPER.NEW stays.
+    if (list_) list_->Finish();
+    oper_new->Finish();
     oper_bin->Commit();
+    if (list_) list_->Commit();
+    list_.reset();
+    oper_new->Commit();
   }
 
   // --preview: the options, the lockout list and today's date as a run has
@@ -367,13 +451,17 @@ class Run {
     LoadLockout();
     const LocalTime today = clock_.Now();
     today_key_ = ComputeTodayKey(today);
-    if (!FileReadable("OPER.ASC")) {
+    // Opened as the run opens it, under the same lock: never through a FIFO
+    // or a device.
+    InputProblem problem;
+    std::unique_ptr<InputFile> export_file = InputFile::Open("OPER.ASC", problem);
+    if (!export_file) {
+      if (problem.error != ENOENT) SayOnStandardError("OPER.ASC: " + problem.cause);
       SayOnStandardError(kMissingExport);
-      throw RunStop{kNoInput};
+      throw RunStop{kExitNoInput};
     }
-    InputFile export_file("OPER.ASC");
-    WarnIfUtf8(export_file);
-    LineReader reader(export_file);
+    WarnIfUtf8(*export_file);
+    LineReader reader(*export_file);
     class NoOutput final : public RecordOutput {
      public:
       void WriteNew(std::string_view) override {}
@@ -381,7 +469,7 @@ class Run {
     } nowhere;
     if (!CopyColumnTitleLine(reader, nowhere)) {
       SayOnStandardError(kNoTitleLine);
-      throw RunStop{kBadData};
+      throw RunStop{kExitDataError};
     }
     const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
     const LineChecks checks{settings_, age, lockout_};
@@ -404,7 +492,6 @@ class Run {
   // in the report in place of the records and counts.
   [[noreturn]] void StopOnBadExport(const char* message, int exit_code) {
     if (list_) {
-      list_->Commit();
       list_.reset();
       DeleteIfExists("OPER.LST");
     }
@@ -425,8 +512,6 @@ class Run {
   }
 
   void ShowStatistics() {
-    if (list_) list_->Commit();
-    list_.reset();
     const std::string processed = "                Processed Records = " + std::to_string(counters_.ProcessedCount);
     const std::string saved = "                Saved Records     = " + std::to_string(counters_.SavedCount);
     console_.WriteConsoleLine(processed);
@@ -441,7 +526,9 @@ class Run {
   const Clock& clock_;
   ParsedOptions parsed_;
   RunSettings settings_;
+  HeaderClock header_clock_;
   ReportFile report_;
+  HeldReport held_;
   std::FILE* errors_;
   std::optional<CursorShape> startup_cursor_;
   std::unique_ptr<OutputFile> list_;
@@ -451,6 +538,43 @@ class Run {
   LockoutTable lockout_;
   AcceptedCallList accepted_;
 };
+
+// The run under the lock of its directory.
+int RunLocked(std::span<const std::string_view> parameters, Console& console, const Clock& clock, std::FILE* errors) {
+  int lock_error = 0;
+  switch (LockWorkingDirectory(lock_error)) {
+    case DirectoryLock::kLocked:
+      break;
+    case DirectoryLock::kBusy:
+      // Before anything is shown or touched. The screen gets it too, unless
+      // standard error is the screen already.
+      std::fprintf(errors, "%s\n", kBusy);
+      if (!IsTerminal(errors)) {
+        console.Write(kBusy);
+        console.NewLine();
+      }
+      return kExitTryAgain;
+    case DirectoryLock::kNotPossible:
+      std::fprintf(errors, "talsift: the working directory cannot be locked (%s); going on without the lock\n",
+                   std::strerror(lock_error));
+      break;
+  }
+  try {
+    Run run(console, clock, errors);
+    run.Sequence(parameters);
+  } catch (const RunStop& stop) {
+    return stop.exit_code;
+  } catch (const FileError& failure) {
+    std::fprintf(errors, "talsift: %s: %s\n", failure.file.c_str(), std::strerror(failure.error));
+    return ExitCodeForError(failure.error);
+  } catch (const std::bad_alloc&) {
+    // Unwound like a failed file: the temporary files are gone, the old
+    // OPER.NEW stays.
+    std::fprintf(errors, "talsift: out of memory\n");
+    return ENOMEM;
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -463,16 +587,13 @@ int RunTalsift(std::span<const std::string_view> parameters, Console& console, c
       return 0;
     }
   }
-  try {
-    Run run(console, clock, errors);
-    run.Sequence(parameters);
-  } catch (const RunStop& stop) {
-    return stop.exit_code;
-  } catch (const FileError& failure) {
-    std::fprintf(errors, "talsift: %s: %s\n", failure.file.c_str(), std::strerror(failure.error));
-    return failure.error;
+  int exit_code = RunLocked(parameters, console, clock, errors);
+  // Standard output going nowhere does not stop the run, but it is no success.
+  if (const int error = console.OutputError(); error != 0) {
+    std::fprintf(errors, "talsift: standard output: %s\n", std::strerror(error));
+    if (exit_code == 0 || exit_code == 1) exit_code = kExitIoError;
   }
-  return 0;
+  return exit_code;
 }
 
 }  // namespace talsift

@@ -1,9 +1,10 @@
-// Keyboard break: SIGINT, SIGTERM and SIGHUP on Unix, Ctrl-C, Ctrl-Break
-// and closing the console window on Windows, end the run at once with exit
-// code 255, after the console is given back (key mode restored, cursor
-// shown, on Windows also the code page) and an unfinished temporary OPER.NEW
-// is removed. Nothing else is cleaned up. The handler only reads what is
-// registered here.
+// Keyboard break: SIGINT, SIGTERM, SIGHUP and SIGQUIT on Unix, Ctrl-C,
+// Ctrl-Break and closing the console window on Windows, end the run at once
+// with exit code 255, after the console is given back (key mode restored,
+// cursor shown, on Windows also the code page) and the unfinished temporary
+// files are removed. Nothing else is cleaned up. The handler only reads what
+// is registered here. A break that the parent process set to be ignored
+// (nohup, trap '' HUP) stays ignored.
 #pragma once
 
 #ifndef _WIN32
@@ -31,9 +32,10 @@ void ClearKeyMode();
 void NoteCursorHidden(int tty_fd, bool hidden);
 #endif
 
-// The temporary file the handler removes.
-void RegisterTemporaryFile(const char* path);
-void ClearTemporaryFile();
+// The temporary files the handler removes, a few at a time: Register gives
+// the slot to clear, or -1 when the path does not fit.
+int RegisterTemporaryFile(const char* path);
+void ClearTemporaryFile(int slot);
 
 // Holds the break handler off while a temporary file is created or renamed,
 // so that it never sees one half registered: on Unix the break signals are

@@ -12,12 +12,15 @@ namespace talsift {
 namespace {
 
 constexpr std::size_t kMaxPath = 4096;
+// OPER.NEW and OPER.LST are written at the same time.
+constexpr int kTemporarySlots = 4;
+constexpr int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 volatile sig_atomic_t key_mode_fd = -1;
 termios key_mode_saved{};
 volatile sig_atomic_t cursor_fd = -1;
-volatile sig_atomic_t has_temporary = 0;
-char temporary_path[kMaxPath];
+volatile sig_atomic_t slot_used[kTemporarySlots] = {};
+char temporary_path[kTemporarySlots][kMaxPath];
 
 // Both end the line the run was writing, so that the shell's prompt starts
 // on a line of its own.
@@ -34,16 +37,16 @@ extern "C" void OnBreak(int) {
     ssize_t ignored = write(cursor_fd, kShowCursor, sizeof kShowCursor - 1);
     (void)ignored;
   }
-  if (has_temporary) unlink(temporary_path);
+  for (int i = 0; i < kTemporarySlots; ++i) {
+    if (slot_used[i]) unlink(temporary_path[i]);
+  }
   _exit(255);
 }
 
 sigset_t BreakSet() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
+  for (int sig : kBreakSignals) sigaddset(&set, sig);
   return set;
 }
 
@@ -53,7 +56,11 @@ void InstallBreakHandlers() {
   struct sigaction action {};
   action.sa_handler = OnBreak;
   action.sa_mask = BreakSet();
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+  for (int sig : kBreakSignals) {
+    struct sigaction inherited {};
+    if (sigaction(sig, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &action, nullptr);
+  }
   // A closed standard output or a file size limit must end in an orderly
   // error, with the temporary file removed, not kill the run half-way.
   signal(SIGPIPE, SIG_IGN);
@@ -70,15 +77,22 @@ void ClearKeyMode() { key_mode_fd = -1; }
 
 void NoteCursorHidden(int tty_fd, bool hidden) { cursor_fd = hidden ? tty_fd : -1; }
 
-void RegisterTemporaryFile(const char* path) {
+int RegisterTemporaryFile(const char* path) {
   BreakSignalsBlocked blocked;
   const std::size_t n = std::strlen(path);
-  if (n >= kMaxPath) return;
-  std::memcpy(temporary_path, path, n + 1);
-  has_temporary = 1;
+  if (n >= kMaxPath) return -1;
+  for (int i = 0; i < kTemporarySlots; ++i) {
+    if (slot_used[i]) continue;
+    std::memcpy(temporary_path[i], path, n + 1);
+    slot_used[i] = 1;
+    return i;
+  }
+  return -1;
 }
 
-void ClearTemporaryFile() { has_temporary = 0; }
+void ClearTemporaryFile(int slot) {
+  if (slot >= 0 && slot < kTemporarySlots) slot_used[slot] = 0;
+}
 
 BreakSignalsBlocked::BreakSignalsBlocked() {
   const sigset_t set = BreakSet();

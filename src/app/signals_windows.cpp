@@ -17,6 +17,8 @@ namespace talsift {
 namespace {
 
 constexpr std::size_t kMaxPath = 4096;
+// OPER.NEW and OPER.LST are written at the same time.
+constexpr int kTemporarySlots = 4;
 
 std::recursive_mutex break_lock;
 std::atomic<HANDLE> key_input{nullptr};
@@ -24,8 +26,8 @@ std::atomic<DWORD> key_mode_saved{0};
 std::atomic<HANDLE> cursor_screen{nullptr};
 std::atomic<unsigned char> cursor_percent{25};
 std::atomic<UINT> code_page_saved{0};
-std::atomic<bool> has_temporary{false};
-char temporary_path[kMaxPath];
+std::atomic<bool> slot_used[kTemporarySlots] = {};
+char temporary_path[kTemporarySlots][kMaxPath];
 
 BOOL WINAPI OnBreak(DWORD event) {
   switch (event) {
@@ -51,7 +53,9 @@ BOOL WINAPI OnBreak(DWORD event) {
     SetConsoleCursorInfo(screen, &shown);
   }
   if (const UINT code_page = code_page_saved.load(); code_page != 0) SetConsoleOutputCP(code_page);
-  if (has_temporary.load()) DeleteFileA(temporary_path);
+  for (int i = 0; i < kTemporarySlots; ++i) {
+    if (slot_used[i].load()) DeleteFileA(temporary_path[i]);
+  }
   // Ends here and now, like _exit on Unix: ExitProcess would run the
   // libraries' detach code, which may wait for a lock that the run's
   // thread, stopped anywhere, still holds.
@@ -62,8 +66,8 @@ BOOL WINAPI OnBreak(DWORD event) {
 }  // namespace
 
 void InstallBreakHandlers() {
-  // A process started with Ctrl-C ignored would otherwise never see it.
-  SetConsoleCtrlHandler(nullptr, FALSE);
+  // A process started with Ctrl-C ignored keeps ignoring it, as its parent
+  // asked; Ctrl-Break and closing the window still reach the handler.
   SetConsoleCtrlHandler(OnBreak, TRUE);
 }
 
@@ -83,15 +87,22 @@ void NoteCursorHidden(void* screen, bool hidden, unsigned char percent) {
 
 void RegisterCodePage(unsigned code_page) { code_page_saved = code_page; }
 
-void RegisterTemporaryFile(const char* path) {
+int RegisterTemporaryFile(const char* path) {
   BreakSignalsBlocked blocked;
   const std::size_t n = std::strlen(path);
-  if (n >= kMaxPath) return;
-  std::memcpy(temporary_path, path, n + 1);
-  has_temporary = true;
+  if (n >= kMaxPath) return -1;
+  for (int i = 0; i < kTemporarySlots; ++i) {
+    if (slot_used[i].load()) continue;
+    std::memcpy(temporary_path[i], path, n + 1);
+    slot_used[i] = true;
+    return i;
+  }
+  return -1;
 }
 
-void ClearTemporaryFile() { has_temporary = false; }
+void ClearTemporaryFile(int slot) {
+  if (slot >= 0 && slot < kTemporarySlots) slot_used[slot] = false;
+}
 
 BreakSignalsBlocked::BreakSignalsBlocked() { break_lock.lock(); }
 

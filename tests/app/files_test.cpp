@@ -75,17 +75,16 @@ TEST_F(FilesTest, ReplacedReadOnlyFileStaysReadOnly) {
 #ifndef _WIN32
 // A host that reads OPER.NEW under another user must not be locked out by
 // the 0600 of a temporary file: the new file has the old one's mode, or
-// that of a plainly created file.
+// that of a plainly created file. Set-id and sticky bits are not carried
+// over: the data file of a host is no program.
 TEST_F(FilesTest, ReplacedFileKeepsTheModeOfTheOldOneOrGetsThePlainOne) {
   struct Row {
     bool old_file;
     unsigned old_mode, mask, expected;
   };
   constexpr Row kRows[] = {
-      {true, 0640, 022, 0640},
-      {true, 0664, 077, 0664},
-      {false, 0, 022, 0644},
-      {false, 0, 002, 0664},
+      {true, 0640, 022, 0640},  {true, 0664, 077, 0664}, {true, 06755, 022, 0755},
+      {true, 01600, 022, 0600}, {false, 0, 022, 0644},   {false, 0, 002, 0664},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.expected);

@@ -115,29 +115,43 @@ constexpr char kIoNew[] = "talsift: OPER.NEW: Input/output error\n";
 // Run with /A /L on an export of three records or on a large one.
 constexpr FaultCase kFaultCases[] = {
     // OPER.NEW: the first block, a block in the middle of a large run, the
-    // flush to disk, the close, the rename, the creation of the temporary.
-    {"write:OPER.NEW:1:ENOSPC", Export::kSmall, -1, 28, kNoSpaceNew, NewFile::kOld, "", true},
-    {"write:OPER.NEW:2:EIO", Export::kLarge, -1, 5, kIoNew, NewFile::kOld, "", true},
-    {"fsync:OPER.NEW:1:ENOSPC", Export::kSmall, -1, 28, kNoSpaceNew, NewFile::kOld, "", true},
-    {"fsync:OPER.NEW:1:EIO", Export::kSmall, -1, 5, kIoNew, NewFile::kOld, "", true},
-    {"close:OPER.NEW:1:EIO", Export::kSmall, -1, 5, kIoNew, NewFile::kOld, "", true},
-    {"rename:OPER.NEW:1:EIO", Export::kSmall, -1, 5, kIoNew, NewFile::kOld, "", true},
-    {"mkostemp:OPER.NEW:1:ENOSPC", Export::kSmall, -1, 28, kNoSpaceNew, NewFile::kOld, "", false},
-    // The file size limit strikes in the middle of a large OPER.NEW.
-    {"", Export::kLarge, 300000, 27, "talsift: OPER.NEW: File too large\n", NewFile::kOld, "", true},
-    // OPER.LST is finished after OPER.NEW is in place: a failure when the
-    // list is closed leaves the complete new OPER.NEW; one in the middle of
-    // the loop leaves the old one.
-    {"write:OPER.LST:1:ENOSPC", Export::kSmall, -1, 28, "talsift: OPER.LST: No space left on device\n", NewFile::kNew,
-     "", true},
-    {"write:OPER.LST:1:EIO", Export::kLarge, -1, 5, "talsift: OPER.LST: Input/output error\n", NewFile::kOld, "", true},
-    {"close:OPER.LST:1:EIO", Export::kSmall, -1, 5, "talsift: OPER.LST: Input/output error\n", NewFile::kNew,
+    // flush to disk, the close, the creation of the temporary.
+    {"write:OPER.NEW:1:ENOSPC", Export::kSmall, -1, 28, kNoSpaceNew, NewFile::kOld, nullptr, true},
+    {"write:OPER.NEW:2:EIO", Export::kLarge, -1, 5, kIoNew, NewFile::kOld, nullptr, true},
+    {"fsync:OPER.NEW:1:ENOSPC", Export::kSmall, -1, 28, kNoSpaceNew, NewFile::kOld, nullptr, true},
+    {"fsync:OPER.NEW:1:EIO", Export::kSmall, -1, 5, kIoNew, NewFile::kOld, nullptr, true},
+    {"close:OPER.NEW:1:EIO", Export::kSmall, -1, 5, kIoNew, NewFile::kOld, nullptr, true},
+    {"open:OPER.NEW:1:ENOSPC", Export::kSmall, -1, 28, kNoSpaceNew, NewFile::kOld, nullptr, false},
+    // The rename comes last, after OPER.LST has taken its name.
+    {"rename:OPER.NEW:1:EIO", Export::kSmall, -1, 5, kIoNew, NewFile::kOld, kSmallList, true},
+    // An immutable OPER.NEW: EPERM is 1, the help screen's code, so it
+    // exits with 77.
+    {"rename:OPER.NEW:1:EPERM", Export::kSmall, -1, 77, "talsift: OPER.NEW: Operation not permitted\n", NewFile::kOld,
      kSmallList, true},
+    // The file size limit strikes in the middle of a large OPER.NEW.
+    {"", Export::kLarge, 300000, 27, "talsift: OPER.NEW: File too large\n", NewFile::kOld, nullptr, true},
+    // OPER.LST is complete and in place before OPER.NEW is renamed: a
+    // failure anywhere in it, the last block included, leaves the old
+    // OPER.NEW and no list.
+    {"write:OPER.LST:1:ENOSPC", Export::kSmall, -1, 28, "talsift: OPER.LST: No space left on device\n", NewFile::kOld,
+     nullptr, true},
+    {"write:OPER.LST:1:EIO", Export::kLarge, -1, 5, "talsift: OPER.LST: Input/output error\n", NewFile::kOld, nullptr,
+     true},
+    {"close:OPER.LST:1:EIO", Export::kSmall, -1, 5, "talsift: OPER.LST: Input/output error\n", NewFile::kOld, nullptr,
+     true},
+    {"rename:OPER.LST:1:EIO", Export::kSmall, -1, 5, "talsift: OPER.LST: Input/output error\n", NewFile::kOld, nullptr,
+     true},
     {"open:OPER.LST:1:EROFS", Export::kSmall, -1, 30, "talsift: OPER.LST: Read-only file system\n", NewFile::kOld,
      nullptr, false},
     // The export itself.
-    {"read:OPER.ASC:1:EIO", Export::kSmall, -1, 5, "talsift: OPER.ASC: Input/output error\n", NewFile::kOld, "", true},
-    {"read:OPER.ASC:3:EIO", Export::kLarge, -1, 5, "talsift: OPER.ASC: Input/output error\n", NewFile::kOld, "", true},
+    {"read:OPER.ASC:1:EIO", Export::kSmall, -1, 5, "talsift: OPER.ASC: Input/output error\n", NewFile::kOld, nullptr,
+     true},
+    {"read:OPER.ASC:3:EIO", Export::kLarge, -1, 5, "talsift: OPER.ASC: Input/output error\n", NewFile::kOld, nullptr,
+     true},
+    // OPER.BIN cannot be erased at the end (the first erase is the one
+    // before it is created): the work is done, but the run is no success.
+    {"unlink:OPER.BIN:2:EPERM", Export::kSmall, -1, 77, "talsift: OPER.BIN: Operation not permitted\n", NewFile::kNew,
+     kSmallList, true},
 };
 
 TEST(FailedFile, StopsWithTheErrorAndKeepsTheOldOperNew) {
@@ -185,7 +199,7 @@ TEST(FailedFile, ReportWriteErrorWarnsOnceAndTheRunGoesOn) {
 // the temporary file holds a first block when the signal comes.
 TEST(BreakSignal, EndsWith255AndLeavesTheOldOperNew) {
   const std::string large = LargeExport();
-  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(strsignal(sig));
     Directory dir;
     dir.Put("OPER.ASC", large);
@@ -211,12 +225,10 @@ TEST(BreakSignal, EndsWith255AndLeavesTheOldOperNew) {
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exit_code, 255);
     EXPECT_EQ(result.err, "");
-    // The handler removes only the temporary file: the list created in the
-    // options step and OPER.BIN stay, as after any break.
-    const Files expected = {{"OPER.ASC", large},
-                            {"OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1)},
-                            {"OPER.LST", ""},
-                            {"OPER.BIN", ""}};
+    // The handler removes the temporary files of OPER.NEW and OPER.LST;
+    // OPER.BIN stays, as after any break.
+    const Files expected = {
+        {"OPER.ASC", large}, {"OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1)}, {"OPER.BIN", ""}};
     EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
   }
 }
@@ -270,7 +282,8 @@ TEST(Permissions, UnwritableDirectoryStopsAtTheFirstFileAndChangesNothing) {
 
 // An export nobody may read counts as missing: the message goes to the
 // screen, into the report and, as there is no screen here, to standard
-// error; OPER.LST is removed, and the run ends normally.
+// error, after a line with the cause; OPER.LST is removed, OPER.NEW stays,
+// and the exit code says there was no input.
 TEST(Permissions, UnreadableExportCountsAsMissing) {
   SKIP_UNLESS_UNPRIVILEGED_POSSIBLE();
   Directory dir;
@@ -283,8 +296,10 @@ TEST(Permissions, UnreadableExportCountsAsMissing) {
 
   const ChildResult result = RunTalsiftIn(options);
 
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.err, "talsift: -File OPER.ASC not found -program halted!\n");
+  EXPECT_EQ(result.exit_code, 66);
+  EXPECT_EQ(result.err,
+            "talsift: OPER.ASC: Permission denied\n"
+            "talsift: -File OPER.ASC not found -program halted!\n");
   const Files expected = {
       {"OPER.ASC", kSmallExport},
       {"OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1)},
@@ -302,24 +317,29 @@ struct DirectoryCase {
 };
 
 // A directory where the run expects a file. An input of that name is no
-// file: the export counts as missing, the lockout list as absent (the
-// summary and the report then say Exclude_Mode is off). An output that
-// cannot be made stops the run as a full disk does; only the report is left
-// to a warning.
+// file and is named: the export counts as missing, the lockout list as
+// absent (the summary and the report then say Exclude_Mode is off). An
+// output that cannot be made stops the run as a full disk does, before the
+// records are read; only the report is left to a warning.
 TEST(OddFiles, ADirectoryWhereAFileBelongsIsNamed) {
   const std::string old_new(kOldNew, sizeof kOldNew - 1);
   const DirectoryCase cases[] = {
-      {"OPER.ASC", {"/A"}, 0, "talsift: -File OPER.ASC not found -program halted!\n", {{"OPER.NEW", old_new}}},
+      {"OPER.ASC",
+       {"/A"},
+       66,
+       "talsift: OPER.ASC: Is a directory\ntalsift: -File OPER.ASC not found -program halted!\n",
+       {{"OPER.NEW", old_new}}},
       {"LOCKOUT.LST",
        {"/A", "/E", "/L", "/RS"},
        0,
+       "talsift: LOCKOUT.LST: Is a directory\n"
        "talsift: /E: LOCKOUT.LST not found; no station is locked out\n",
        {{"OPER.NEW", kSmallNew},
         {"OPER.LST", kSmallList},
         {"OPER.RPT", std::string(kReportHeader) + "Parameters: /A /E /L /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n" +
                          kSmallReportTail}}},
       // OPER.NEW is replaced by renaming, which a directory refuses.
-      {"OPER.NEW", {"/A"}, 21, "talsift: OPER.NEW: Is a directory\n", {{"OPER.BIN", ""}}},
+      {"OPER.NEW", {"/A"}, 21, "talsift: OPER.NEW: Is a directory\n", {}},
       {"OPER.LST", {"/A", "/L"}, 21, "talsift: OPER.LST: Is a directory\n", {{"OPER.NEW", old_new}}},
       {"OPER.BIN", {"/A"}, 21, "talsift: OPER.BIN: Is a directory\n", {{"OPER.NEW", old_new}}},
       {"OPER.RPT", {"/A", "/RS"}, 0, "talsift: OPER.RPT: Is a directory\n", {{"OPER.NEW", kSmallNew}}},

@@ -2,6 +2,7 @@
 #include "process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -83,18 +84,29 @@ StartedChild StartTalsiftIn(const ChildOptions& options) {
   if (pid == 0) {
     setsid();
     const int in = open("/dev/null", O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const std::string& stdout_path = options.standard_output.empty() ? out_path : options.standard_output;
+    const int out = open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (in < 0 || out < 0 || err < 0) _exit(120);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    for (int fd : {in, out, err}) {
+      if (fd > 2) close(fd);
+    }
     if (chdir(options.directory.c_str()) != 0) _exit(121);
     if (options.file_size_limit >= 0) {
       rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (options.address_space_limit >= 0) {
+      rlimit limit{static_cast<rlim_t>(options.address_space_limit), static_cast<rlim_t>(options.address_space_limit)};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    for (int sig : options.ignored_signals) signal(sig, SIG_IGN);
+    if (options.alarm_seconds > 0) alarm(options.alarm_seconds);
     if (options.unprivileged && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(122);
+    for (int fd : options.closed_descriptors) close(fd);
     execve(argv[0], argv.data(), envp.data());
     _exit(123);
   }

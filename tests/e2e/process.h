@@ -22,6 +22,18 @@ struct ChildOptions {
   std::string preload;
   // More "NAME=value" entries for the child's environment.
   std::vector<std::string> environment;
+  // Where standard output goes instead of the file the result reads back
+  // (for instance /dev/full).
+  std::string standard_output;
+  // Descriptors closed in the child before it starts (0, 1 or 2).
+  std::vector<int> closed_descriptors;
+  // Signals the child starts with ignored, as under nohup.
+  std::vector<int> ignored_signals;
+  // RLIMIT_AS in bytes, or -1 for none.
+  long address_space_limit = -1;
+  // A child still running after this many seconds is ended by SIGALRM; 0
+  // for no limit.
+  unsigned alarm_seconds = 0;
 };
 
 struct ChildResult {

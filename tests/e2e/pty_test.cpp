@@ -972,8 +972,7 @@ TEST(PtyPrompt, KeysAtTheConfirmationPrompt) {
     }
     if (c.exit_code == 0 && !c.runs_on) {
       EXPECT_EQ(rows.at(kPromptRow), "") << "the prompt row is cleared";
-      ASSERT_TRUE(Exists(dir / "OPER.LST"));
-      EXPECT_EQ(ReadFile(dir / "OPER.LST"), "");
+      EXPECT_FALSE(Exists(dir / "OPER.LST")) << "N must not create the list";
       EXPECT_FALSE(Exists(dir / "OPER.BIN"));
       EXPECT_EQ(out.find(kReadingLabel), std::string::npos);
     }
@@ -981,6 +980,33 @@ TEST(PtyPrompt, KeysAtTheConfirmationPrompt) {
       EXPECT_EQ(rows.at(kPromptRow), TrimmedRight(kPrompt)) << "the prompt stays above the shell's";
     }
   }
+}
+
+// N at the prompt changes nothing: the report and the list of the last run,
+// and its OPER.NEW, stay byte for byte; only OPER.BIN goes, as at every end.
+TEST(PtyPrompt, AnswerNLeavesEveryFileAsItWas) {
+  const SmallExport e = MakeSmallExport();
+  TempDir dir;
+  const Files before = {
+      {"OPER.ASC", e.asc},
+      {"LOCKOUT.LST", "G4XYZ\r\n"},
+      {"OPER.NEW", "Call\r\nDL9OLD       Otto\r\n"},
+      {"OPER.LST", "DL9OLD\r\n"},
+      {"OPER.RPT",
+       "TALSIFT (V1.09) -processing: OPER.ASC -12/21/26 -02:05:00 [S]\r\nParameters: /A /RS /L\r\n \r\n"
+       "-Exclude-Mode OFF\r\n \r\nProcessed Records = 1\r\nSaved Records     = 1\r\n"},
+  };
+  for (const auto& [name, bytes] : before) WriteFile(dir / name, bytes);
+  WriteFile(dir / "OPER.BIN", "");
+  PtyChild child(dir.path, {"/RS", "/L", "/E"});
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.WaitFor(kPrompt)) << child.output();
+  ASSERT_TRUE(child.WaitForKeyMode());
+  child.Type("n");
+  const ChildEnd end = child.Finish();
+  ASSERT_FALSE(end.timed_out) << "talsift did not end; it wrote:\n" << child.output();
+  EXPECT_EQ(end.exit_code, 0);
+  EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), before), "");
 }
 
 TEST(PtyPrompt, TypedAheadAnswerLeavesNothingForTheShell) {

@@ -4,20 +4,25 @@
  *
  *   TALSIFT_FAULT="call:file:n:action[,call:file:n:action...]"
  *
- *   call    write, read, fsync, fdatasync, close, rename, open (open, openat
- *           and their 64 forms) or mkostemp
+ *   call    write, read, fsync, fdatasync, close, rename (rename and
+ *           renameat), unlink (unlink and unlinkat), flock, open (open,
+ *           openat and their 64 forms) or mkostemp
  *   file    a file name prefix: the call matches when the last path
  *           component of its file begins with it, so "OPER.NEW" also
  *           matches the temporary "OPER.NEW.Ab12Cd" (and for rename,
- *           either of the two names)
+ *           either of the two names); for flock on a directory, the
+ *           directory's own name
  *   n       the n-th matching call (from 1) fails, and so does every
  *           matching call after it, as a full disk stays full
  *   action  an errno name (ENOSPC, EIO, EACCES, EISDIR, EROFS, EDQUOT,
- *           EFBIG): the call does nothing and fails with it, except close,
- *           which closes the descriptor first as Linux does; or HANG: the
- *           call does not return (the process exits with 124 after five
- *           minutes), so that a test can send a signal to a run known to be
- *           in the middle of that call
+ *           EFBIG, EPERM, ENOLCK): the call does nothing and fails with it,
+ *           except close, which closes the descriptor first as Linux does;
+ *           or HANG: the call does not return (the process exits with 124
+ *           after five minutes), so that a test can send a signal to a run
+ *           known to be in the middle of that call
+ *
+ *   TALSIFT_FAULT_HANGING="path": a HANG first creates this (empty) file,
+ *   so that a test knows the process has reached it.
  *
  * The file behind a descriptor is found through /proc/self/fd at each call,
  * not remembered from the open: the C library opens some files (mkostemp's)
@@ -30,6 +35,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -51,8 +57,8 @@ static int ErrorByName(const char* name) {
   static const struct {
     const char* name;
     int error;
-  } kErrors[] = {{"ENOSPC", ENOSPC}, {"EIO", EIO},       {"EACCES", EACCES}, {"EISDIR", EISDIR},
-                 {"EROFS", EROFS},   {"EDQUOT", EDQUOT}, {"EFBIG", EFBIG},   {"HANG", kHang}};
+  } kErrors[] = {{"ENOSPC", ENOSPC}, {"EIO", EIO},     {"EACCES", EACCES}, {"EISDIR", EISDIR}, {"EROFS", EROFS},
+                 {"EDQUOT", EDQUOT}, {"EFBIG", EFBIG}, {"EPERM", EPERM},   {"ENOLCK", ENOLCK}, {"HANG", kHang}};
   for (size_t i = 0; i < sizeof kErrors / sizeof kErrors[0]; ++i) {
     if (strcmp(name, kErrors[i].name) == 0) return kErrors[i].error;
   }
@@ -110,6 +116,11 @@ static int FaultFor(const char* call, const char* path, const char* other_path) 
     if (strcmp(f->call, call) != 0 || !(Matches(f->file, path) || Matches(f->file, other_path))) continue;
     if (++f->seen < f->nth) continue;
     if (f->error == kHang) {
+      const char* mark = getenv("TALSIFT_FAULT_HANGING");
+      if (mark != NULL) {
+        const long fd = syscall(SYS_openat, AT_FDCWD, mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd >= 0) syscall(SYS_close, fd);
+      }
       /* Bounded, so that a child whose test died never lingers: the break
        * handler ends the process from inside sleep long before this runs
        * out. */
@@ -200,6 +211,50 @@ int rename(const char* from, const char* to) {
     return -1;
   }
   return real(from, to);
+}
+
+int renameat(int from_dir, const char* from, int to_dir, const char* to) {
+  static __typeof__(&renameat) real;
+  if (real == NULL) real = REAL(renameat);
+  const int error = FaultFor("rename", from, to);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return real(from_dir, from, to_dir, to);
+}
+
+int unlink(const char* path) {
+  static __typeof__(&unlink) real;
+  if (real == NULL) real = REAL(unlink);
+  const int error = FaultFor("unlink", path, NULL);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return real(path);
+}
+
+int unlinkat(int dir, const char* path, int flags) {
+  static __typeof__(&unlinkat) real;
+  if (real == NULL) real = REAL(unlinkat);
+  const int error = FaultFor("unlink", path, NULL);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return real(dir, path, flags);
+}
+
+int flock(int fd, int operation) {
+  static __typeof__(&flock) real;
+  if (real == NULL) real = REAL(flock);
+  const int error = FaultForFd("flock", fd);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return real(fd, operation);
 }
 
 /* The mode argument is there only when the flags create a file. */

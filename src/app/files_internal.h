@@ -1,0 +1,20 @@
+// What the two platform halves of the file layer share: the name pattern of
+// the temporary files, which a later run recognises to clean up after a
+// killed one.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace talsift {
+
+// name, a dot and six letters or digits, as mkstemp makes them.
+inline constexpr std::size_t kTemporarySuffixLength = 6;
+inline constexpr char kTemporaryAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+bool IsTemporaryName(std::string_view candidate, std::string_view name);
+// A temporary name for name from six random bytes.
+std::string TemporaryName(std::string_view name, const unsigned char (&random)[kTemporarySuffixLength]);
+
+}  // namespace talsift

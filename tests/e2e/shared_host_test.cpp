@@ -1,0 +1,597 @@
+// The built binary in a directory that someone else can write: links and
+// FIFOs where the data files belong, closed standard streams, a second run
+// at the same time, a killed run, another user's OPER.NEW, a memory limit,
+// a standard output that fails, and breaks that the parent ignored. Whatever
+// stands in the directory, the run writes only its own files, never blocks,
+// and leaves nothing behind.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "process.h"
+
+namespace talsift::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kToday[] = "2026-12-22 10:00:00";
+constexpr char kReportHeader[] = "TALSIFT (V1.09) -processing: OPER.ASC -12/22/26 -10:00:00 [S]\r\n";
+constexpr char kOldNew[] = "OPER.NEW of the run before\r\n";
+constexpr char kOutsideText[] = "a file of another user, far from the export\r\n";
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& line : lines) s += line + "\r\n";
+  return s;
+}
+
+// Three records: one kept, one too old, one a duplicate of the first.
+const std::string kKept = RecordLine("DL1ABC", "Hans", "Berlin", "20-Dec-2026");
+const std::string kOld = RecordLine("G4ABC", "John", "London", "27-Nov-2026");
+const std::string kDouble = RecordLine("DL1ABC-2", "Hans", "Berlin", "21-Dec-2026");
+const std::string kExport = Lines({"Preamble of the host", std::string(kColumnTitle), kKept, kOld, kDouble});
+const std::string kNew = Lines({std::string(kColumnTitle), kKept});
+constexpr char kList[] = "DL1ABC\r\n";
+// Locks out a station that is not in the export.
+constexpr char kLockout[] = "PA3XYZ\r\n";
+
+// The report of a run with the given words (all of /A /L /RS, perhaps /E).
+std::string Report(const std::string& words, bool exclude) {
+  return std::string(kReportHeader) + "Parameters: " + words + "\r\n \r\n" +
+         (exclude ? "-Exclude-Mode=ON" : "-Exclude-Mode OFF") + "\r\n \r\n" +
+         Lines({("-Age>MaxAge:" + kOld).substr(0, 77), ("-DoubleCall:" + kDouble).substr(0, 77),
+                "Processed Records = 3", "Saved Records     = 1"});
+}
+
+class Directory {
+ public:
+  Directory() = default;
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+  ~Directory() { RemoveTree(path); }
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+  void Put(const std::string& name, const std::string& bytes) const { WriteFile(*this / name, bytes); }
+  std::string Name() const { return fs::path(path).filename().string(); }
+  const std::string path = MakeTempDir();
+};
+
+// Every entry of a directory without opening anything but regular files: a
+// FIFO would block the reader. Links show their target, not its content.
+Files Listing(const std::string& dir) {
+  Files contents;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    const fs::file_status status = fs::symlink_status(entry.path());
+    if (fs::is_symlink(status)) {
+      contents[name] = "-> " + fs::read_symlink(entry.path()).string();
+    } else if (fs::is_fifo(status)) {
+      contents[name] = "<fifo>";
+    } else if (fs::is_directory(status)) {
+      contents[name] = "<dir>";
+    } else {
+      contents[name] = ReadFile(entry.path().string());
+    }
+  }
+  return contents;
+}
+
+ChildOptions Options(const Directory& dir, std::vector<std::string> args) {
+  ChildOptions options;
+  options.directory = dir.path;
+  options.args = std::move(args);
+  options.fake_time = kToday;
+  // Whatever goes wrong, no test waits for ever on a blocked run.
+  options.alarm_seconds = 120;
+  return options;
+}
+
+// A run that stops in its first write of OPER.NEW, when OPER.LST, OPER.BIN
+// and the temporary OPER.NEW exist, until it is killed. `mark` is created
+// when it gets there.
+ChildOptions HangingInOperNew(ChildOptions options, const std::string& mark) {
+  options.preload = TALSIFT_FAULTS_LIBRARY;
+  options.environment.push_back("TALSIFT_FAULT=write:OPER.NEW:1:HANG");
+  options.environment.push_back("TALSIFT_FAULT_HANGING=" + mark);
+  return options;
+}
+
+bool AppearsWithin(const std::string& path, std::chrono::seconds patience) {
+  const auto give_up = std::chrono::steady_clock::now() + patience;
+  while (!fs::exists(path)) {
+    if (std::chrono::steady_clock::now() >= give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// Names of the form name.XXXXXX, the temporary files of name.
+std::vector<std::string> TemporariesOf(const Files& files, const std::string& name) {
+  std::vector<std::string> found;
+  for (const auto& [entry, bytes] : files) {
+    if (entry.size() == name.size() + 7 && entry.starts_with(name + ".")) found.push_back(entry);
+  }
+  return found;
+}
+
+enum class Link { kOutside, kDangling, kHardToExport, kSymbolicToExport };
+
+struct LinkKind {
+  Link link;
+  const char* what;
+};
+
+constexpr LinkKind kLinkKinds[] = {
+    {Link::kOutside, "a symbolic link to a file outside"},
+    {Link::kDangling, "a dangling symbolic link"},
+    {Link::kHardToExport, "a hard link to OPER.ASC"},
+    {Link::kSymbolicToExport, "a symbolic link to OPER.ASC"},
+};
+
+// Makes `name` in dir the link; the file outside is in `outside`.
+void MakeLink(Link link, const Directory& dir, const std::string& name, const Directory& outside) {
+  switch (link) {
+    case Link::kOutside:
+      fs::create_symlink(outside / "victim", dir / name);
+      return;
+    case Link::kDangling:
+      fs::create_symlink(outside / "not-yet", dir / name);
+      return;
+    case Link::kHardToExport:
+      fs::create_hard_link(dir / "OPER.ASC", dir / name);
+      return;
+    case Link::kSymbolicToExport:
+      fs::create_symlink("OPER.ASC", dir / name);
+      return;
+  }
+}
+
+// Each output name as each kind of link: the run writes its files as
+// always, under their own names, and changes nothing the links lead to.
+TEST(Links, NoOutputIsWrittenThroughALink) {
+  for (const char* name : {"OPER.NEW", "OPER.LST", "OPER.RPT", "OPER.BIN"}) {
+    for (const LinkKind& kind : kLinkKinds) {
+      SCOPED_TRACE(std::string(name) + " as " + kind.what);
+      Directory dir, outside;
+      dir.Put("OPER.ASC", kExport);
+      outside.Put("victim", kOutsideText);
+      MakeLink(kind.link, dir, name, outside);
+
+      const ChildResult result = RunTalsiftIn(Options(dir, {"/A", "/L", "/RS"}));
+
+      EXPECT_EQ(result.signal, 0);
+      EXPECT_EQ(result.exit_code, 0);
+      EXPECT_EQ(result.err, "");
+      const Files expected = {
+          {"OPER.ASC", kExport}, {"OPER.NEW", kNew}, {"OPER.LST", kList}, {"OPER.RPT", Report("/A /L /RS", false)}};
+      EXPECT_EQ(FilesDifference(Listing(dir.path), expected), "");
+      EXPECT_EQ(FilesDifference(Listing(outside.path), {{"victim", kOutsideText}}), "");
+    }
+  }
+}
+
+// The entry of a wrong time slice goes to an existing report only when that
+// is a plain file of its own; otherwise it is said, and nothing is written.
+TEST(Links, TimeSliceEntryIsNotAppendedThroughALinkOrToAFifo) {
+  constexpr char kSymbolic[] = "talsift: OPER.RPT: Is a symbolic link, not written through\n";
+  for (const LinkKind& kind : kLinkKinds) {
+    SCOPED_TRACE(kind.what);
+    Directory dir, outside;
+    dir.Put("OPER.ASC", kExport);
+    outside.Put("victim", kOutsideText);
+    MakeLink(kind.link, dir, "OPER.RPT", outside);
+    const Files before = Listing(dir.path);
+
+    const ChildResult result = RunTalsiftIn(Options(dir, {"/A", "/RS", "/T03"}));
+
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.err, kind.link == Link::kHardToExport
+                              ? "talsift: OPER.RPT: Has another hard link, not written to\n"
+                              : kSymbolic);
+    EXPECT_EQ(FilesDifference(Listing(dir.path), before), "");
+    EXPECT_EQ(FilesDifference(Listing(outside.path), {{"victim", kOutsideText}}), "");
+  }
+  Directory dir;
+  dir.Put("OPER.ASC", kExport);
+  ASSERT_EQ(mkfifo((dir / "OPER.RPT").c_str(), 0644), 0);
+  const ChildResult result = RunTalsiftIn(Options(dir, {"/A", "/RS", "/T03"}));
+  EXPECT_EQ(result.signal, 0) << "blocked on the FIFO";
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, "talsift: OPER.RPT: Is a FIFO, not a regular file\n");
+  EXPECT_EQ(FilesDifference(Listing(dir.path), {{"OPER.ASC", kExport}, {"OPER.RPT", "<fifo>"}}), "");
+}
+
+// Today as the export writes a last connect, dd-Mon-yyyy, in UTC as the
+// child sees it.
+std::string TodayText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  gmtime_r(&now, &t);
+  char text[16];
+  std::strftime(text, sizeof text, "%d-%b-%Y", &t);
+  return text;
+}
+
+// A job started with standard streams closed: the files the run opens must
+// not take their descriptors, or the banner and the messages would land in
+// the data files. The lockout list is a directory, so that there is a
+// message for standard error. The clock is the real one: the library that
+// freezes it opens files of its own, which would hide the fault.
+TEST(StandardStreams, ClosedOnesAreNeverADataFile) {
+  const std::string kept = RecordLine("DL1ABC", "Hans", "Berlin", TodayText());
+  const std::string export_bytes = Lines({std::string(kColumnTitle), kept});
+  const std::vector<std::vector<int>> cases = {{0, 1, 2}, {0}, {1}, {2}, {1, 2}};
+  for (const std::vector<int>& closed : cases) {
+    std::string what = "closed:";
+    for (int fd : closed) what.append(1, ' ').append(std::to_string(fd));
+    SCOPED_TRACE(what);
+    Directory dir;
+    dir.Put("OPER.ASC", export_bytes);
+    fs::create_directory(dir / "LOCKOUT.LST");
+    ChildOptions options = Options(dir, {"/A", "/E", "/L"});
+    options.fake_time.clear();
+    options.closed_descriptors = closed;
+
+    const ChildResult result = RunTalsiftIn(options);
+
+    EXPECT_EQ(result.exit_code, 0);
+    const auto is_closed = [&](int fd) { return std::find(closed.begin(), closed.end(), fd) != closed.end(); };
+    EXPECT_EQ(result.err, is_closed(2) ? ""
+                                       : "talsift: LOCKOUT.LST: Is a directory\n"
+                                         "talsift: /E: LOCKOUT.LST not found; no station is locked out\n");
+    if (is_closed(1)) {
+      EXPECT_EQ(result.out, "");
+    } else {
+      EXPECT_TRUE(result.out.ends_with("       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT\n")) << result.out;
+    }
+    const Files expected = {
+        {"OPER.ASC", export_bytes}, {"LOCKOUT.LST", "<dir>"}, {"OPER.NEW", export_bytes}, {"OPER.LST", kList}};
+    EXPECT_EQ(FilesDifference(Listing(dir.path), expected), "");
+  }
+}
+
+// Cron and the sysop at once: the second run stops before it touches
+// anything (the first one's temporary files included) and says why.
+TEST(OneRunAtATime, ASecondRunStopsWith75AndChangesNothing) {
+  Directory dir, scratch;
+  dir.Put("OPER.ASC", kExport);
+  dir.Put("OPER.NEW", kOldNew);
+  dir.Put("OPER.RPT", "the report of yesterday\r\n");
+  const StartedChild first = StartTalsiftIn(HangingInOperNew(Options(dir, {"/A", "/L", "/RS"}), scratch / "hanging"));
+  const bool hanging = AppearsWithin(scratch / "hanging", std::chrono::seconds(60));
+  const Files during = Listing(dir.path);
+
+  const ChildResult second = RunTalsiftIn(Options(dir, {"/A", "/L", "/RS"}));
+  const Files after_second = Listing(dir.path);
+  // A preview reads the export the first run may be replacing: it waits its
+  // turn the same way.
+  const ChildResult preview = RunTalsiftIn(Options(dir, {"--preview"}));
+  const Files after_preview = Listing(dir.path);
+  kill(first.pid, SIGTERM);
+  const ChildResult first_result = WaitForTalsift(first);
+  ASSERT_TRUE(hanging) << "the first run never reached OPER.NEW";
+
+  EXPECT_EQ(second.exit_code, 75);
+  EXPECT_EQ(second.err, "talsift: another TALSIFT run is working in this directory\n");
+  EXPECT_EQ(second.out, "");
+  EXPECT_EQ(FilesDifference(after_second, during), "");
+  EXPECT_EQ(preview.exit_code, 75);
+  EXPECT_EQ(preview.err, second.err);
+  EXPECT_EQ(preview.out, "");
+  EXPECT_EQ(FilesDifference(after_preview, during), "");
+  EXPECT_EQ(TemporariesOf(during, "OPER.NEW").size(), 1u);
+  EXPECT_EQ(TemporariesOf(during, "OPER.LST").size(), 1u);
+  // The first run was broken off: its temporary files are gone, the old
+  // OPER.NEW stays.
+  EXPECT_EQ(first_result.exit_code, 255);
+  const Files expected = {
+      {"OPER.ASC", kExport},
+      {"OPER.NEW", kOldNew},
+      {"OPER.BIN", ""},
+      {"OPER.RPT", std::string(kReportHeader) + "Parameters: /A /L /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n" +
+                       Lines({("-Age>MaxAge:" + kOld).substr(0, 77), ("-DoubleCall:" + kDouble).substr(0, 77)})}};
+  EXPECT_EQ(FilesDifference(Listing(dir.path), expected), "");
+}
+
+// A file system without locks (played here by the fault library): the run
+// goes on and says so.
+TEST(OneRunAtATime, WithoutLocksTheRunGoesOnAndSaysSo) {
+  Directory dir;
+  dir.Put("OPER.ASC", kExport);
+  ChildOptions options = Options(dir, {"/A", "/L", "/RS"});
+  options.preload = TALSIFT_FAULTS_LIBRARY;
+  options.environment.push_back("TALSIFT_FAULT=flock:" + dir.Name() + ":1:ENOLCK");
+
+  const ChildResult result = RunTalsiftIn(options);
+
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err,
+            "talsift: the working directory cannot be locked (No locks available); going on without the lock\n");
+  const Files expected = {
+      {"OPER.ASC", kExport}, {"OPER.NEW", kNew}, {"OPER.LST", kList}, {"OPER.RPT", Report("/A /L /RS", false)}};
+  EXPECT_EQ(FilesDifference(Listing(dir.path), expected), "");
+}
+
+// A run killed where no handler runs leaves its temporary files and
+// OPER.BIN; the next run removes them, and only them, and its lock is not
+// stale.
+TEST(KilledRun, TheNextRunRemovesItsLeftoversAndNothingElse) {
+  Directory dir, scratch;
+  dir.Put("OPER.ASC", kExport);
+  dir.Put("OPER.NEW", kOldNew);
+  dir.Put("OPER.LST", "DL9OLD\r\n");
+  // Names near the temporary pattern that are the sysop's own.
+  const Files own = {{"OPER.NEW.bak", "a copy\r\n"}, {"OPER.NEW.Ab12Cd.txt", "notes\r\n"}, {"OPER.LSTAb12Cd", "x"}};
+  for (const auto& [name, bytes] : own) dir.Put(name, bytes);
+  fs::create_directory(dir / "OPER.LST.Zz99Zz");
+  const StartedChild killed = StartTalsiftIn(HangingInOperNew(Options(dir, {"/A", "/L"}), scratch / "hanging"));
+  const bool hanging = AppearsWithin(scratch / "hanging", std::chrono::seconds(60));
+  kill(killed.pid, SIGKILL);
+  const ChildResult killed_result = WaitForTalsift(killed);
+  ASSERT_TRUE(hanging) << "the run never reached OPER.NEW";
+  ASSERT_EQ(killed_result.signal, SIGKILL);
+  const Files left = Listing(dir.path);
+  ASSERT_EQ(TemporariesOf(left, "OPER.NEW").size(), 1u);
+  ASSERT_EQ(TemporariesOf(left, "OPER.LST").size(), 2u);  // the directory of that pattern and the temporary
+  ASSERT_EQ(left.count("OPER.BIN"), 1u);
+
+  const ChildResult next = RunTalsiftIn(Options(dir, {"/A", "/L"}));
+
+  EXPECT_EQ(next.exit_code, 0);
+  EXPECT_EQ(next.err, "");
+  Files expected = own;
+  expected["OPER.ASC"] = kExport;
+  expected["OPER.NEW"] = kNew;
+  expected["OPER.LST"] = kList;
+  expected["OPER.LST.Zz99Zz"] = "<dir>";
+  EXPECT_EQ(FilesDifference(Listing(dir.path), expected), "");
+}
+
+struct OddFileCase {
+  const char* name;
+  enum Kind { kFifo, kLinkToDevice } kind;
+  int exit_code;
+  const char* err;
+  bool ran;  // the records were processed, with the lockout list on
+};
+
+// FIFOs and devices where the data files belong: an input is refused by
+// name, an output is replaced; nothing blocks.
+TEST(OddFiles, FifosAndDevicesNeverBlockTheRun) {
+  constexpr char kHalted[] = "talsift: -File OPER.ASC not found -program halted!\n";
+  const std::string fifo_export = std::string("talsift: OPER.ASC: Is a FIFO, not a regular file\n") + kHalted;
+  const std::string device_export = std::string("talsift: OPER.ASC: Is a device, not a regular file\n") + kHalted;
+  constexpr char kNoLockout[] = "talsift: /E: LOCKOUT.LST not found; no station is locked out\n";
+  const std::string fifo_lockout = std::string("talsift: LOCKOUT.LST: Is a FIFO, not a regular file\n") + kNoLockout;
+  const std::string device_lockout =
+      std::string("talsift: LOCKOUT.LST: Is a device, not a regular file\n") + kNoLockout;
+  const OddFileCase cases[] = {
+      {"OPER.ASC", OddFileCase::kFifo, 66, fifo_export.c_str(), false},
+      {"OPER.ASC", OddFileCase::kLinkToDevice, 66, device_export.c_str(), false},
+      {"LOCKOUT.LST", OddFileCase::kFifo, 0, fifo_lockout.c_str(), true},
+      {"LOCKOUT.LST", OddFileCase::kLinkToDevice, 0, device_lockout.c_str(), true},
+      {"OPER.NEW", OddFileCase::kFifo, 0, "", true},
+      {"OPER.LST", OddFileCase::kFifo, 0, "", true},
+      {"OPER.RPT", OddFileCase::kFifo, 0, "", true},
+      {"OPER.BIN", OddFileCase::kFifo, 0, "", true},
+  };
+  for (const OddFileCase& c : cases) {
+    const std::string name = c.name;
+    SCOPED_TRACE(name + (c.kind == OddFileCase::kFifo ? " as a FIFO" : " as a link to /dev/zero"));
+    Directory dir;
+    if (name != "OPER.ASC") dir.Put("OPER.ASC", kExport);
+    if (name != "LOCKOUT.LST") dir.Put("LOCKOUT.LST", kLockout);
+    if (c.kind == OddFileCase::kFifo) {
+      ASSERT_EQ(mkfifo((dir / name).c_str(), 0666), 0);
+    } else {
+      fs::create_symlink("/dev/zero", dir / name);
+    }
+
+    const ChildResult result = RunTalsiftIn(Options(dir, {"/A", "/E", "/L", "/RS"}));
+
+    EXPECT_EQ(result.signal, 0) << "the run blocked";
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    EXPECT_EQ(result.err, c.err);
+    const bool lockout_used = name != "LOCKOUT.LST";
+    Files expected;
+    if (c.ran) {
+      expected = {{"OPER.ASC", kExport},
+                  {"OPER.NEW", kNew},
+                  {"OPER.LST", kList},
+                  {"OPER.RPT", Report("/A /E /L /RS", lockout_used)}};
+    } else {
+      expected = {{"OPER.RPT", std::string(kReportHeader) + "Parameters: /A /E /L /RS\r\n \r\n-Exclude-Mode=ON\r\n \r\n"
+                                                            "-File OPER.ASC not found -program halted!\r\n"}};
+    }
+    if (lockout_used) expected["LOCKOUT.LST"] = kLockout;
+    // An input stays as it was; an output was replaced.
+    if (name == "OPER.ASC" || name == "LOCKOUT.LST") {
+      expected[name] = c.kind == OddFileCase::kFifo ? "<fifo>" : "-> /dev/zero";
+    }
+    EXPECT_EQ(FilesDifference(Listing(dir.path), expected), "");
+  }
+}
+
+struct OwnerCase {
+  const char* name;
+  unsigned old_mode, new_mode;
+};
+
+// Root's cron replacing the host user's files: the new ones belong to that
+// user as the old ones did, with the old permissions less the set-id and
+// sticky bits, so that the host can read them and no program gains rights.
+TEST(OwnerAndMode, RootKeepsTheOldOwnerGroupAndPermissions) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to the user nobody";
+  constexpr unsigned kNobody = 65534;
+  const OwnerCase cases[] = {
+      {"OPER.NEW", 0600, 0600},
+      {"OPER.NEW", 06755, 0755},
+      {"OPER.NEW", 01664, 0664},
+      {"OPER.LST", 02640, 0640},
+  };
+  for (const OwnerCase& c : cases) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", c.old_mode);
+    SCOPED_TRACE(std::string(c.name) + " " + mode);
+    Directory dir;
+    dir.Put("OPER.ASC", kExport);
+    dir.Put(c.name, "of the host\r\n");
+    ASSERT_EQ(chown((dir / c.name).c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chmod((dir / c.name).c_str(), c.old_mode), 0);
+
+    const ChildResult result = RunTalsiftIn(Options(dir, {"/A", "/L"}));
+
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.err, "");
+    struct stat info {};
+    ASSERT_EQ(lstat((dir / c.name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kNobody);
+    EXPECT_EQ(info.st_gid, kNobody);
+    EXPECT_EQ(info.st_mode & 07777, c.new_mode);
+    EXPECT_EQ(FilesDifference(Listing(dir.path), {{"OPER.ASC", kExport}, {"OPER.NEW", kNew}, {"OPER.LST", kList}}), "");
+  }
+}
+
+// More distinct stations than the memory limit allows: the run ends with a
+// clear message and ENOMEM, not an abort, and removes its temporary files;
+// the old OPER.NEW and OPER.LST stay.
+TEST(MemoryLimit, RunningOutEndsWith12AndKeepsTheOldFiles) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+#endif
+  // The set of accepted callsigns needs 16 bytes a station and doubles as
+  // it fills: past 524,288 stations it asks for 16 MiB more than the 24
+  // MiB it may have in all.
+  constexpr long kLimit = 24L << 20;
+  constexpr int kStations = 600'000;
+  Directory dir;
+  {
+    std::ofstream out(dir / "OPER.ASC", std::ios::binary);
+    out << kColumnTitle << "\r\n";
+    for (int i = 0; i < kStations; ++i) {
+      std::string call = "K0AAAA";
+      int n = i;
+      call[1] = static_cast<char>('0' + n % 10);
+      n /= 10;
+      for (int k = 5; k >= 2; --k, n /= 26) call[static_cast<std::size_t>(k)] = static_cast<char>('A' + n % 26);
+      out << RecordLine(call, "Hans", "Berlin", "20-Dec-2026") << "\r\n";
+    }
+  }
+  const std::string export_bytes = ReadFile(dir / "OPER.ASC");
+  dir.Put("OPER.NEW", kOldNew);
+  dir.Put("OPER.LST", "DL9OLD\r\n");
+  ChildOptions options = Options(dir, {"/A", "/L"});
+  options.address_space_limit = kLimit;
+
+  const ChildResult result = RunTalsiftIn(options);
+
+  EXPECT_EQ(result.signal, 0) << "the run aborted";
+  EXPECT_EQ(result.exit_code, 12);
+  EXPECT_EQ(result.err, "talsift: out of memory\n");
+  const Files expected = {
+      {"OPER.ASC", export_bytes}, {"OPER.NEW", kOldNew}, {"OPER.LST", "DL9OLD\r\n"}, {"OPER.BIN", ""}};
+  EXPECT_EQ(FilesDifference(Listing(dir.path), expected), "");
+}
+
+// Standard output on a full disk: the run does its work, then says so and
+// ends with 74, also where it would have ended with the help screen's 1.
+TEST(StandardOutput, AFailedWriteEndsWith74) {
+  struct Case {
+    std::vector<std::string> args;
+    bool runs;
+  };
+  const Case cases[] = {{{"/A", "/L"}, true}, {{"/H"}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    Directory dir;
+    dir.Put("OPER.ASC", kExport);
+    ChildOptions options = Options(dir, c.args);
+    options.standard_output = "/dev/full";
+
+    const ChildResult result = RunTalsiftIn(options);
+
+    EXPECT_EQ(result.exit_code, 74);
+    EXPECT_EQ(result.err, "talsift: standard output: No space left on device\n");
+    Files expected = {{"OPER.ASC", kExport}};
+    if (c.runs) {
+      expected["OPER.NEW"] = kNew;
+      expected["OPER.LST"] = kList;
+    }
+    EXPECT_EQ(FilesDifference(Listing(dir.path), expected), "");
+  }
+}
+
+bool SignalIgnored(pid_t pid, int sig) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigIgn:")) return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1) & 1) != 0;
+  }
+  return false;
+}
+
+// Started under nohup, or with the signal trapped to nothing: a break that
+// the parent ignored stays ignored, however often it comes.
+TEST(IgnoredBreak, StaysIgnoredAndTheRunFinishes) {
+  std::string export_bytes = std::string(kColumnTitle) + "\r\n";
+  std::string new_bytes = export_bytes;
+  for (int i = 0; i < 100'000; ++i) {
+    std::string call = "K0AAAA";
+    call[1] = static_cast<char>('0' + i % 10);
+    for (int k = 5, n = i / 10; k >= 2; --k, n /= 26)
+      call[static_cast<std::size_t>(k)] = static_cast<char>('A' + n % 26);
+    const std::string line = RecordLine(call, "Hans", "Berlin", "20-Dec-2026") + "\r\n";
+    export_bytes += line;
+    new_bytes += line;
+  }
+  for (const int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(sig));
+    Directory dir;
+    dir.Put("OPER.ASC", export_bytes);
+    ChildOptions options = Options(dir, {"/A"});
+    options.ignored_signals = {sig};
+    const StartedChild child = StartTalsiftIn(options);
+    // Signalled from the moment the child has set it to be ignored (it
+    // would die of it before) until it has ended.
+    const auto running = [&] {
+      siginfo_t info{};
+      return waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    };
+    int signalled = 0;
+    while (running() && signalled < 100'000) {
+      if (SignalIgnored(child.pid, sig)) {
+        kill(child.pid, sig);
+        ++signalled;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const ChildResult result = WaitForTalsift(child);
+    EXPECT_GT(signalled, 0);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(FilesDifference(Listing(dir.path), {{"OPER.ASC", export_bytes}, {"OPER.NEW", new_bytes}}), "");
+  }
+}
+
+}  // namespace
+}  // namespace talsift::testing
