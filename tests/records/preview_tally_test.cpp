@@ -149,7 +149,12 @@ TEST(PreviewTally, ChartsEveryReadableDateIn30DayBarsUpToTheOlderBar) {
 TEST(PreviewTally, GrowsPastManyKeys) {
   PreviewTally tally(20);
   std::vector<std::string> keys;
-  for (int i = 0; i < 5000; ++i) keys.push_back("K" + std::to_string(i) + "X");
+  for (int i = 0; i < 5000; ++i) {
+    std::string key(1, 'K');
+    key += std::to_string(i);
+    key += 'X';
+    keys.push_back(key);
+  }
   for (int i = 0; i < 5000; ++i) EXPECT_EQ(tally.AddPassing(21 + i % 300, keys[i]), Reason::kTooOld);
   // Each key once more, younger: the least age is kept, not the latest.
   for (int i = 0; i < 5000; ++i) EXPECT_EQ(tally.AddPassing(1 + i % 7, keys[i]), Reason::kKept);
