@@ -260,11 +260,12 @@ ParsedOptions ParseOptions(std::string_view ParameterText, std::string_view curr
       s.MaxAgeText = BoundedMaxAgeText(word);
       age_words.emplace_back(warnings.size(), word);
       warnings.emplace_back();
+    } else if (ReadLongWord(word, parsed, max_drop_word, warning)) {
+      // A long word is one wherever it stands, after a bare /T too.
     } else if (i == hour_word) {
       if (word.size() > 1) {
         warning = Joined({word, ": only ", Part(word, 1, 1), " taken, as the hour of /T; the rest is ignored"});
       }
-    } else if (ReadLongWord(word, parsed, max_drop_word, warning)) {
     } else if (!IsLongWordOfTheRun(word)) {
       warning = NotAnOption(word);
     }

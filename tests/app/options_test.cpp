@@ -199,8 +199,9 @@ TEST(ParseOptions, LongWords) {
       {"--MAX-DROP=020", false, false, 20, kGo, ""},
       // A wrong hour does not stop a preview, wherever /T stands.
       {"/T03 --PREVIEW", true, false, std::nullopt, kGo, ""},
-      {"/T --PREVIEW", true, false, std::nullopt, kGo,
-       "--PREVIEW: only - taken, as the hour of /T; the rest is ignored"},
+      // A long word after a bare /T is still the long word.
+      {"/T --PREVIEW", true, false, std::nullopt, kGo, ""},
+      {"/T --MAX-DROP=X", false, false, std::nullopt, kWrongHour, ""},
       {"/T03 /A", false, false, std::nullopt, kWrongHour, ""},
       {"--JSON", false, true, std::nullopt, kUsage, "--JSON: only with --preview"},
       {"--MAX-DROP", false, false, std::nullopt, kUsage,
