@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "callsign.h"
+
 namespace talsift {
 
 void PreviewRecords(LineReader& in, const LineChecks& checks, PreviewTally& tally) {
@@ -24,6 +26,15 @@ void PreviewRecords(LineReader& in, const LineChecks& checks, PreviewTally& tall
       continue;
     }
     if (*age > oldest_counted) {
+      tally.AddDropped(Reason::kTooOld, age);
+      continue;
+    }
+    // Too old now, but within the table: when its callsign fails, or its key
+    // passed as young or younger before, it adds nothing to the table, and
+    // the costly name and QTH checks need not run. The callsign check sees
+    // columns 1-12 only, which those checks leave as they are.
+    if (*age > checks.settings.max_age &&
+        (CheckCallsign(line, key, checks.settings, checks.lockout) != Reason::kKept || tally.Covers(key, *age))) {
       tally.AddDropped(Reason::kTooOld, age);
       continue;
     }

@@ -63,6 +63,12 @@ std::size_t PreviewTally::Find(Slot identity) const {
   return i;
 }
 
+bool PreviewTally::Covers(std::string_view key, std::int32_t age) const {
+  if (slots_.empty()) return false;
+  const Slot s = slots_[Find(IdentityOf(key))];
+  return s != 0 && static_cast<std::int32_t>(s & kAgeBits) <= age;
+}
+
 Reason PreviewTally::AddPassing(std::int32_t age, std::string_view key) {
   if ((keys_ + 1) * 2 > slots_.size()) Grow();
   const Slot identity = IdentityOf(key);

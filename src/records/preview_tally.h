@@ -69,6 +69,10 @@ class PreviewTally {
   // the first such record of its key and kDuplicate for every later one.
   Reason AddPassing(std::int32_t age, std::string_view key);
 
+  // True when a record of key at most `age` days old was passed before: a
+  // record of that key and age adds nothing to the Max_Age table.
+  bool Covers(std::string_view key, std::int32_t age) const;
+
   PreviewFigures Figures() const;
 
  private:

@@ -69,6 +69,22 @@ TEST(PreviewTally, KeepsThePerKeyLeastAgeOfTheRecordsThatPassTheOtherChecks) {
   EXPECT_EQ(f.reasons[static_cast<std::size_t>(Reason::kName)], 1u);
 }
 
+// A record is covered when a record of its key at most as old has passed:
+// it could lower no least age.
+TEST(PreviewTally, CoversARecordOnlyByAPassedRecordAtMostAsOld) {
+  PreviewTally tally(20);
+  EXPECT_FALSE(tally.Covers("DL1ABC", 400));  // an empty tally
+  tally.AddPassing(40, "DL1ABC");
+  tally.AddDropped(Reason::kQth, 5);  // dropped records cover nothing
+  EXPECT_TRUE(tally.Covers("DL1ABC", 40));
+  EXPECT_TRUE(tally.Covers("DL1ABC", 41));
+  EXPECT_FALSE(tally.Covers("DL1ABC", 39));
+  EXPECT_FALSE(tally.Covers("DL1AB", 400));
+  EXPECT_FALSE(tally.Covers("dl1abc", 400));
+  tally.AddPassing(10, "DL1ABC");
+  EXPECT_TRUE(tally.Covers("DL1ABC", 39));
+}
+
 TEST(PreviewTally, PutsTheMaxAgeInForceInItsPlaceInTheTable) {
   struct Row {
     std::int32_t in_force;
