@@ -4,26 +4,29 @@
 #   bash bench/run_benchmarks.sh
 #
 # Builds the release configuration with the benchmarks (build/bench), writes
-# generated exports of 10,000 to 10,000,000 records (seed 1, today
-# 2026-12-22) and times, side by side in the same run, in each export's
-# directory:
-#   (a) cp OPER.ASC OPER.NEW                 the floor: copying the file
-#   (b) talsift /A                           the copy run
-#   (b') talsift /A with fsync a no-op       what the durable OPER.NEW costs
-#   (c) talsift /A /N /Q /E /L /RL /D30      the full run
+# generated exports of 10,000 to 10,000,000 records (seed 1, dated today) and
+# times, side by side in the same run, in each export's directory:
+#   cp       cp OPER.ASC COPY.TMP                       the floor: copying the file
+#   cpsync   cp, then sync of the copy                   the durable floor
+#   copy     talsift /A                                  the copy run (OPER.NEW is fsynced)
+#   full     talsift /A /N /Q /E /L /RL /D30             the full run, default threads
+#   full1    the full run with --threads=1               one core, no thread
+#   awk      bench/age_and_duplicates.awk under mawk     the age and duplicate tests alone
 # and, at 1,000,000 records, the preview (--preview /N /Q /E /D30) against a
 # real run with the same options (/A /N /Q /E /D30).
 # with hyperfine, in rounds that alternate the commands, and takes the median
 # of all runs of a command. Outputs are removed before every run, so each run
-# creates its files anew. Also: peak memory of (b) and (c) (/usr/bin/time -v),
-# the micro-benchmarks of the checks, and the plot of wall time against export
-# size. Results go to bench/results/: summary.md, wall_time.dat,
-# wall_time.png, micro_benchmarks.txt.
+# creates its files anew. Also: peak memory (/usr/bin/time -v), the write()
+# calls of the full run (strace -c), the micro-benchmarks of the checks, and
+# the plot of wall time against export size. Each target of the summary is
+# checked against its figure. Results go to bench/results/: summary.md,
+# wall_time.dat, wall_time.png, micro_benchmarks.txt.
 #
-# Takes about five minutes. The runs happen without a controlling terminal
-# (setsid), as under cron, so the progress counters are not drawn.
+# Takes about fifteen minutes. The runs happen without a controlling terminal
+# (setsid), as under cron, so the progress counters are not drawn. Run it on
+# an otherwise idle machine: other work on it shows in every figure.
 #
-# Environment: ROUNDS (default 5) rounds at 1,000,000 records and below;
+# Environment: ROUNDS (default 5, at least 5 for the summary's targets);
 # KEEP_DATA=1 keeps the big generated exports (about 3 GB) in build/bench/data.
 set -euo pipefail
 
@@ -33,11 +36,12 @@ data=$build/data
 results=$root/bench/results
 rounds=${ROUNDS:-5}
 seed=1
-today=2026-12-22
+# The exports are dated the day of the run, as the run's own clock is.
+today=$(date +%Y-%m-%d)
 
 # ---------------------------------------------------------------- tools
 
-needed=(cmake make g++ libbenchmark-dev hyperfine gnuplot-nox time jq util-linux)
+needed=(cmake make g++ libbenchmark-dev hyperfine gnuplot-nox time jq util-linux mawk strace)
 source "$root/scripts/install-missing.sh"
 install_missing "${needed[@]}"
 
@@ -46,12 +50,11 @@ install_missing "${needed[@]}"
 echo "== Building the release configuration with the benchmarks in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTALSIFT_WERROR=ON -DTALSIFT_BUILD_BENCH=ON \
   -DTALSIFT_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target talsift talsift_generate talsift_micro_benchmarks talsift_no_fsync \
-  >/dev/null
+cmake --build "$build" -j "$(nproc)" --target talsift talsift_generate talsift_micro_benchmarks >/dev/null
 talsift=$build/src/talsift
 generate=$build/bench/talsift_generate
-no_fsync=$build/bench/talsift_no_fsync.so
 micro=$build/bench/talsift_micro_benchmarks
+awk_script=$root/bench/age_and_duplicates.awk
 
 mkdir -p "$data" "$results"
 work=$(mktemp -d)
@@ -59,9 +62,15 @@ trap 'rm -rf "$work"' EXIT
 
 # ---------------------------------------------------------------- timing
 
-names=(cp copy copy_no_fsync full)
-commands=("cp OPER.ASC OPER.NEW" "$talsift /A" "env LD_PRELOAD=$no_fsync $talsift /A"
-          "$talsift /A /N /Q /E /L /RL /D30")
+full_options=(/A /N /Q /E /L /RL /D30)
+names=(cp cpsync copy full full1 awk)
+commands=("cp OPER.ASC COPY.TMP"
+          "sh -c 'cp OPER.ASC COPY.TMP && sync COPY.TMP'"
+          "$talsift /A"
+          "$talsift ${full_options[*]}"
+          "$talsift ${full_options[*]} --threads=1"
+          "mawk -v today=$today -v max_age=30 -f $awk_script OPER.ASC")
+count=${#names[@]}
 
 # median SIZE INDEX: the median wall time in seconds of command INDEX over
 # every round at SIZE.
@@ -83,47 +92,63 @@ peak_kib() {
     setsid -w /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}')
 }
 
-# measure SIZE ROUNDS RUNS WARMUP: generates the export and times the four
-# commands, ROUNDS times RUNS runs each after WARMUP runs per round.
+# write_calls SIZE COMMAND...: the write() calls of a run, all threads.
+write_calls() {
+  local size=$1
+  shift
+  (cd "$data/$size" && rm -f OPER.NEW OPER.LST OPER.RPT &&
+    setsid -w strace -f -c -e trace=write -o "$work/strace" "$@" >/dev/null 2>&1 &&
+    awk '$NF == "write" {print $4}' "$work/strace")
+}
+
+# measure SIZE RUNS WARMUP: generates the export and times the commands,
+# in ROUNDS rounds of RUNS runs each after WARMUP runs per round.
 measure() {
-  local size=$1 size_rounds=$2 runs=$3 warmup=$4
+  local size=$1 runs=$2 warmup=$3
   local dir=$data/$size
   mkdir -p "$dir"
   "$generate" "$size" "$seed" "$dir" "$today"
-  echo "== $size records ($(du -h "$dir/OPER.ASC" | cut -f1)): $size_rounds rounds of $runs runs per command"
-  for ((r = 1; r <= size_rounds; ++r)); do
+  echo "== $size records ($(du -h "$dir/OPER.ASC" | cut -f1)): $rounds rounds of $runs runs per command"
+  for ((r = 1; r <= rounds; ++r)); do
     (cd "$dir" && setsid -w hyperfine -N --style none --warmup "$warmup" --runs "$runs" \
-      --prepare "rm -f OPER.NEW OPER.LST OPER.RPT" \
+      --prepare "rm -f OPER.NEW OPER.LST OPER.RPT COPY.TMP" \
       --export-json "$work/$size-round-$r.json" "${commands[@]}" >/dev/null 2>>"$work/hyperfine.log")
   done
+  rm -f "$dir/COPY.TMP"
   local row=$size
-  for i in 0 1 2 3; do
+  for ((i = 0; i < count; ++i)); do
     row+=" $(median "$size" "$i")"
   done
   echo "$row" >>"$work/wall_time.dat"
-  printf '   %-14s %10s %10s %10s\n' command "median s" "user s" "system s"
-  for i in 0 1 2 3; do
-    printf '   %-14s %10.4f %10.4f %10.4f\n' "${names[$i]}" "$(median "$size" "$i")" \
+  printf '   %-8s %10s %10s %10s\n' command "median s" "user s" "system s"
+  for ((i = 0; i < count; ++i)); do
+    printf '   %-8s %10.4f %10.4f %10.4f\n' "${names[$i]}" "$(median "$size" "$i")" \
       "$(mean_of "$size" "$i" user)" "$(mean_of "$size" "$i" system)"
   done
 }
 
-echo "# size cp copy copy_no_fsync full (median wall seconds)" >"$work/wall_time.dat"
-measure 10000 "$rounds" 10 1
-measure 30000 "$rounds" 10 1
-measure 100000 "$rounds" 5 1
-measure 300000 "$rounds" 3 1
-measure 1000000 "$rounds" 2 1
-measure 3000000 3 1 0
-measure 10000000 3 1 0
+echo "# size ${names[*]} (median wall seconds)" >"$work/wall_time.dat"
+measure 10000 10 1
+measure 30000 10 1
+measure 100000 5 1
+measure 300000 3 1
+measure 1000000 2 1
+measure 3000000 1 0
+measure 10000000 1 0
 
-echo "== Peak memory"
-peak_b_1m=$(peak_kib 1000000 "$talsift" /A)
-peak_c_1m=$(peak_kib 1000000 "$talsift" /A /N /Q /E /L /RL /D30)
+echo "== Peak memory and write() calls"
+peak_copy_1m=$(peak_kib 1000000 "$talsift" /A)
+peak_full_1m=$(peak_kib 1000000 "$talsift" "${full_options[@]}")
+peak_full1_1m=$(peak_kib 1000000 "$talsift" "${full_options[@]}" --threads=1)
 saved_1m=$(wc -l <"$data/1000000/OPER.LST")
-peak_c_10m=$(peak_kib 10000000 "$talsift" /A /N /Q /E /L /RL /D30)
+peak_full_10m=$(peak_kib 10000000 "$talsift" "${full_options[@]}")
 saved_10m=$(wc -l <"$data/10000000/OPER.LST")
-echo "   (b) 1M: $peak_b_1m KiB   (c) 1M: $peak_c_1m KiB   (c) 10M: $peak_c_10m KiB"
+writes_full_1m=$(write_calls 1000000 "$talsift" "${full_options[@]}")
+writes_full1_1m=$(write_calls 1000000 "$talsift" "${full_options[@]}" --threads=1)
+entries_1m=$(($(wc -l <"$data/1000000/OPER.RPT") - 7))
+echo "   copy 1M: $peak_copy_1m KiB   full 1M: $peak_full_1m KiB   full --threads=1 1M: $peak_full1_1m KiB" \
+  "  full 10M: $peak_full_10m KiB"
+echo "   write() calls of the full run at 1M: $writes_full_1m (--threads=1: $writes_full1_1m)"
 
 echo "== Preview against a real run with the same options, 1,000,000 records"
 (cd "$data/1000000" && setsid -w hyperfine -N --style none --warmup 1 --runs $((rounds * 2)) \
@@ -140,18 +165,25 @@ fi
 # ---------------------------------------------------------------- results
 
 cp "$work/wall_time.dat" "$results/wall_time.dat"
-row() { awk -v s="$1" -v c="$2" '$1 == s {print $c}' "$results/wall_time.dat"; }
+# column NAME: the column of a command in wall_time.dat.
+column() {
+  local i
+  for ((i = 0; i < count; ++i)); do [[ ${names[$i]} == "$1" ]] && echo $((i + 2)); done
+}
+at() { awk -v s="$1" -v c="$(column "$2")" '$1 == s {print $c}' "$results/wall_time.dat"; }
 ratio() { awk -v x="$1" -v y="$2" 'BEGIN {printf "%.2f", x / y}'; }
 ms() { awk -v x="$1" 'BEGIN {printf "%.1f", x * 1000}'; }
 mib() { awk -v x="$1" 'BEGIN {printf "%.1f", x / 1024}'; }
-verdict() { awk -v x="$1" -v y="$2" 'BEGIN {print (x <= y) ? "met" : "missed"}'; }
+at_most() { awk -v x="$1" -v y="$2" 'BEGIN {print (x <= y) ? "met" : "missed"}'; }
+at_least() { awk -v x="$1" -v y="$2" 'BEGIN {print (x >= y) ? "met" : "missed"}'; }
 
-a1=$(row 1000000 2) b1=$(row 1000000 3) bn1=$(row 1000000 4) c1=$(row 1000000 5)
-a10=$(row 10000000 2) b10=$(row 10000000 3) c10=$(row 10000000 5)
-ba=$(ratio "$b1" "$a1") ca=$(ratio "$c1" "$a1") bna=$(ratio "$bn1" "$a1")
-growth_c=$(ratio "$c10" "$c1") growth_b=$(ratio "$b10" "$b1") growth_a=$(ratio "$a10" "$a1")
-fsync_share=$(awk -v b="$b1" -v n="$bn1" 'BEGIN {printf "%.0f", (b - n) / b * 100}')
-peak_c_mib=$(mib "$peak_c_1m")
+cp1=$(at 1000000 cp) cpsync1=$(at 1000000 cpsync) copy1=$(at 1000000 copy)
+full1=$(at 1000000 full) single1=$(at 1000000 full1) awk1=$(at 1000000 awk)
+full10=$(at 10000000 full) single10=$(at 10000000 full1) copy10=$(at 10000000 copy) cp10=$(at 10000000 cp)
+full_cp=$(ratio "$full1" "$cp1") single_cp=$(ratio "$single1" "$cp1")
+copy_cp=$(ratio "$copy1" "$cp1") copy_cpsync=$(ratio "$copy1" "$cpsync1")
+awk_full=$(ratio "$awk1" "$full1") growth_full=$(ratio "$full10" "$full1")
+peak_full_10m_mib=$(mib "$peak_full_10m")
 
 echo "== Micro-benchmarks"
 "$micro" --benchmark_min_time=0.2 2>/dev/null | tee "$results/micro_benchmarks.txt"
@@ -162,31 +194,41 @@ echo "== Micro-benchmarks"
   echo "Measured by \`bash bench/run_benchmarks.sh\` on $(date -u +%Y-%m-%d),"
   echo "$(nproc) x $(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo), $(uname -sr),"
   echo "file system $(df -T "$data" | awk 'NR == 2 {print $2}'). Release build, generated exports (seed $seed,"
-  echo "today $today), median of all runs over the rounds (hyperfine, commands alternating by round)."
+  echo "dated the day of the run), median of all runs over $rounds rounds (hyperfine, the commands"
+  echo "alternating in every round). The full run is \`talsift ${full_options[*]}\`, with the"
+  echo "default threads ($(nproc) here) or \`--threads=1\`; awk is bench/age_and_duplicates.awk under mawk."
   echo
-  echo "| records | (a) cp ms | (b) /A ms | (b) without fsync ms | (c) full ms | b/a | c/a |"
-  echo "|---:|---:|---:|---:|---:|---:|---:|"
-  while read -r size a b bn c; do
+  echo "| records | cp ms | cp + sync ms | /A ms | full ms | full, 1 thread ms | awk ms | /A / cp | full / cp | full, 1 thread / cp |"
+  echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+  while read -r size a async b c c1 w; do
     [[ $size == \#* ]] && continue
-    echo "| $size | $(ms "$a") | $(ms "$b") | $(ms "$bn") | $(ms "$c") | $(ratio "$b" "$a") | $(ratio "$c" "$a") |"
+    echo "| $size | $(ms "$a") | $(ms "$async") | $(ms "$b") | $(ms "$c") | $(ms "$c1") | $(ms "$w") |" \
+      "$(ratio "$b" "$a") | $(ratio "$c" "$a") | $(ratio "$c1" "$a") |"
   done <"$results/wall_time.dat"
   echo
-  echo "At 1,000,000 records:"
+  echo "Targets, at 1,000,000 records unless said:"
   echo
-  echo "| measure | value | target | |"
+  echo "| target | measured | figure | |"
   echo "|---|---:|---:|---|"
-  echo "| b/a, copy run against cp | $ba | 1.5 | $(verdict "$ba" 1.5) |"
-  echo "| c/a, full run against cp | $ca | 3 | $(verdict "$ca" 3) |"
-  echo "| peak memory (c) | $peak_c_mib MiB | 64 MiB | $(verdict "$peak_c_mib" 64) |"
-  echo "| (c) 10M / 1M | $growth_c | 11 | $(verdict "$growth_c" 11) |"
-  echo "| preview / real run, same options | $(ratio "$preview_run" "$preview_real") | 1 |\
- $(verdict "$(ratio "$preview_run" "$preview_real")" 1) |"
+  echo "| full run, default threads, against cp | $full_cp | at most 3 | $(at_most "$full_cp" 3) |"
+  echo "| full run, --threads=1, against cp | $single_cp | at most 5 | $(at_most "$single_cp" 5) |"
+  echo "| /A against cp | $copy_cp | at most 1.5 | $(at_most "$copy_cp" 1.5) |"
+  echo "| /A against cp + sync of the copy | $copy_cpsync | (the durable floor) | |"
+  echo "| awk script against the full run | $awk_full | at least 5 | $(at_least "$awk_full" 5) |"
+  echo "| full run, 10M against 1M | $growth_full | at most 11 | $(at_most "$growth_full" 11) |"
+  echo "| peak memory, full run at 10M, default threads | $peak_full_10m_mib MiB | at most 64 MiB |" \
+    "$(at_most "$peak_full_10m_mib" 64) |"
+  echo "| write() calls of the full run | $writes_full_1m | at most 5,000 | $(at_most "$writes_full_1m" 5000) |"
+  echo "| preview against a real run with the same options, 1M | $(ratio "$preview_run" "$preview_real") | at most 1 |" \
+    "$(at_most "$(ratio "$preview_run" "$preview_real")" 1) |"
   echo
-  echo "- The fsync of OPER.NEW is $fsync_share % of (b) at 1M records (b without fsync / a = $bna)."
-  echo "- Growth 10M / 1M: cp $growth_a, (b) $growth_b, (c) $growth_c."
-  echo "- Preview at 1M: --preview /N /Q /E /D30 $(ms "$preview_run") ms, /A /N /Q /E /D30 $(ms "$preview_real") ms."
-  echo "- Peak memory: (b) 1M $(mib "$peak_b_1m") MiB, (c) 1M $peak_c_mib MiB, (c) 10M $(mib "$peak_c_10m") MiB;"
-  echo "  distinct accepted callsigns (the saved records of (c)): $saved_1m at 1M, $saved_10m at 10M."
+  echo "- Growth 10M / 1M: cp $(ratio "$cp10" "$cp1"), /A $(ratio "$copy10" "$copy1"), full $growth_full," \
+    "full on one thread $(ratio "$single10" "$single1")."
+  echo "- Peak memory: /A 1M $(mib "$peak_copy_1m") MiB, full 1M $(mib "$peak_full_1m") MiB, full on one thread" \
+    "1M $(mib "$peak_full1_1m") MiB, full 10M $peak_full_10m_mib MiB; distinct callsigns kept: $saved_1m at 1M,"
+  echo "  $saved_10m at 10M (the duplicate test keeps one 8-byte key for each, in a table at most half full)."
+  echo "- write() calls: $writes_full_1m for the full run at 1M ($entries_1m report entries), $writes_full1_1m with"
+  echo "  --threads=1."
   echo
   echo "![wall time against export size](wall_time.png)"
 } >"$results/summary.md"
@@ -201,9 +243,12 @@ set logscale xy
 set format x "%.0s%c"
 set grid
 set key top left
-plot "$results/wall_time.dat" using 1:5 with linespoints title "(c) full run /A /N /Q /E /L /RL /D30", \
-     "" using 1:3 with linespoints title "(b) copy run /A", \
-     "" using 1:2 with linespoints title "(a) cp OPER.ASC OPER.NEW"
+plot "$results/wall_time.dat" using 1:$(column awk) with linespoints title "awk: age and duplicate tests only", \
+     "" using 1:$(column full1) with linespoints title "full run /A /N /Q /E /L /RL /D30, --threads=1", \
+     "" using 1:$(column full) with linespoints title "full run, default threads", \
+     "" using 1:$(column copy) with linespoints title "copy run /A", \
+     "" using 1:$(column cpsync) with linespoints title "cp, then sync of the copy", \
+     "" using 1:$(column cp) with linespoints title "cp OPER.ASC COPY.TMP"
 EOF
 
 echo

@@ -8,9 +8,10 @@
 // files it leaves are held against what the option words and the rules of
 // the export format (rules.h) say they must be:
 //   - the exit code is 0, 1 after the help screen, 64 without a terminal to
-//     answer the prompt or for a long word given wrongly, 65 for an export
-//     without a column-title line or a run over its --max-drop limit, 66
-//     without OPER.ASC; a --preview changes no file at all; standard error ends in the hints of an unattended
+//     answer the prompt, for a long word given wrongly or for a --threads
+//     value that cannot be taken (which touches nothing and says so), 65 for
+//     an export without a column-title line or a run over its --max-drop
+//     limit, 66 without OPER.ASC; a --preview changes no file at all; standard error ends in the hints of an unattended
 //     run (no terminal, no OPER.ASC) or the no-title stop, after lines about
 //     option words (every word that is no option among them), what /E says
 //     of LOCKOUT.LST and a line about an export that looks UTF-8, and holds
@@ -146,6 +147,7 @@ Case ParseInput(std::string_view input) {
 
 enum class Outcome {
   kVersion,
+  kBadThreads,
   kHelp,
   kWrongTimeSlice,
   kUsage,
@@ -158,6 +160,7 @@ enum class Outcome {
 
 struct Expectation {
   Outcome outcome = Outcome::kRecordLoop;
+  std::string bad_threads;  // the --threads word that cannot be taken
   std::string parameter_text;
   bool auto_mode = false, report = false, large = false, exclude = false, list = false;
   bool name = false, qth = false;
@@ -207,12 +210,30 @@ Expectation Expect(const Case& c) {
       return e;
     }
   }
-  if (c.words.empty()) {
+  // --threads=N, N from 1 to 16, is no parameter of the run; any other value
+  // stops it before anything.
+  std::vector<std::string> words;
+  for (const std::string& w : c.words) {
+    if (!talsift_fuzz::StartsWith(w, "--threads=")) {
+      words.push_back(w);
+      continue;
+    }
+    const std::string value = w.substr(10);
+    const bool taken = !value.empty() && value.size() <= 2 &&
+                       value.find_first_not_of("0123456789") == std::string::npos && std::stoi(value) >= 1 &&
+                       std::stoi(value) <= 16;
+    if (!taken) {
+      e.outcome = Outcome::kBadThreads;
+      e.bad_threads = w;
+      return e;
+    }
+  }
+  if (words.empty()) {
     e.outcome = Outcome::kHelp;
     return e;
   }
   std::string joined;
-  for (const std::string& w : c.words) joined += w + " ";
+  for (const std::string& w : words) joined += w + " ";
   e.parameter_text = talsift_fuzz::Upper(talsift_fuzz::Trim(std::string_view(joined).substr(0, 255)));
   const std::string_view text = e.parameter_text;
   const std::vector<std::string_view> all_words = talsift_fuzz::Words(text);
@@ -569,6 +590,10 @@ std::string GuardLine(std::string_view errors, int max_drop) {
 // UTF-8; nothing at all for a stop in the options.
 void CheckErrors(const Case& c, const Expectation& e, std::string_view errors) {
   switch (e.outcome) {
+    case Outcome::kBadThreads:
+      Require(errors == "talsift: " + e.bad_threads + ": the number of threads must be a whole number from 1 to 16\n",
+              "standard error of a --threads value that cannot be taken", errors);
+      return;
     case Outcome::kVersion:
     case Outcome::kHelp:
     case Outcome::kWrongTimeSlice:
@@ -664,6 +689,7 @@ void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std:
   const int expected_code = e.outcome == Outcome::kHelp            ? 1
                             : e.outcome == Outcome::kNoTerminal    ? 64
                             : e.outcome == Outcome::kUsage         ? 64
+                            : e.outcome == Outcome::kBadThreads    ? 64
                             : e.outcome == Outcome::kNoTitleLine   ? 65
                             : e.outcome == Outcome::kMissingExport ? 66
                             : e.outcome == Outcome::kPreview       ? (!has_export                            ? 66
@@ -704,6 +730,7 @@ void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std:
     case Outcome::kPreview:
       return;
     case Outcome::kVersion:
+    case Outcome::kBadThreads:
     case Outcome::kHelp:
       Require(unchanged("OPER.RPT") && !after.count("OPER.LST"), "files touched by a run that only informs", "");
       return;

@@ -52,9 +52,8 @@ class Warnings final : public talsift::WarningSink {
 class Output final : public talsift::RecordOutput {
  public:
   void WriteNew(std::string_view bytes) override { new_bytes.append(bytes); }
-  void WriteList(std::string_view callsign) override { list.emplace_back(callsign); }
-  std::string new_bytes;
-  std::vector<std::string> list;
+  void WriteList(std::string_view bytes) override { list_bytes.append(bytes); }
+  std::string new_bytes, list_bytes;
 };
 
 class NoProgress final : public talsift::ProgressView {
@@ -247,9 +246,8 @@ void CheckLoop(std::string_view input, const Verdict& v, const talsift::RunSetti
   std::string expected = "Call  Name\r\n";
   if (v.kept) expected += std::string(v.line.view()) + std::string(input.substr(v.line.size())) + "\r\n";
   Require(out.new_bytes == expected, "OPER.NEW bytes", input);
-  const std::vector<std::string> list =
-      v.kept ? std::vector<std::string>{std::string(talsift_fuzz::FirstWord(v.line))} : std::vector<std::string>{};
-  Require(out.list == list, "OPER.LST lines", input);
+  const std::string list = v.kept ? std::string(talsift_fuzz::FirstWord(v.line)) + "\r\n" : std::string();
+  Require(out.list_bytes == list, "OPER.LST bytes", input);
 }
 
 }  // namespace

@@ -116,11 +116,12 @@ echo "== Golden end-to-end cases, talsift.exe under wine"
 # large" (27). Windows itself has no file size limit; the behaviour that
 # counts is checked below.
 export TALSIFT_BINARY_OVERRIDE=$PWD/$build/talsift-wine.sh
-skip='*failedwritekeepsoldfile'
+# Each case runs with every thread count, whose names end in it.
+skip='*failedwritekeepsoldfile*'
 if ! $with_nobody; then
   for marker in tests/e2e/cases/*/unprivileged; do
     name=$(basename "$(dirname "$marker")")
-    skip+=":*${name//-/}"
+    skip+=":*${name//-/}*"
   done
 fi
 "$linux/tests/e2e_test" --gtest_filter="-$skip"

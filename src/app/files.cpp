@@ -32,10 +32,20 @@ void OutputFile::Fail(int error) { throw FileError{name_, error}; }
 
 void OutputFile::Flush() {
   if (!WriteWhole(fd_, std::string_view(buffer_.get(), used_))) Fail(errno);
+  // What Commit will flush to disk starts on its way there now, while the
+  // run goes on, so that the flush at the end has little left to wait for.
+  if (!temporary_.empty()) StartWriteBack(used_);
   used_ = 0;
 }
 
 void OutputFile::Write(std::string_view bytes) {
+  // A large block goes out as it is, without a copy.
+  if (bytes.size() >= kBufferSize / 4) {
+    if (used_ > 0) Flush();
+    if (!WriteWhole(fd_, bytes)) Fail(errno);
+    if (!temporary_.empty()) StartWriteBack(bytes.size());
+    return;
+  }
   while (!bytes.empty()) {
     if (used_ == kBufferSize) Flush();
     const std::size_t n = std::min(bytes.size(), kBufferSize - used_);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -140,6 +141,8 @@ class OutputFile {
   OutputFile(std::string name, std::string temporary, int fd, unsigned mode);
   void Flush();
   [[noreturn]] void Fail(int error);
+  // Asks the system to begin writing the `length` bytes just written to disk.
+  void StartWriteBack(std::size_t length);
 
   std::string name_;
   std::string temporary_;  // empty for a file written under its own name, or once renamed
@@ -154,6 +157,7 @@ class OutputFile {
   static constexpr std::size_t kBufferSize = 1 << 18;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
+  std::uint64_t written_ = 0;  // bytes handed to the system so far
 };
 
 }  // namespace talsift

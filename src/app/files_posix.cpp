@@ -276,6 +276,14 @@ void InputFile::SeekTo(std::uint64_t position) {
   if (lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) throw FileError{name_, errno};
 }
 
+void OutputFile::StartWriteBack(std::size_t length) {
+#ifdef __linux__
+  // Only a request: where it fails, the fsync of Commit does it all.
+  sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+#endif
+  written_ += length;
+}
+
 std::unique_ptr<OutputFile> OutputFile::Create(const char* name) {
   RemoveName(name);
   const int fd = openat(work_dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);

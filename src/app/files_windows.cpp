@@ -318,6 +318,10 @@ void InputFile::SeekTo(std::uint64_t position) {
   if (_lseeki64(fd_, static_cast<__int64>(position), SEEK_SET) < 0) throw FileError{name_, errno};
 }
 
+// Windows writes the cache out in its own time; FlushFileBuffers at Commit
+// does what is left.
+void OutputFile::StartWriteBack(std::size_t length) { written_ += length; }
+
 std::unique_ptr<OutputFile> OutputFile::Create(const char* name) {
   // Whatever stands there goes first (a link as a link), then the file is
   // made anew: an existing name is never opened.

@@ -1,4 +1,5 @@
-// OPER.RPT, kept open from its first entry to the end of the run.
+// OPER.RPT, kept open from its first entry to the end of the run, and the
+// buffer its entries collect in.
 #include "report_file.h"
 
 #include <algorithm>
@@ -20,10 +21,30 @@ void AppendLine(std::string& out, std::string_view line) {
 }  // namespace
 
 ReportFile::ReportFile(const RunSettings& settings, const Clock& clock, std::FILE* warnings)
-    : settings_(settings), clock_(clock), warnings_(warnings) {}
+    : settings_(settings), clock_(clock), warnings_(warnings), buffer_(new char[kBufferSize]) {}
 
+// However the run ends short of a kill, the entries stand in the file.
 ReportFile::~ReportFile() {
+  Flush();
   if (fd_ >= 0) CloseFile(fd_);
+}
+
+void ReportFile::Flush() {
+  if (used_ > 0 && fd_ >= 0 && !failed_ && !WriteWhole(fd_, std::string_view(buffer_.get(), used_))) {
+    Warn(std::strerror(errno));
+  }
+  used_ = 0;
+}
+
+// Whole entries only: one that does not fit waits for the next buffer.
+void ReportFile::Append(std::string_view bytes, std::string_view line_end) {
+  if (used_ + bytes.size() + line_end.size() > kBufferSize) Flush();
+  if (failed_) return;
+  for (std::string_view part : {bytes, line_end}) {
+    if (part.empty()) continue;
+    std::memcpy(buffer_.get() + used_, part.data(), part.size());
+    used_ += part.size();
+  }
 }
 
 void ReportFile::Warn(const char* text) {
@@ -42,7 +63,6 @@ bool ReportFile::Open(bool& created) {
 void ReportFile::ReportWrite(std::string_view text) {
   if (!settings_.report_mode || failed_) return;
   text = text.substr(0, std::min(text.size(), kMaxTextLength));
-  char buffer[2 * kMaxTextLength + 8];
   std::string entry;
   if (fd_ < 0) {
     bool created = false;
@@ -58,19 +78,33 @@ void ReportFile::ReportWrite(std::string_view text) {
       AppendLine(entry, " ");
     }
   }
-  std::string_view out;
-  if (entry.empty()) {
-    // The common case: one entry into a fixed buffer, no allocation.
-    std::memcpy(buffer, text.data(), text.size());
-    std::memcpy(buffer + text.size(), "\r\n", 2);
-    out = std::string_view(buffer, text.size() + 2);
-  } else {
-    out = entry;
+  if (!entry.empty()) {
+    Append(entry, {});
+    return;
   }
-  if (!WriteWhole(fd_, out)) Warn(std::strerror(errno));
+  // The common case: one entry into the buffer, no allocation.
+  Append(text, "\r\n");
+}
+
+// The record loop's entries, collected by its workers: one block for the
+// buffer once the report has begun.
+void ReportFile::ReportLines(std::string_view lines) {
+  if (!settings_.report_mode || failed_ || lines.empty()) return;
+  if (fd_ < 0) {
+    ReportSink::ReportLines(lines);
+    return;
+  }
+  if (lines.size() < kBufferSize / 4) {
+    Append(lines, {});
+    return;
+  }
+  // A large block goes out as it is, behind what the buffer holds.
+  Flush();
+  if (!failed_ && !WriteWhole(fd_, lines)) Warn(std::strerror(errno));
 }
 
 void ReportFile::Erase() {
+  Flush();
   if (fd_ >= 0) {
     CloseFile(fd_);
     fd_ = -1;

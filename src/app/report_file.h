@@ -1,7 +1,9 @@
 // The report file OPER.RPT: its header, and one entry per ReportWrite.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
 #include "clock.h"
@@ -15,8 +17,9 @@ inline constexpr char kReportFileName[] = "OPER.RPT";
 // Writes nothing while report_mode is off. The first entry of a run opens
 // OPER.RPT: appended to when it exists, otherwise created with the dated
 // header, the entry and a line of one space. The file then stays open and
-// every entry goes out in one write, so each entry is in the file when
-// ReportWrite returns. An existing OPER.RPT is appended to only when it is a
+// the entries collect in a buffer, which goes out whole when it is full, at
+// Flush and when the report is destroyed, so the file always ends with a
+// whole entry. An existing OPER.RPT is appended to only when it is a
 // regular file with no other link, and never through a symbolic link. When
 // OPER.RPT cannot be created or written the run goes on; one warning goes to
 // `warnings`.
@@ -29,6 +32,10 @@ class ReportFile final : public ReportSink {
 
   void ReportWrite(std::string_view text) override;
   bool Wanted() const override { return settings_.report_mode && !failed_; }
+  void ReportLines(std::string_view lines) override;
+
+  // Writes the entries collected so far.
+  void Flush();
 
   // Erases OPER.RPT, so that the next entry starts a new report: a file, or
   // a link (the link itself) or anything else but a directory.
@@ -38,12 +45,18 @@ class ReportFile final : public ReportSink {
   // Opens or creates OPER.RPT; false after the warning.
   bool Open(bool& created);
   void Warn(const char* text);
+  void Append(std::string_view bytes, std::string_view line_end);
+
+  // At least 64 KiB, so that a large report takes few writes.
+  static constexpr std::size_t kBufferSize = 1 << 18;
 
   const RunSettings& settings_;
   const Clock& clock_;
   std::FILE* warnings_;
   int fd_ = -1;
   bool failed_ = false;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
 };
 
 }  // namespace talsift

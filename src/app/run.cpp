@@ -5,6 +5,7 @@
 // through the open files, so an unfinished OPER.NEW is never left behind.
 #include "run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "age.h"
@@ -27,6 +29,7 @@
 #include "prompt.h"
 #include "record_loop.h"
 #include "report_file.h"
+#include "signals.h"
 #include "terminal.h"
 
 namespace talsift {
@@ -41,12 +44,30 @@ constexpr char kNoTitleLine[] = "-File OPER.ASC has no title line -program halte
 constexpr char kLooksUtf8[] = "OPER.ASC looks UTF-8 encoded; the host writes code page 437, so columns may be shifted";
 
 // Exit codes of sysexits.h.
-constexpr int kExitUsage = 64;      // no terminal to answer the prompt, and no /A
+constexpr int kExitUsage = 64;      // no terminal to answer the prompt and no /A, or a --threads value not taken
 constexpr int kExitDataError = 65;  // an export without a column-title line
 constexpr int kExitNoInput = 66;    // no OPER.ASC that can be read
 constexpr int kExitIoError = 74;    // standard output could not be written
 constexpr int kExitTryAgain = 75;   // another run works in the directory
 constexpr int kExitNoPermission = 77;
+
+constexpr std::string_view kThreadsOption = "--threads=";
+
+// One thread per core, as many as the record loop takes.
+unsigned DefaultThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads); }
+
+// A whole number from 1 to kMaxThreads, in decimal digits only.
+bool ReadThreads(std::string_view digits, unsigned& threads) {
+  if (digits.empty() || digits.size() > 2) return false;
+  unsigned n = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (n < 1 || n > kMaxThreads) return false;
+  threads = n;
+  return true;
+}
 
 // A failure ends with the system's error number, but never with a code that
 // means something else here: EPERM is 1, the help screen's code.
@@ -64,10 +85,13 @@ std::int64_t MonotonicMilliseconds() {
 // The two live counters at column 31 of the reading and writing rows, drawn
 // at most about 25 times a second: a terminal shows no more, and a redraw
 // per record would cost more than the checks. A terminal that cannot move
-// the cursor gets both rows once, with the final counts, at the end.
+// the cursor gets both rows once, with the final counts, at the end. At the
+// same pace, drawn or not, the report is written out, so that it never lags
+// far behind the records.
 class ScreenProgress final : public ProgressView {
  public:
-  explicit ScreenProgress(Console& console) : console_(console), plain_(!console.CanMoveCursor()) {}
+  ScreenProgress(Console& console, ReportFile& report)
+      : console_(console), report_(report), plain_(!console.CanMoveCursor()) {}
 
   void ShowLabels() override {
     if (plain_) return;
@@ -104,7 +128,6 @@ class ScreenProgress final : public ProgressView {
   static constexpr std::string_view kReadingLabel = "                     Reading : ";
   static constexpr std::string_view kWritingLabel = "                     Writing : ";
   static constexpr std::int64_t kRedrawMilliseconds = 40;
-  static constexpr unsigned kCallsPerClockRead = 512;
 
   // Right-aligned in 5 characters while it fits; wider beyond 99999.
   struct CounterField {
@@ -114,14 +137,15 @@ class ScreenProgress final : public ProgressView {
     char text[24];
   };
 
+  // Called once for each chunk of records, which is rare enough to read the
+  // clock every time.
   void MaybeDraw() {
-    if (plain_) return;
-    if (drawn_once_ && ++calls_ % kCallsPerClockRead != 0) return;
     const std::int64_t now = MonotonicMilliseconds();
     if (drawn_once_ && now - last_draw_ < kRedrawMilliseconds) return;
     last_draw_ = now;
     drawn_once_ = true;
-    Draw();
+    report_.Flush();
+    if (!plain_) Draw();
   }
 
   void Draw() {
@@ -144,11 +168,11 @@ class ScreenProgress final : public ProgressView {
   }
 
   Console& console_;
+  ReportFile& report_;
   const bool plain_;
   int reading_row_ = 1, writing_row_ = 2;
   std::uint64_t processed_ = 0, saved_ = 0;
   std::int64_t last_draw_ = 0;
-  unsigned calls_ = 0;
   bool drawn_once_ = false;
 };
 
@@ -156,8 +180,8 @@ class NewAndList final : public RecordOutput {
  public:
   NewAndList(OutputFile& oper_new, OutputFile* list) : new_(oper_new), list_(list) {}
   void WriteNew(std::string_view bytes) override { new_.Write(bytes); }
-  void WriteList(std::string_view callsign) override {
-    if (list_ != nullptr) list_->WriteLine(callsign);
+  void WriteList(std::string_view bytes) override {
+    if (list_ != nullptr) list_->Write(bytes);
   }
 
  private:
@@ -212,13 +236,14 @@ class HeldReport final : public ReportSink {
 
 class Run {
  public:
-  Run(Console& console, const Clock& clock, std::FILE* errors)
+  Run(Console& console, const Clock& clock, std::FILE* errors, unsigned threads)
       : console_(console),
         clock_(clock),
         header_clock_(clock),
         report_(settings_, header_clock_, errors),
         held_(report_, header_clock_, settings_),
-        errors_(errors) {}
+        errors_(errors),
+        threads_(threads) {}
 
   void Sequence(std::span<const std::string_view> parameters) {
     if (!parameters.empty()) {
@@ -242,6 +267,7 @@ class Run {
 
  private:
   [[noreturn]] void Terminate(int exit_code = 0) {
+    if (BreakFlag()) EndOnBreak();
     DeleteIfExists("OPER.BIN");  // a file FileExists finds, or a link or FIFO of that name
     if (startup_cursor_) console_.SetCursorShape(*startup_cursor_);
     throw RunStop{exit_code};
@@ -259,6 +285,14 @@ class Run {
     std::fputc('\n', errors_);
     std::fflush(errors_);
     if (console_.HasScreen() && IsTerminal(errors_)) console_.LineWrittenPast(kName.size() + line.size());
+  }
+
+  // A break that came while breaks were deferred: the report's entries go
+  // out, the unfinished OPER.NEW and OPER.LST are dropped on the way out, and
+  // OPER.BIN stays, as after any break.
+  [[noreturn]] void EndOnBreak() {
+    report_.Flush();
+    throw RunStop{255};
   }
 
   [[noreturn]] void ShowHelp() {
@@ -373,6 +407,7 @@ class Run {
   }
 
   void RunRecordLoop() {
+    DeferBreaks();
     // An export that can be read is processed, even when it is read-only.
     InputProblem problem;
     std::unique_ptr<InputFile> export_file = InputFile::Open("OPER.ASC", problem);
@@ -395,7 +430,7 @@ class Run {
     WarnIfUtf8(*export_file);
     std::unique_ptr<OutputFile> oper_new = OutputFile::Replacing("OPER.NEW");
     std::unique_ptr<OutputFile> oper_bin = OutputFile::Create("OPER.BIN");
-    LineReader reader(*export_file);
+    LineReader reader(*export_file, kChunkSize);
     NewAndList out(*oper_new, list_.get());
     if (!CopyColumnTitleLine(reader, out)) {
       // An empty or cut export, or garbage: reloading an empty OPER.NEW
@@ -407,8 +442,10 @@ class Run {
 
     const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
     const LineChecks checks{settings_, age, lockout_};
-    ScreenProgress progress(console_);
-    ProcessRecords(reader, out, report_, progress, checks, accepted_, counters_);
+    ScreenProgress progress(console_, report_);
+    if (!ProcessRecords(reader, out, report_, progress, checks, accepted_, counters_, threads_, &BreakFlag())) {
+      EndOnBreak();
+    }
     if (parsed_.long_options.max_drop) {
       const std::optional<std::string> too_many =
           MaxDropExceeded(counters_.ProcessedCount, counters_.SavedCount, *parsed_.long_options.max_drop);
@@ -530,6 +567,7 @@ class Run {
   ReportFile report_;
   HeldReport held_;
   std::FILE* errors_;
+  unsigned threads_;
   std::optional<CursorShape> startup_cursor_;
   std::unique_ptr<OutputFile> list_;
   RecordCounters counters_;
@@ -540,7 +578,8 @@ class Run {
 };
 
 // The run under the lock of its directory.
-int RunLocked(std::span<const std::string_view> parameters, Console& console, const Clock& clock, std::FILE* errors) {
+int RunLocked(std::span<const std::string_view> parameters, Console& console, const Clock& clock, std::FILE* errors,
+              unsigned threads) {
   int lock_error = 0;
   switch (LockWorkingDirectory(lock_error)) {
     case DirectoryLock::kLocked:
@@ -560,7 +599,7 @@ int RunLocked(std::span<const std::string_view> parameters, Console& console, co
       break;
   }
   try {
-    Run run(console, clock, errors);
+    Run run(console, clock, errors, threads);
     run.Sequence(parameters);
   } catch (const RunStop& stop) {
     return stop.exit_code;
@@ -587,7 +626,22 @@ int RunTalsift(std::span<const std::string_view> parameters, Console& console, c
       return 0;
     }
   }
-  int exit_code = RunLocked(parameters, console, clock, errors);
+  // --threads=N is no word of the options: it changes how fast the run is,
+  // never what it does, so it stays out of the parameters the report shows.
+  std::vector<std::string_view> words;
+  unsigned threads = DefaultThreads();
+  for (std::string_view p : parameters) {
+    if (!p.starts_with(kThreadsOption)) {
+      words.push_back(p);
+      continue;
+    }
+    if (!ReadThreads(p.substr(kThreadsOption.size()), threads)) {
+      std::fprintf(errors, "talsift: %.*s: the number of threads must be a whole number from 1 to %u\n",
+                   static_cast<int>(p.size()), p.data(), kMaxThreads);
+      return kExitUsage;
+    }
+  }
+  int exit_code = RunLocked(words, console, clock, errors, threads);
   // Standard output going nowhere does not stop the run, but it is no success.
   if (const int error = console.OutputError(); error != 0) {
     std::fprintf(errors, "talsift: standard output: %s\n", std::strerror(error));

@@ -5,6 +5,12 @@
 // files are removed. Nothing else is cleaned up. The handler only reads what
 // is registered here. A break that the parent process set to be ignored
 // (nohup, trap '' HUP) stays ignored.
+//
+// Once breaks are deferred (the record loop and what follows it), a break
+// only raises the break flag: the run stops at its next look at the flag,
+// writes out the report and the list, and ends the same way itself. A second
+// break, or a run still going kBreakGraceSeconds after the first (a write
+// that hangs), ends at once as before.
 #pragma once
 
 #ifndef _WIN32
@@ -12,9 +18,16 @@
 #include <termios.h>
 #endif
 
+#include <atomic>
+
 namespace talsift {
 
 void InstallBreakHandlers();
+
+inline constexpr unsigned kBreakGraceSeconds = 2;
+void DeferBreaks();
+// True once a deferred break has come.
+const std::atomic<bool>& BreakFlag();
 
 #ifdef _WIN32
 // The console input whose mode the handler restores while a key is read.

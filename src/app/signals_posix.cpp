@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 
@@ -27,7 +28,11 @@ char temporary_path[kTemporarySlots][kMaxPath];
 constexpr char kLineEnd[] = "\r\n";
 constexpr char kShowCursor[] = "\x1b[?25h\r\n";
 
-extern "C" void OnBreak(int) {
+volatile sig_atomic_t breaks_deferred = 0;
+std::atomic<bool> break_flag{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the break handler sets the flag");
+
+extern "C" void EndAtOnce(int) {
   if (key_mode_fd >= 0) {
     tcsetattr(key_mode_fd, TCSANOW, &key_mode_saved);
     ssize_t ignored = write(key_mode_fd, kLineEnd, sizeof kLineEnd - 1);
@@ -43,10 +48,18 @@ extern "C" void OnBreak(int) {
   _exit(255);
 }
 
+extern "C" void OnBreak(int sig) {
+  if (!breaks_deferred || break_flag.load()) EndAtOnce(sig);
+  break_flag.store(true);
+  alarm(kBreakGraceSeconds);  // then EndAtOnce, should the run not end by itself
+}
+
+// The breaks and the alarm that ends a deferred one.
 sigset_t BreakSet() {
   sigset_t set;
   sigemptyset(&set);
   for (int sig : kBreakSignals) sigaddset(&set, sig);
+  sigaddset(&set, SIGALRM);
   return set;
 }
 
@@ -61,11 +74,17 @@ void InstallBreakHandlers() {
     if (sigaction(sig, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
     sigaction(sig, &action, nullptr);
   }
+  action.sa_handler = EndAtOnce;
+  sigaction(SIGALRM, &action, nullptr);
   // A closed standard output or a file size limit must end in an orderly
   // error, with the temporary file removed, not kill the run half-way.
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
 }
+
+void DeferBreaks() { breaks_deferred = 1; }
+
+const std::atomic<bool>& BreakFlag() { return break_flag; }
 
 void RegisterKeyMode(int tty_fd, const termios& saved) {
   BreakSignalsBlocked blocked;

@@ -29,15 +29,10 @@ std::atomic<UINT> code_page_saved{0};
 std::atomic<bool> slot_used[kTemporarySlots] = {};
 char temporary_path[kTemporarySlots][kMaxPath];
 
-BOOL WINAPI OnBreak(DWORD event) {
-  switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
-      break;
-    default:
-      return FALSE;
-  }
+std::atomic<bool> breaks_deferred{false};
+std::atomic<bool> break_flag{false};
+
+void EndAtOnce() {
   break_lock.lock();
   if (const HANDLE input = key_input.load(); input != nullptr) {
     SetConsoleMode(input, key_mode_saved.load());
@@ -60,6 +55,22 @@ BOOL WINAPI OnBreak(DWORD event) {
   // libraries' detach code, which may wait for a lock that the run's
   // thread, stopped anywhere, still holds.
   TerminateProcess(GetCurrentProcess(), 255);
+}
+
+BOOL WINAPI OnBreak(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+      break;
+    default:
+      return FALSE;
+  }
+  if (breaks_deferred.load() && !break_flag.exchange(true)) {
+    // The run stops by itself; this thread ends it should it not.
+    Sleep(kBreakGraceSeconds * 1000);
+  }
+  EndAtOnce();
   return TRUE;
 }
 
@@ -70,6 +81,10 @@ void InstallBreakHandlers() {
   // asked; Ctrl-Break and closing the window still reach the handler.
   SetConsoleCtrlHandler(OnBreak, TRUE);
 }
+
+void DeferBreaks() { breaks_deferred = true; }
+
+const std::atomic<bool>& BreakFlag() { return break_flag; }
 
 void RegisterKeyMode(void* input, unsigned long saved_mode) {
   BreakSignalsBlocked blocked;

@@ -48,7 +48,16 @@ Text ComputeTodayKey(const LocalTime& today) {
 }
 
 ConnectAgeFilter::ConnectAgeFilter(const MonthNames& names, std::string_view TodayKey, std::int16_t max_age)
-    : names_(names), today_number_(DateKeyToDayNumber(TodayKey)), max_age_(max_age) {}
+    : names_(names), today_number_(DateKeyToDayNumber(TodayKey)), max_age_(max_age) {
+  // A name that is not three characters long can never match three columns.
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    const std::string_view n = names_[i];
+    packed_names_[i] = n.size() != 3 ? 0xFFFFFFFFu
+                                     : std::uint32_t{static_cast<unsigned char>(n[0])} << 16 |
+                                           std::uint32_t{static_cast<unsigned char>(n[1])} << 8 |
+                                           static_cast<unsigned char>(n[2]);
+  }
+}
 
 Text ConnectAgeFilter::DateKey(std::string_view line) const {
   // A month that is in no entry (capitals, digits, a short line) is kept as
@@ -70,9 +79,44 @@ Text ConnectAgeFilter::DateKey(std::string_view line) const {
   return key;
 }
 
+// The date as nearly every record writes it, read straight into numbers:
+// a day of two digits or of one digit and a space, a month name of the
+// table, a year of four digits. These give an 8-digit key, whose test on
+// its numbers is the test on its text. False for anything else, which
+// DateKey then spells out.
+bool ConnectAgeFilter::PlainDate(std::string_view line, std::int32_t& year, std::int32_t& month,
+                                 std::int32_t& day) const {
+  if (line.size() < 126) return false;
+  const auto at = [&](std::size_t column) { return static_cast<unsigned char>(line[column - 1]); };
+  const unsigned char d1 = at(116), d2 = at(117);
+  if (IsDigit(d1) && IsDigit(d2)) {
+    day = (d1 - '0') * 10 + (d2 - '0');
+  } else if ((d1 == ' ' && IsDigit(d2)) || (IsDigit(d1) && d2 == ' ')) {
+    day = (d1 == ' ' ? d2 : d1) - '0';
+  } else {
+    return false;
+  }
+  year = 0;
+  for (std::size_t column = 123; column <= 126; ++column) {
+    if (!IsDigit(at(column))) return false;
+    year = year * 10 + (at(column) - '0');
+  }
+  const std::uint32_t name = std::uint32_t{at(119)} << 16 | std::uint32_t{at(120)} << 8 | at(121);
+  for (std::size_t i = 0; i < packed_names_.size(); ++i) {
+    if (packed_names_[i] == name) {
+      month = static_cast<std::int32_t>(i) + 1;
+      return true;
+    }
+  }
+  return false;
+}
+
 std::optional<std::int32_t> ConnectAgeFilter::ConnectAge(std::string_view line) const {
   std::int32_t day_number = 0;
-  if (!IsValidDateKey(DateKey(line), day_number)) return std::nullopt;
+  std::int32_t year = 0, month = 0, day = 0;
+  const bool valid = PlainDate(line, year, month, day) ? IsValidDate(year, month, day, day_number)
+                                                       : IsValidDateKey(DateKey(line), day_number);
+  if (!valid) return std::nullopt;
   // Formed in 32 bits: a last connect 32768 or more days away is too old,
   // never wrapped round into a small age.
   return std::abs(day_number - today_number_);

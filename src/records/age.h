@@ -38,7 +38,10 @@ class ConnectAgeFilter {
   std::optional<std::int32_t> ConnectAge(std::string_view line) const;
 
  private:
+  bool PlainDate(std::string_view line, std::int32_t& year, std::int32_t& month, std::int32_t& day) const;
+
   const MonthNames& names_;
+  std::array<std::uint32_t, 12> packed_names_{};  // three bytes each, for the plain date
   std::int32_t today_number_ = 0;
   std::int16_t max_age_;
 };

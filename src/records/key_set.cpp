@@ -1,4 +1,4 @@
-// Open addressing with linear probing; the table is kept at most half full.
+// Open addressing with linear probing in shards, each kept at most half full.
 #include "key_set.h"
 
 #include <algorithm>
@@ -15,12 +15,13 @@ std::uint64_t PackKey(std::string_view key) {
   return (packed << 8) | (n + 1);
 }
 
-std::uint64_t MixPackedKey(std::uint64_t packed) {
-  // A table takes its slot from the low bits, so every byte of the key has
-  // to reach them: a plain multiply would leave the low bits depending on the
-  // last characters and the length alone, and keys that differ only in their
-  // first character (DL1ABC, OL1ABC) would pile up in one run of slots. The
-  // finaliser of MurmurHash3 mixes all 64 bits into all others.
+std::uint64_t KeySet::Hash(std::uint64_t packed) {
+  // The shard is taken from the top bits and the slot from the low bits, so
+  // every byte of the key has to reach both: a plain multiply would leave
+  // the low bits depending on the last characters and the length alone, and
+  // keys that differ only in their first character (DL1ABC, OL1ABC) would
+  // pile up in one run of slots. The finaliser of MurmurHash3 mixes all 64
+  // bits into all others.
   std::uint64_t h = packed;
   h ^= h >> 33;
   h *= 0xFF51AFD7ED558CCDull;
@@ -30,40 +31,54 @@ std::uint64_t MixPackedKey(std::uint64_t packed) {
   return h;
 }
 
-std::size_t KeySet::Slot(std::uint64_t packed) const {
-  return static_cast<std::size_t>(MixPackedKey(packed) & (slots_.size() - 1));
-}
+std::uint64_t MixPackedKey(std::uint64_t packed) { return KeySet::Hash(packed); }
 
 bool KeySet::Contains(std::string_view key) const {
-  if (slots_.empty()) return false;
   const std::uint64_t packed = PackKey(key);
-  for (std::size_t i = Slot(packed);; i = (i + 1) & (slots_.size() - 1)) {
-    if (slots_[i] == packed) return true;
-    if (slots_[i] == 0) return false;
+  const std::uint64_t hash = Hash(packed);
+  const Shard& shard = shards_[ShardOf(hash)];
+  if (shard.slots.empty()) return false;
+  for (std::size_t i = SlotOf(shard, hash);; i = (i + 1) & (shard.slots.size() - 1)) {
+    if (shard.slots[i] == packed) return true;
+    if (shard.slots[i] == 0) return false;
   }
 }
 
 bool KeySet::Insert(std::string_view key) {
-  if ((size_ + 1) * 2 > slots_.size()) Grow();
   const std::uint64_t packed = PackKey(key);
-  for (std::size_t i = Slot(packed);; i = (i + 1) & (slots_.size() - 1)) {
-    if (slots_[i] == packed) return false;
-    if (slots_[i] == 0) {
-      slots_[i] = packed;
+  return InsertHashed(packed, Hash(packed));
+}
+
+void KeySet::Prefetch(std::uint64_t hash) const {
+  const Shard& shard = shards_[ShardOf(hash)];
+  if (shard.slots.empty()) return;
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(&shard.slots[SlotOf(shard, hash)]);
+#endif
+}
+
+bool KeySet::InsertHashed(std::uint64_t packed, std::uint64_t hash) {
+  Shard& shard = shards_[ShardOf(hash)];
+  if ((shard.size + 1) * 2 > shard.slots.size()) Grow(shard);
+  for (std::size_t i = SlotOf(shard, hash);; i = (i + 1) & (shard.slots.size() - 1)) {
+    if (shard.slots[i] == packed) return false;
+    if (shard.slots[i] == 0) {
+      shard.slots[i] = packed;
+      ++shard.size;
       ++size_;
       return true;
     }
   }
 }
 
-void KeySet::Grow() {
-  std::vector<std::uint64_t> old = std::move(slots_);
-  slots_.assign(std::max<std::size_t>(64, old.size() * 2), 0);
+void KeySet::Grow(Shard& shard) {
+  std::vector<std::uint64_t> old = std::move(shard.slots);
+  shard.slots.assign(std::max<std::size_t>(16, old.size() * 2), 0);
   for (std::uint64_t packed : old) {
     if (packed == 0) continue;
-    std::size_t i = Slot(packed);
-    while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
-    slots_[i] = packed;
+    std::size_t i = SlotOf(shard, Hash(packed));
+    while (shard.slots[i] != 0) i = (i + 1) & (shard.slots.size() - 1);
+    shard.slots[i] = packed;
   }
 }
 

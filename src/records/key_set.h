@@ -1,6 +1,7 @@
 // A set of callsign keys. A key has at most 6 bytes, so it packs into one
 // 64-bit integer; the set is an open-addressing hash table of those, with
-// constant look-up and no allocation per key (the table doubles as it fills).
+// constant look-up and no allocation per key (the table doubles as it fills,
+// a shard at a time).
 #pragma once
 
 #include <cstddef>
@@ -22,13 +23,32 @@ class KeySet {
   bool Contains(std::string_view key) const;
   // False when the key was there already.
   bool Insert(std::string_view key);
+  // The same for a key packed by PackKey, with its Hash.
+  bool InsertHashed(std::uint64_t packed, std::uint64_t hash);
+  // Asks the processor to fetch the slot of a key that will be inserted
+  // soon: a large set misses the cache on nearly every look-up otherwise.
+  void Prefetch(std::uint64_t hash) const;
+  // Where in the table a packed key goes; any thread may work it out.
+  static std::uint64_t Hash(std::uint64_t packed);
   std::size_t size() const { return size_; }
 
  private:
-  std::size_t Slot(std::uint64_t packed) const;
-  void Grow();
+  // The keys are spread over shards by the top bits of their hash, and each
+  // shard doubles on its own: growing never holds more than one shard twice,
+  // so memory rises smoothly with the keys instead of in steps of twice the
+  // whole table.
+  static constexpr int kShardBits = 8;
+  struct Shard {
+    std::vector<std::uint64_t> slots;  // 0 marks a free slot
+    std::size_t size = 0;
+  };
+  static std::size_t ShardOf(std::uint64_t hash) { return static_cast<std::size_t>(hash >> (64 - kShardBits)); }
+  static std::size_t SlotOf(const Shard& shard, std::uint64_t hash) {
+    return static_cast<std::size_t>(hash & (shard.slots.size() - 1));
+  }
+  static void Grow(Shard& shard);
 
-  std::vector<std::uint64_t> slots_;  // 0 marks a free slot
+  std::vector<Shard> shards_ = std::vector<Shard>(std::size_t{1} << kShardBits);
   std::size_t size_ = 0;
 };
 

@@ -1,8 +1,13 @@
-// The record loop and the order of the check chain.
+// The record loop and the order of the check chain: the line checks of a
+// chunk on a worker, the duplicate test on the loop's thread, the writing on
+// the writer's, each chunk in the order of the file.
 #include "record_loop.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
+#include "chunk_pool.h"
 #include "name.h"
 #include "qth.h"
 
@@ -111,26 +116,166 @@ bool CopyColumnTitleLine(LineReader& in, RecordOutput& out) {
   return false;
 }
 
-void ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, ProgressView& progress,
-                    const LineChecks& checks, AcceptedCallList& accepted, RecordCounters& counters) {
-  progress.ShowLabels();
-  std::string_view raw;
-  while (in.Next(raw)) {
+namespace {
+
+// Collects a chunk's report entries, CR LF each.
+class EntryBuffer final : public ReportSink {
+ public:
+  EntryBuffer(std::string& bytes, bool wanted) : bytes_(bytes), wanted_(wanted) {}
+  void ReportWrite(std::string_view text) override {
+    bytes_.append(text);
+    bytes_.append(kLineEnd);
+  }
+  bool Wanted() const override { return wanted_; }
+
+ private:
+  std::string& bytes_;
+  bool wanted_;
+};
+
+std::uint32_t EndOf(const std::string& bytes) { return static_cast<std::uint32_t>(bytes.size()); }
+
+// The worker's part: every line of the chunk through the line checks, with
+// the bytes each gives to the outputs.
+void JudgeChunk(Chunk& c, const LineChecks& checks, bool report_wanted) {
+  c.record_count = 0;
+  c.kept.clear();
+  c.new_bytes.clear();
+  c.list_bytes.clear();
+  c.report_bytes.clear();
+  EntryBuffer entries(c.report_bytes, report_wanted);
+  std::string_view rest = c.lines;
+  while (!rest.empty()) {
+    // The beginning of a long line has no line end; its rest follows later.
+    const std::string_view raw = c.long_line ? std::exchange(rest, std::string_view()) : TakeLine(rest);
     const std::size_t head = std::min(raw.size(), kMaxTextLength);
-    progress.ShowProcessed(++counters.ProcessedCount);
-    const Verdict v = CheckRecord(raw.substr(0, head), checks, accepted);
+    const Verdict v = JudgeLine(raw.substr(0, head), checks);
+    ++c.record_count;
     if (v.reason != Reason::kKept) {
-      ReportVerdict(v, checks, report);
+      ReportVerdict(v, checks, entries);
       continue;
     }
-    if (checks.settings.make_liste) out.WriteList(WordView(v.line, 1));
-    // The part of a long line beyond the 255 characters the checks saw goes
-    // through as it is, piece by piece.
-    out.WriteNew(v.line);
-    WriteRestOfLine(in, raw, head, out);
-    progress.ShowSaved(++counters.SavedCount);
+    KeptRecord& r = c.kept.emplace_back();
+    r.key = PackKey(v.key);
+    r.hash = KeySet::Hash(r.key);
+    r.report_at = EndOf(c.report_bytes);
+    c.new_bytes.append(v.line.view());
+    c.new_bytes.append(raw.substr(head));
+    if (!c.long_line) c.new_bytes.append(kLineEnd);
+    if (checks.settings.make_liste) {
+      c.list_bytes.append(WordView(v.line, 1));
+      c.list_bytes.append(kLineEnd);
+    }
+    r.new_end = EndOf(c.new_bytes);
+    r.list_end = EndOf(c.list_bytes);
   }
-  progress.Finish(counters.ProcessedCount, counters.SavedCount);
+}
+
+// How far ahead of the duplicate test the slots of the keys are fetched.
+constexpr std::size_t kPrefetchDistance = 8;
+
+// The loop thread's part, in the order of the records: the duplicate test.
+// A duplicate's line goes from the chunk's OPER.NEW and OPER.LST bytes, and
+// its entry into the report bytes in its place, so that the writer has one
+// block for each file.
+void FindDuplicates(Chunk& c, const LineChecks& checks, bool report_wanted, AcceptedCallList& accepted,
+                    RecordCounters& counters) {
+  counters.ProcessedCount += c.record_count;
+  c.report_with_duplicates.clear();
+  EntryBuffer entries(c.report_with_duplicates, report_wanted);
+  char* const new_bytes = c.new_bytes.data();
+  char* const list_bytes = c.list_bytes.data();
+  std::size_t new_start = 0, list_start = 0, report_from = 0;  // of the record at hand
+  std::size_t new_kept = 0, list_kept = 0;                     // the bytes that stay, moved up
+  bool any_duplicate = false;
+  for (std::size_t i = 0; i < c.kept.size(); ++i) {
+    if (i + kPrefetchDistance < c.kept.size()) accepted.Prefetch(c.kept[i + kPrefetchDistance].hash);
+    const KeptRecord& r = c.kept[i];
+    const std::size_t new_length = r.new_end - new_start, list_length = r.list_end - list_start;
+    if (accepted.InsertHashed(r.key, r.hash)) {
+      ++counters.SavedCount;
+      // A duplicate before it has left a gap to close.
+      if (new_kept != new_start) std::memmove(new_bytes + new_kept, new_bytes + new_start, new_length);
+      if (list_kept != list_start) std::memmove(list_bytes + list_kept, list_bytes + list_start, list_length);
+      new_kept += new_length;
+      list_kept += list_length;
+    } else {
+      any_duplicate = true;
+      // The line as the checks left it, without its line end.
+      std::string_view line(new_bytes + new_start, new_length);
+      if (!c.long_line) line.remove_suffix(kLineEnd.size());
+      Verdict dropped;
+      dropped.reason = Reason::kDuplicate;
+      dropped.line.Assign(line.substr(0, std::min(line.size(), kMaxTextLength)));
+      c.report_with_duplicates.append(c.report_bytes, report_from, r.report_at - report_from);
+      ReportVerdict(dropped, checks, entries);
+      report_from = r.report_at;
+    }
+    new_start = r.new_end;
+    list_start = r.list_end;
+  }
+  if (any_duplicate) c.report_with_duplicates.append(c.report_bytes, report_from);
+  c.has_duplicates = any_duplicate;
+  c.new_bytes.resize(new_kept);
+  c.list_bytes.resize(list_kept);
+  c.processed_after = counters.ProcessedCount;
+  c.saved_after = counters.SavedCount;
+}
+
+// The writer's part: one block for each file, and the rest of a long line
+// that stays, piece by piece; that of one that goes is skipped by the next
+// read.
+void WriteChunk(const Chunk& c, LineReader& in, RecordOutput& out, ReportSink& report) {
+  out.WriteNew(c.new_bytes);
+  out.WriteList(c.list_bytes);
+  report.ReportLines(c.has_duplicates ? c.report_with_duplicates : c.report_bytes);
+  const bool long_line_stays = c.long_line && !c.new_bytes.empty();
+  if (long_line_stays) WriteRestOfLine(in, {}, 0, out);
+}
+
+}  // namespace
+
+bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, ProgressView& progress,
+                    const LineChecks& checks, AcceptedCallList& accepted, RecordCounters& counters, unsigned threads,
+                    const std::atomic<bool>* stop) {
+  progress.ShowLabels();
+  threads = std::clamp(threads, 1u, kMaxThreads);
+  const bool report_wanted = report.Wanted();
+  // Of the threads, one is this, one writes (from two on), and the rest read
+  // and judge. Enough chunks that none of them waits for one while the
+  // others hold theirs.
+  const bool writer_thread = threads >= 2;
+  const unsigned workers = threads - (writer_thread ? 2 : 1);
+  ChunkPool pool(in, workers, workers + 4,
+                 [&checks, report_wanted](Chunk& c) { JudgeChunk(c, checks, report_wanted); });
+  ChunkWriter writer(
+      writer_thread,
+      [&](Chunk& c) {
+        WriteChunk(c, in, out, report);
+        progress.ShowProcessed(c.processed_after);
+        progress.ShowSaved(c.saved_after);
+      },
+      [&pool](Chunk& c) { pool.Return(c); });
+  bool complete = true;
+  try {
+    while (!writer.Failed()) {
+      Chunk* c = pool.Next();
+      if (c == nullptr) break;
+      FindDuplicates(*c, checks, report_wanted, accepted, counters);
+      writer.Put(*c);
+      if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+        complete = false;
+        break;
+      }
+    }
+  } catch (...) {
+    // What was taken before the failure is written all the same.
+    writer.Drain();
+    throw;
+  }
+  writer.Drain();
+  if (complete) progress.Finish(counters.ProcessedCount, counters.SavedCount);
+  return complete;
 }
 
 }  // namespace talsift

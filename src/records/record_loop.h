@@ -2,6 +2,8 @@
 // through the check chain and hands the accepted ones on.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -19,16 +21,17 @@ namespace talsift {
 // Where accepted records go. A write that fails is the sink's to raise.
 class RecordOutput {
  public:
-  // Bytes of OPER.NEW as they are; the record loop writes the line ends.
+  // Bytes of OPER.NEW and of OPER.LST as they are, in large blocks; the
+  // record loop writes the line ends.
   virtual void WriteNew(std::string_view bytes) = 0;
-  // One line of OPER.LST.
-  virtual void WriteList(std::string_view callsign) = 0;
+  virtual void WriteList(std::string_view bytes) = 0;
 
  protected:
   ~RecordOutput() = default;
 };
 
-// The two live counters; how often they are drawn is the view's choice.
+// The two live counters, given after every chunk of records; how often they
+// are drawn is the view's choice.
 class ProgressView {
  public:
   virtual void ShowLabels() = 0;
@@ -87,10 +90,22 @@ Verdict CheckRecord(std::string_view head, const LineChecks& checks, AcceptedCal
 // in any case, to OPER.NEW. False when there is none (the input is used up).
 bool CopyColumnTitleLine(LineReader& in, RecordOutput& out);
 
+// The record loop reads the records in chunks of whole lines of this size
+// (the buffer of the LineReader it is given). A few chunks per thread are in
+// flight at a time, whatever the size of the export.
+inline constexpr std::size_t kChunkSize = std::size_t{256} << 10;
+inline constexpr unsigned kMaxThreads = 16;
+
 // Every line after the column-title line, to the end of the input: each
 // record's verdict, its report entries, and the accepted ones to OPER.NEW and
-// OPER.LST (with make_liste on).
-void ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, ProgressView& progress,
-                    const LineChecks& checks, AcceptedCallList& accepted, RecordCounters& counters);
+// OPER.LST (with make_liste on). The line checks run on `threads` threads,
+// this one included (1: no other thread at all); the duplicate test and the
+// writing run here, in the order of the records, so that the outputs are the
+// same for every number of threads. When *stop turns true the loop ends
+// after the chunk at hand, with every entry and line of the records before
+// it written; the result is then false.
+bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, ProgressView& progress,
+                    const LineChecks& checks, AcceptedCallList& accepted, RecordCounters& counters,
+                    unsigned threads = 1, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace talsift

@@ -3,6 +3,14 @@
 
 namespace talsift {
 
+void ReportSink::ReportLines(std::string_view lines) {
+  while (!lines.empty()) {
+    const std::size_t end = lines.find("\r\n");
+    ReportWrite(lines.substr(0, end));
+    lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 2);
+  }
+}
+
 Text RejectionLine(std::string_view prefix, std::string_view line) {
   Text entry(prefix);
   entry.Append(line);

@@ -14,6 +14,9 @@ class ReportSink {
   virtual void ReportWrite(std::string_view text) = 0;
   // False when entries are thrown away anyway, so that callers need not build them.
   virtual bool Wanted() const { return true; }
+  // Entries collected elsewhere, each ending in CR LF: by default one
+  // ReportWrite each; a sink may take the block whole.
+  virtual void ReportLines(std::string_view lines);
 
  protected:
   ~ReportSink() = default;

@@ -150,20 +150,19 @@ bool IsValidDateKey(std::string_view key) {
   return IsValidDateKey(key, day_number);
 }
 
-// The round trip of the conversions above, on the numbers they pass between
-// them instead of their texts: the age filter runs it for every record.
-// After the range tests the year has four digits and the day of the year at
-// most three, so the texts would carry exactly these numbers.
-bool IsValidDateKey(std::string_view key, std::int32_t& day_number) {
-  key = KeyOf(key);
-  std::int32_t year = 0;
-  std::int32_t month = 0;
-  std::int32_t day = 0;
-  if (!ReadNumber(Part(key, 1, 4), year) || !ReadNumber(Part(key, 5, 2), month) || !ReadNumber(Part(key, 7, 2), day)) {
-    return false;
-  }
-  if (year <= 1500 || month < 1 || month > 12 || day < 1 || day > 31) return false;
+namespace {
 
+// The round trip of the conversions above (DateKeyToDayNumber, then
+// DayNumberToDateKey), on the numbers they pass between them instead of
+// their texts: the age filter runs it for every record. After the range
+// tests the year has four digits and the day of the year at most three, so
+// the texts would carry exactly these numbers.
+struct RoundTrip {
+  std::int32_t day_number;
+  std::int32_t year, month, day;  // the date the day number gives back
+};
+
+RoundTrip GoAndBack(std::int32_t year, std::int32_t month, std::int32_t day) {
   // DateKeyToDayNumber: the day of the year, then its day number.
   const bool leap = IsLeapYear(static_cast<std::int16_t>(year));
   std::int32_t day_of_year = day;
@@ -182,17 +181,50 @@ bool IsValidDateKey(std::string_view key, std::int32_t& day_number) {
     remaining -= MonthLength(back_month, back_leap);
     ++back_month;
   }
+  return {n, back_year, back_month, remaining};
+}
+
+bool InRange(std::int32_t year, std::int32_t month, std::int32_t day) {
+  return year > 1500 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+}  // namespace
+
+bool IsValidDateKey(std::string_view key, std::int32_t& day_number) {
+  key = KeyOf(key);
+  std::int32_t year = 0;
+  std::int32_t month = 0;
+  std::int32_t day = 0;
+  if (!ReadNumber(Part(key, 1, 4), year) || !ReadNumber(Part(key, 5, 2), month) || !ReadNumber(Part(key, 7, 2), day)) {
+    return false;
+  }
+  if (!InRange(year, month, day)) return false;
+  const RoundTrip back = GoAndBack(year, month, day);
   // A day beyond its month comes back as a day of the next month, and a key
   // with a space, a sign or fewer than 8 characters never equals the 8
   // digits the conversion writes.
   char written[8];
-  const std::int32_t fields[] = {back_year / 100, back_year % 100, back_month, remaining};
+  const std::int32_t fields[] = {back.year / 100, back.year % 100, back.month, back.day};
   for (int i = 0; i < 4; ++i) {
     written[2 * i] = static_cast<char>('0' + fields[i] / 10);
     written[2 * i + 1] = static_cast<char>('0' + fields[i] % 10);
   }
   if (key != std::string_view(written, 8)) return false;
-  day_number = n;
+  day_number = back.day_number;
+  return true;
+}
+
+// The round trip fails exactly for a day beyond the length of its month
+// (the sweep over every day from 1501 to 9999 in the tests holds the two
+// against each other), so that is tested directly here, and the day number
+// computed without the way back.
+bool IsValidDate(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t& day_number) {
+  if (!InRange(year, month, day)) return false;
+  const bool leap = IsLeapYear(static_cast<std::int16_t>(year));
+  if (day > MonthLength(month, leap)) return false;
+  static constexpr std::int16_t kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  const std::int32_t day_of_year = kDaysBefore[month - 1] + (leap && month > 2 ? 1 : 0) + day;
+  day_number = ((year - 1501) * 1461) / 4 - 29872 + day_of_year + (year - 1201) / 400 - (year - 1501) / 100;
   return true;
 }
 

@@ -27,5 +27,8 @@ std::int32_t DaysBetween(std::string_view a, std::string_view b);
 bool IsValidDateKey(std::string_view key);
 // The same gate; for a valid key also gives its DayNumber.
 bool IsValidDateKey(std::string_view key, std::int32_t& day_number);
+// The same gate on the numbers of an 8-digit key (year, month, day): true
+// exactly when IsValidDateKey is true for the key they spell.
+bool IsValidDate(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t& day_number);
 
 }  // namespace talsift

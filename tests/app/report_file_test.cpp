@@ -41,7 +41,9 @@ TEST_F(ReportFileTest, FirstEntryGetsTheHeaderLaterOnesAreAppended) {
     {
       ReportFile report(settings, clock_, nullptr);
       report.ReportWrite("Parameters: /A /RS");
-      // The entry is in the file as soon as the call returns.
+      // The first entry creates the file; it stands in it after a flush.
+      EXPECT_EQ(Slurp("OPER.RPT"), "");
+      report.Flush();
       EXPECT_EQ(Slurp("OPER.RPT"), std::string("TALSIFT (V1.09) -processing: OPER.ASC -02/29/24 -09:05:07 [") +
                                        (large ? "L" : "S") + "]\r\nParameters: /A /RS\r\n \r\n");
       report.ReportWrite("-Exclude-Mode OFF");
@@ -57,8 +59,10 @@ TEST_F(ReportFileTest, AppendsToAnOldReportWithoutANewHeader) {
   std::ofstream("OPER.RPT", std::ios::binary) << "an old report\r\n";
   RunSettings settings;
   settings.report_mode = true;
-  ReportFile report(settings, clock_, nullptr);
-  report.ReportWrite("Cannot complete process -wrong time slice");
+  {
+    ReportFile report(settings, clock_, nullptr);
+    report.ReportWrite("Cannot complete process -wrong time slice");
+  }
   EXPECT_EQ(Slurp("OPER.RPT"), "an old report\r\nCannot complete process -wrong time slice\r\n");
 }
 
@@ -70,8 +74,32 @@ TEST_F(ReportFileTest, EraseStartsANewReport) {
   report.Erase();
   EXPECT_FALSE(fs::exists("OPER.RPT"));
   report.ReportWrite("Parameters: /RS");
+  report.Flush();
   EXPECT_EQ(Slurp("OPER.RPT"),
             "TALSIFT (V1.09) -processing: OPER.ASC -02/29/24 -09:05:07 [S]\r\nParameters: /RS\r\n \r\n");
+}
+
+// Entries go out in blocks of whole entries: when the buffer is full, and
+// the rest when the report is done with, whatever ended the run.
+TEST_F(ReportFileTest, WritesWholeEntriesInBlocks) {
+  RunSettings settings;
+  settings.report_mode = true;
+  std::string all = "TALSIFT (V1.09) -processing: OPER.ASC -02/29/24 -09:05:07 [S]\r\nParameters: /RS\r\n \r\n";
+  {
+    ReportFile report(settings, clock_, nullptr);
+    report.ReportWrite("Parameters: /RS");
+    for (int i = 0; i < 20000; ++i) {
+      const std::string entry = "-Age>MaxAge:record " + std::to_string(i) + std::string(i % 60, '.');
+      report.ReportWrite(entry);
+      all += entry + "\r\n";
+    }
+    const std::string written = Slurp("OPER.RPT");
+    EXPECT_GE(written.size(), std::size_t{64} << 10);
+    EXPECT_LT(written.size(), all.size());
+    EXPECT_EQ(written, all.substr(0, written.size()));
+    EXPECT_EQ(written.substr(written.size() - 2), "\r\n");
+  }
+  EXPECT_EQ(Slurp("OPER.RPT"), all);
 }
 
 TEST_F(ReportFileTest, WarnsOnceWhenTheReportCannotBeCreated) {

@@ -13,6 +13,10 @@
 //               when absent)
 // Apart from in/ and out/ nothing may be left in the directory: no
 // temporary file, no OPER.BIN.
+//
+// Every case runs three times: with the threads the machine gives, with
+// --threads=1 (no thread but the run's) and with --threads=8. The outputs
+// never depend on the threads, so one set of expected files serves all.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -21,6 +25,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "process.h"
@@ -56,10 +61,11 @@ std::set<std::string> FilesIn(const fs::path& dir) {
   return names;
 }
 
-class GoldenCase : public ::testing::TestWithParam<std::string> {};
+class GoldenCase : public ::testing::TestWithParam<std::tuple<std::string, std::string>> {};
 
 TEST_P(GoldenCase, LeavesExactlyTheExpectedFiles) {
-  const fs::path spec = fs::path(TALSIFT_E2E_CASES) / GetParam();
+  const auto& [case_name, threads] = GetParam();
+  const fs::path spec = fs::path(TALSIFT_E2E_CASES) / case_name;
   ChildOptions options;
   if (fs::exists(spec / "unprivileged")) {
     if (!CanRunUnprivileged()) GTEST_SKIP() << "needs root to switch to the user nobody";
@@ -69,6 +75,7 @@ TEST_P(GoldenCase, LeavesExactlyTheExpectedFiles) {
   options.directory = dir;
   for (const std::string& name : FilesIn(spec / "in")) fs::copy_file(spec / "in" / name, fs::path(dir) / name);
   if (fs::exists(spec / "args")) options.args = Lines(ReadFile(spec / "args"));
+  if (!threads.empty()) options.args.push_back(threads);
   if (fs::exists(spec / "faketime")) options.fake_time = Lines(ReadFile(spec / "faketime")).at(0);
   for (const std::string& line : Lines(ReadFile(spec / "modes"))) {
     const std::size_t space = line.find(' ');
@@ -97,13 +104,16 @@ TEST_P(GoldenCase, LeavesExactlyTheExpectedFiles) {
   RemoveTree(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GoldenCase, ::testing::ValuesIn(CaseNames()), [](const auto& info) {
-  std::string name;
-  for (char c : info.param) {
-    if (std::isalnum(static_cast<unsigned char>(c))) name.push_back(c);
-  }
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, GoldenCase,
+                         ::testing::Combine(::testing::ValuesIn(CaseNames()),
+                                            ::testing::Values("", "--threads=1", "--threads=8")),
+                         [](const auto& info) {
+                           std::string name;
+                           for (char c : std::get<0>(info.param) + std::get<1>(info.param)) {
+                             if (std::isalnum(static_cast<unsigned char>(c))) name.push_back(c);
+                           }
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace talsift::testing

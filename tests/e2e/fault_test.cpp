@@ -28,8 +28,6 @@ namespace fs = std::filesystem;
 constexpr char kToday[] = "2026-12-22 10:00:00";
 constexpr char kReportHeader[] = "TALSIFT (V1.09) -processing: OPER.ASC -12/22/26 -10:00:00 [S]\r\n";
 constexpr char kOldNew[] = "OPER.NEW of the run before, to be kept whole\r\n\xE1\x81\x00 end\r\n";
-// The output files are written in blocks of this size.
-constexpr std::size_t kOutputBlock = 1 << 18;
 
 std::string Lines(const std::vector<std::string>& lines) {
   std::string s;
@@ -180,7 +178,9 @@ TEST(FailedFile, StopsWithTheErrorAndKeepsTheOldOperNew) {
 }
 
 // A report that cannot be written is not the run's concern: one warning,
-// later entries are not attempted, and OPER.NEW is written as ever.
+// later entries are not attempted, and OPER.NEW is written as ever. The
+// entries go out in blocks: the first holds those of the records too, the
+// second the counts.
 TEST(FailedFile, ReportWriteErrorWarnsOnceAndTheRunGoesOn) {
   Directory dir;
   dir.Put("OPER.ASC", kSmallExport);
@@ -188,15 +188,19 @@ TEST(FailedFile, ReportWriteErrorWarnsOnceAndTheRunGoesOn) {
 
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.err, "talsift: OPER.RPT: No space left on device\n");
-  const Files expected = {{"OPER.ASC", kSmallExport},
-                          {"OPER.NEW", kSmallNew},
-                          {"OPER.RPT", std::string(kReportHeader) + "Parameters: /A /RS\r\n \r\n"}};
+  const Files expected = {
+      {"OPER.ASC", kSmallExport},
+      {"OPER.NEW", kSmallNew},
+      {"OPER.RPT", std::string(kReportHeader) + "Parameters: /A /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n" +
+                       kSmallReportTail.substr(0, kSmallReportTail.find("Processed Records"))}};
   EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
 }
 
 // A keyboard break, or a kill from cron's timeout, in the middle of a large
-// run without a terminal. The child is caught inside a write of OPER.NEW, so
-// the temporary file holds a first block when the signal comes.
+// run without a terminal. The second write of OPER.NEW never returns, and
+// the signal comes once the first block is in the temporary file: either the
+// loop sees the break before it reaches the hanging write and ends by
+// itself, or the break ends the hanging run a little later all the same.
 TEST(BreakSignal, EndsWith255AndLeavesTheOldOperNew) {
   const std::string large = LargeExport();
   for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
@@ -211,8 +215,7 @@ TEST(BreakSignal, EndsWith255AndLeavesTheOldOperNew) {
     while (!caught && std::chrono::steady_clock::now() < give_up) {
       for (const auto& entry : fs::directory_iterator(dir.path)) {
         std::error_code ignored;
-        if (entry.path().filename().string().starts_with("OPER.NEW.") &&
-            fs::file_size(entry.path(), ignored) == kOutputBlock) {
+        if (entry.path().filename().string().starts_with("OPER.NEW.") && fs::file_size(entry.path(), ignored) > 0) {
           caught = true;
         }
       }
@@ -220,13 +223,13 @@ TEST(BreakSignal, EndsWith255AndLeavesTheOldOperNew) {
     }
     kill(child.pid, caught ? sig : SIGKILL);
     const ChildResult result = WaitForTalsift(child);
-    ASSERT_TRUE(caught) << "the run never reached its second block of OPER.NEW";
+    ASSERT_TRUE(caught) << "the run never wrote a first block of OPER.NEW";
 
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exit_code, 255);
     EXPECT_EQ(result.err, "");
-    // The handler removes the temporary files of OPER.NEW and OPER.LST;
-    // OPER.BIN stays, as after any break.
+    // The temporary files of OPER.NEW and OPER.LST go; OPER.BIN stays, as
+    // after any break.
     const Files expected = {
         {"OPER.ASC", large}, {"OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1)}, {"OPER.BIN", ""}};
     EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");

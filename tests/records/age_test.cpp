@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calendar.h"
 #include "record_line.h"
 
 namespace talsift {
@@ -110,6 +111,46 @@ TEST(AgeTest, LinesEndingBeforeTheDateHaveTheKeyOfNoDate) {
     const std::string line = MakeLine("").substr(0, length);
     EXPECT_EQ(filter.ConnectAgeOk(line), kBad);
     EXPECT_EQ(filter.DateKey(line).view(), "0000");
+  }
+}
+
+// Most dates are read straight into numbers, the rest through the date key:
+// both give the verdict that the key's text gives, for every kind of day,
+// month and year columns.
+TEST(AgeTest, EveryWayOfWritingADateGetsTheVerdictOfItsKey) {
+  const MonthNames names = Months();
+  const ConnectAgeFilter filter(names, "20261222", 30);
+  const std::int32_t today = DateKeyToDayNumber("20261222");
+  const char* const days[] = {"01", "09", "9 ", " 9", "29", "30", "31", "32",
+                              "00", " 0", "0 ", "  ", "1-", "-1", "+1", "\x81\x31"};
+  const char* const months[] = {"Jan", "Feb", "Apr", "Nov", "Dec", "DEC", "dec", " 12", "12 ", "Mai", "De", "Decx"};
+  const char* const years[] = {"2026",
+                               "2027",
+                               "2024",
+                               "1500",
+                               "1501",
+                               "9999",
+                               "0000",
+                               " 202",
+                               "+202",
+                               "202 ",
+                               "20\x8E"
+                               "6",
+                               "26"};
+  for (const char* day : days) {
+    for (const char* month : months) {
+      for (const char* year : years) {
+        const std::string date = std::string(day) + "-" + month + "-" + year;
+        for (const std::string& line : {MakeLine(date), MakeLine(date + " and more")}) {
+          SCOPED_TRACE(date);
+          std::int32_t n = 0;
+          const Reason expected = !IsValidDateKey(filter.DateKey(line), n) ? kBad
+                                  : std::abs(n - today) <= 30              ? kKept
+                                                                           : kOld;
+          EXPECT_EQ(filter.ConnectAgeOk(line), expected);
+        }
+      }
+    }
   }
 }
 

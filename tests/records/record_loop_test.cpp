@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -14,24 +16,27 @@
 namespace talsift {
 namespace {
 
-// OPER.NEW as its bytes and as its lines.
+// The lines of a file of CR LF lines.
+std::vector<std::string> CrLfLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t end = bytes.find("\r\n", at);
+    EXPECT_NE(end, std::string::npos) << "the file does not end in CR LF";
+    if (end == std::string::npos) break;
+    lines.push_back(bytes.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+// OPER.NEW and OPER.LST as their bytes and as their lines.
 class CollectingOutput final : public RecordOutput {
  public:
   void WriteNew(std::string_view bytes) override { new_bytes.append(bytes); }
-  void WriteList(std::string_view callsign) override { oper_lst.emplace_back(callsign); }
-  std::vector<std::string> NewLines() const {
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < new_bytes.size();) {
-      const std::size_t end = new_bytes.find("\r\n", at);
-      EXPECT_NE(end, std::string::npos) << "OPER.NEW does not end in CR LF";
-      if (end == std::string::npos) break;
-      lines.push_back(new_bytes.substr(at, end - at));
-      at = end + 2;
-    }
-    return lines;
-  }
-  std::string new_bytes;
-  std::vector<std::string> oper_lst;
+  void WriteList(std::string_view bytes) override { list_bytes.append(bytes); }
+  std::vector<std::string> NewLines() const { return CrLfLines(new_bytes); }
+  std::vector<std::string> ListLines() const { return CrLfLines(list_bytes); }
+  std::string new_bytes, list_bytes;
 };
 
 class CountingProgress final : public ProgressView {
@@ -52,16 +57,19 @@ std::string Record(std::string_view call, std::string_view name, std::string_vie
 }
 
 struct Harness {
-  explicit Harness(RunSettings s = {}) : settings(s) { FillMonthNames(months); }
+  explicit Harness(RunSettings s = {}, unsigned t = 1) : settings(s), threads(t) { FillMonthNames(months); }
+  // The smallest buffer and small reads: lines cross buffer refills, and
+  // every chunk holds one or two records.
   void Run(const std::string& export_text) {
-    MemorySource source(export_text, 7);  // small reads: lines cross buffer refills
-    LineReader reader(source, 64);
+    MemorySource source(export_text, 7);
+    LineReader reader(source, 1);
     title_found = CopyColumnTitleLine(reader, out);
     const ConnectAgeFilter age(months, "20261222", settings.max_age);
     const LineChecks checks{settings, age, lockout};
-    ProcessRecords(reader, out, report, progress, checks, accepted, counters);
+    ProcessRecords(reader, out, report, progress, checks, accepted, counters, threads);
   }
   RunSettings settings;
+  unsigned threads;
   MonthNames months;
   RecordingReport report;
   LockoutTable lockout;
@@ -102,36 +110,115 @@ TEST(ProcessRecords, CountsEveryLineAndSavesTheAcceptedOnes) {
   const std::string again = Record("DL1ABC-7", "Hans", "Berlin");
   RunSettings s;
   s.make_liste = true;
-  Harness h(s);
-  h.Run("Call\r\n" + keep1 + "\r\n\r\n" + old + "\r\n" + bad_call + "\r\n" + keep2 + "\r\n" + again + "\r\n");
-  EXPECT_TRUE(h.title_found);
-  EXPECT_EQ(h.out.NewLines(), (std::vector<std::string>{"Call", keep1, keep2}));
-  EXPECT_EQ(h.out.oper_lst, (std::vector<std::string>{"DL1ABC", "OE1XYZ-1"}));
-  EXPECT_EQ(h.counters.ProcessedCount, 6u);
-  EXPECT_EQ(h.counters.SavedCount, 2u);
-  EXPECT_EQ(h.progress.labels, 1);
-  EXPECT_EQ(h.progress.processed, (std::vector<std::uint64_t>{1, 2, 3, 4, 5, 6}));
-  EXPECT_EQ(h.progress.saved, (std::vector<std::uint64_t>{1, 2}));
-  EXPECT_EQ(h.progress.finished, (std::pair<std::uint64_t, std::uint64_t>{6, 2}));
-  // The empty line leaves no entry; each dropped line has the entry of the
-  // check that dropped it.
-  const std::vector<std::string> expected = {std::string(RejectionLine(kAgePrefix, old).view()),
-                                             std::string(RejectionLine(kCallPrefix, bad_call).view()),
-                                             std::string(RejectionLine(kDoubleCallPrefix, again).view())};
-  EXPECT_EQ(h.report.entries, expected);
+  for (const unsigned threads : {1u, 3u}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    Harness h(s, threads);
+    h.Run("Call\r\n" + keep1 + "\r\n\r\n" + old + "\r\n" + bad_call + "\r\n" + keep2 + "\r\n" + again + "\r\n");
+    EXPECT_TRUE(h.title_found);
+    EXPECT_EQ(h.out.NewLines(), (std::vector<std::string>{"Call", keep1, keep2}));
+    EXPECT_EQ(h.out.ListLines(), (std::vector<std::string>{"DL1ABC", "OE1XYZ-1"}));
+    EXPECT_EQ(h.counters.ProcessedCount, 6u);
+    EXPECT_EQ(h.counters.SavedCount, 2u);
+    EXPECT_EQ(h.progress.labels, 1);
+    // Given after each chunk, growing to the final counts.
+    ASSERT_FALSE(h.progress.processed.empty());
+    EXPECT_TRUE(std::is_sorted(h.progress.processed.begin(), h.progress.processed.end()));
+    EXPECT_TRUE(std::is_sorted(h.progress.saved.begin(), h.progress.saved.end()));
+    EXPECT_EQ(h.progress.processed.back(), 6u);
+    EXPECT_EQ(h.progress.saved.back(), 2u);
+    EXPECT_EQ(h.progress.finished, (std::pair<std::uint64_t, std::uint64_t>{6, 2}));
+    // The empty line leaves no entry; each dropped line has the entry of the
+    // check that dropped it.
+    const std::vector<std::string> expected = {std::string(RejectionLine(kAgePrefix, old).view()),
+                                               std::string(RejectionLine(kCallPrefix, bad_call).view()),
+                                               std::string(RejectionLine(kDoubleCallPrefix, again).view())};
+    EXPECT_EQ(h.report.entries, expected);
+  }
 }
 
 TEST(ProcessRecords, ALongLineIsCheckedOnItsHeadAndWrittenWhole) {
   RunSettings s;
   s.name_check = true;
   s.qth_check = true;
-  Harness h(s);
-  const std::string tail = std::string(140, '#') + "\x84 end";
+  // Longer than the buffer, kept, then dropped as a duplicate, then behind
+  // another record.
+  const std::string tail = std::string(440, '#') + "\x84 end";
   const std::string line = Record("DL1ABC", "hans", "Berlin") + tail;
-  ASSERT_GT(line.size(), 255u);
-  h.Run("Call\r\n" + line + "\r\n");
+  const std::string other = Record("G4ABC", "John", "London") + tail;
   const std::string cleaned = Record("DL1ABC", "Hans", "BERLIN") + tail;
-  EXPECT_EQ(h.out.NewLines(), (std::vector<std::string>{"Call", cleaned}));
+  ASSERT_GT(line.size(), 2 * LineReader::kMinBufferSize);
+  for (const unsigned threads : {1u, 3u}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    Harness h(s, threads);
+    h.Run("Call\r\n" + line + "\r\n" + line + "\r\nK1AB\r\n" + other);
+    EXPECT_EQ(h.out.NewLines(), (std::vector<std::string>{"Call", cleaned, Record("G4ABC", "John", "LONDON") + tail}));
+    EXPECT_EQ(h.counters.ProcessedCount, 4u);
+  }
+}
+
+// Stopped after its first chunk is written, the loop has written every entry
+// and line of the records it counts as processed, and nothing of any other,
+// however many chunks were on their way.
+TEST(ProcessRecords, StoppedHalfWayItHasWrittenAllOfTheRecordsItTook) {
+  class StopAtFirstChunk final : public ProgressView {
+   public:
+    explicit StopAtFirstChunk(std::atomic<bool>& stop) : stop_(stop) {}
+    void ShowLabels() override {}
+    void ShowProcessed(std::uint64_t) override { stop_ = true; }
+    void ShowSaved(std::uint64_t) override {}
+    void Finish(std::uint64_t, std::uint64_t) override { ADD_FAILURE() << "the loop finished"; }
+
+   private:
+    std::atomic<bool>& stop_;
+  };
+  constexpr int kPairs = 2000;
+  std::string export_text = "Call\r\n";
+  std::vector<std::string> records;
+  for (int i = 0; i < kPairs; ++i) {
+    std::string call = "DL0AAA";
+    call[2] = static_cast<char>('0' + i % 10);
+    call[5] = static_cast<char>('A' + i / 10 % 26);
+    call[4] = static_cast<char>('A' + i / 260 % 26);
+    records.push_back(Record(call, "Hans", "Berlin"));
+    records.push_back(Record(call, "Hans", "Berlin", "01-Dec-2026"));  // too old
+  }
+  for (const std::string& r : records) export_text += r + "\r\n";
+  RunSettings settings;
+  settings.make_liste = true;
+  MonthNames months;
+  FillMonthNames(months);
+  const ConnectAgeFilter age(months, "20261222", settings.max_age);
+  LockoutTable lockout;
+  const LineChecks checks{settings, age, lockout};
+  for (const unsigned threads : {1u, 2u, 4u}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    MemorySource source(export_text);
+    LineReader reader(source, 1);
+    CollectingOutput out;
+    ASSERT_TRUE(CopyColumnTitleLine(reader, out));
+    out.new_bytes.clear();
+    RecordingReport report;
+    AcceptedCallList accepted;
+    RecordCounters counters;
+    std::atomic<bool> stop{false};
+    StopAtFirstChunk progress(stop);
+    EXPECT_FALSE(ProcessRecords(reader, out, report, progress, checks, accepted, counters, threads, &stop));
+    ASSERT_GT(counters.ProcessedCount, 0u);
+    ASSERT_LT(counters.ProcessedCount, records.size());
+    std::vector<std::string> kept, calls, entries;
+    for (std::size_t i = 0; i < counters.ProcessedCount; ++i) {
+      if (i % 2 == 0) {
+        kept.push_back(records[i]);
+        calls.push_back(records[i].substr(0, 6));
+      } else {
+        entries.emplace_back(RejectionLine(kAgePrefix, records[i]).view());
+      }
+    }
+    EXPECT_EQ(out.NewLines(), kept);
+    EXPECT_EQ(out.ListLines(), calls);
+    EXPECT_EQ(report.entries, entries);
+    EXPECT_EQ(counters.SavedCount, kept.size());
+  }
 }
 
 TEST(CheckRecord, LaterChecksSeeTheRewrittenColumnsAndStayQuietOnceDropped) {
@@ -139,7 +226,7 @@ TEST(CheckRecord, LaterChecksSeeTheRewrittenColumnsAndStayQuietOnceDropped) {
   s.name_check = true;
   s.qth_check = true;
   s.report_mode = true;
-  Harness h(s);
+  Harness h(s, 2);
   const std::string first = Record("DL1ABC", "hans", "berlin");
   const std::string again = Record("DL1ABC", "HANS", "Jo31ab Berlin");
   const std::string junk_and_bad_call = Record("dl1xyz", "xxx", "Bonn");

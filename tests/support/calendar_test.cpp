@@ -177,6 +177,11 @@ SweepResult SweepYears(int from, int to) {
           result.failures.push_back(std::string(key) + ": IsValidDateKey gives " + (valid ? "true" : "false"));
           continue;
         }
+        // The test on the numbers agrees with the test on the text.
+        std::int32_t from_numbers = 0;
+        if (IsValidDate(y, m, d, from_numbers) != valid || (valid && from_numbers != DateKeyToDayNumber(key))) {
+          result.failures.push_back(std::string(key) + ": IsValidDate disagrees");
+        }
         if (!valid) continue;
         const std::int32_t number = DateKeyToDayNumber(key);
         const std::int64_t expected = chr::sys_days(date).time_since_epoch().count() - epoch;
@@ -193,6 +198,19 @@ SweepResult SweepYears(int from, int to) {
     }
   }
   return result;
+}
+
+TEST(CalendarTest, NumbersOutsideTheRangeAreNoDate) {
+  struct Row {
+    std::int32_t year, month, day;
+  };
+  for (const Row& r : {Row{1500, 12, 31}, Row{0, 1, 1}, Row{10000, 1, 1}, Row{2026, 0, 1}, Row{2026, 13, 1},
+                       Row{2026, 12, 0}, Row{2026, 12, 32}, Row{2026, -1, 5}}) {
+    SCOPED_TRACE(testing::Message() << r.year << "-" << r.month << "-" << r.day);
+    std::int32_t n = 77;
+    EXPECT_FALSE(IsValidDate(r.year, r.month, r.day, n));
+    EXPECT_EQ(n, 77);
+  }
 }
 
 TEST(CalendarTest, AgreesWithChronoOnEveryDayFrom1501To9999) {

@@ -1,0 +1,186 @@
+// The workers of the record loop, and the order in which their chunks come
+// back.
+#include "chunk_pool.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+namespace talsift {
+
+ChunkPool::ChunkPool(LineReader& in, unsigned workers, std::size_t chunks, Judge judge)
+    : in_(in), judge_(std::move(judge)), chunks_(std::max<std::size_t>(chunks, 1)) {
+  for (Chunk& c : chunks_) {
+    c.buffer = in_.NewBuffer();
+    free_.push_back(&c);
+  }
+  workers_.reserve(workers);
+  // A thread the system cannot give (a limit on processes or on address
+  // space) leaves its part to the others, down to this thread alone: the
+  // outputs are the same however many there are.
+  try {
+    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
+  } catch (const std::system_error&) {
+  }
+}
+
+ChunkPool::~ChunkPool() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    closing_ = true;
+  }
+  can_read_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+bool ChunkPool::ReadAndJudge(std::unique_lock<std::mutex>& hold) {
+  Chunk& c = *free_.back();
+  free_.pop_back();
+  c.judged = false;
+  c.failure = nullptr;
+  // In the queue before it is read: one reader at a time keeps the order.
+  in_order_.push_back(&c);
+  reading_ = true;
+  hold.unlock();
+  bool got = false;
+  try {
+    got = in_.NextChunk(c.buffer, c.lines);
+    c.long_line = got && in_.Continues();
+  } catch (...) {
+    c.failure = std::current_exception();
+  }
+  hold.lock();
+  reading_ = false;
+  if (!got || c.failure) input_left_ = false;
+  if (!got && !c.failure) {
+    in_order_.pop_back();
+    free_.push_back(&c);
+    judged_.notify_all();
+    return false;
+  }
+  if (c.long_line) waiting_for_rest_ = true;
+  if (!c.failure) {
+    can_read_.notify_one();  // the next chunk can be read meanwhile
+    hold.unlock();
+    try {
+      judge_(c);
+    } catch (...) {
+      c.failure = std::current_exception();
+    }
+    hold.lock();
+  }
+  c.judged = true;
+  judged_.notify_all();
+  return true;
+}
+
+void ChunkPool::Work() {
+  std::unique_lock<std::mutex> hold(lock_);
+  while (true) {
+    can_read_.wait(hold, [this] { return closing_ || (!reading_ && CanRead()); });
+    if (closing_) return;
+    ReadAndJudge(hold);
+  }
+}
+
+Chunk* ChunkPool::Next() {
+  std::unique_lock<std::mutex> hold(lock_);
+  while (true) {
+    if (!in_order_.empty() && in_order_.front()->judged) {
+      Chunk* c = in_order_.front();
+      in_order_.pop_front();
+      hold.unlock();
+      if (c->failure) std::rethrow_exception(c->failure);
+      return c;
+    }
+    if (in_order_.empty() && !input_left_) return nullptr;
+    if (workers_.empty() && !reading_ && CanRead()) {
+      // No thread but this one: the same steps, here.
+      ReadAndJudge(hold);
+      continue;
+    }
+    judged_.wait(hold);
+  }
+}
+
+void ChunkPool::Return(Chunk& chunk) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (chunk.long_line) waiting_for_rest_ = false;
+    free_.push_back(&chunk);
+  }
+  can_read_.notify_one();
+  // Without workers, the loop itself may be waiting to read.
+  judged_.notify_all();
+}
+
+ChunkWriter::ChunkWriter(bool own_thread, Write write, Write done) : write_(std::move(write)), done_(std::move(done)) {
+  if (!own_thread) return;
+  // Without a thread of its own, it writes on the caller's.
+  try {
+    thread_ = std::thread([this] { Work(); });
+  } catch (const std::system_error&) {
+  }
+}
+
+ChunkWriter::~ChunkWriter() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    closing_ = true;
+  }
+  put_.notify_all();
+  thread_.join();
+}
+
+void ChunkWriter::Work() {
+  std::unique_lock<std::mutex> hold(lock_);
+  while (true) {
+    put_.wait(hold, [this] { return closing_ || !queue_.empty(); });
+    if (closing_) return;
+    Chunk& chunk = *queue_.front();
+    queue_.pop_front();
+    writing_ = true;
+    const bool failed = static_cast<bool>(failure_);
+    hold.unlock();
+    std::exception_ptr failure;
+    if (!failed) {
+      try {
+        write_(chunk);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+    done_(chunk);
+    hold.lock();
+    writing_ = false;
+    if (failure && !failure_) failure_ = failure;
+    written_.notify_all();
+  }
+}
+
+void ChunkWriter::Put(Chunk& chunk) {
+  if (!thread_.joinable()) {
+    write_(chunk);
+    done_(chunk);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    queue_.push_back(&chunk);
+  }
+  put_.notify_one();
+}
+
+bool ChunkWriter::Failed() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return static_cast<bool>(failure_);
+}
+
+void ChunkWriter::Drain() {
+  std::unique_lock<std::mutex> hold(lock_);
+  written_.wait(hold, [this] { return queue_.empty() && !writing_; });
+  if (failure_) std::rethrow_exception(failure_);
+}
+
+}  // namespace talsift

@@ -1,0 +1,148 @@
+// Chunks of record lines, the worker threads that read and judge them, and
+// the thread that writes them.
+//
+// Each worker takes the next chunk of whole lines from the reader (one
+// worker reads at a time, so the chunks keep the order of the file), judges
+// its lines with every check that needs only the line, and leaves, per
+// record, its reason and the bytes it gives to OPER.NEW, OPER.LST and the
+// report. The thread of the record loop takes the chunks back in the order
+// of the file and makes the duplicate test, which needs that order; the
+// writer then writes them in the same order. A fixed set of chunks goes
+// round, so memory stays the same whatever the size of the export.
+//
+// A pool without workers, and a writer without its thread, do the same
+// steps on the loop's thread, one chunk at a time: no thread at all.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "line_reader.h"
+#include "verdict.h"
+
+namespace talsift {
+
+// A record of a judged chunk that the line checks keep, for the duplicate
+// test. Its bytes lie in the chunk's buffers between the previous kept
+// record's ends and its own; the entries of the dropped records before it
+// end at report_at.
+struct KeptRecord {
+  std::uint64_t key = 0;   // the packed CallsignKey
+  std::uint64_t hash = 0;  // and its hash
+  std::uint32_t new_end = 0;
+  std::uint32_t list_end = 0;
+  std::uint32_t report_at = 0;
+};
+
+struct Chunk {
+  std::unique_ptr<char[]> buffer;  // the bytes read, which `lines` views
+  std::string_view lines;
+  // The chunk is the beginning of one line longer than a chunk; the rest of
+  // it is still in the reader, which waits until the loop has taken it.
+  bool long_line = false;
+
+  // Left by the judging; the buffers keep their room from chunk to chunk.
+  std::size_t record_count = 0;
+  std::vector<KeptRecord> kept;
+  std::string new_bytes;     // each kept line as the checks left it, CR LF
+  std::string list_bytes;    // the first word of each kept line, CR LF
+  std::string report_bytes;  // the entries of the dropped lines, CR LF
+  // Left by the duplicate test, which takes the duplicates out of new_bytes
+  // and list_bytes and, when there are any, puts their entries in here
+  // among the others.
+  std::string report_with_duplicates;
+  bool has_duplicates = false;
+  std::exception_ptr failure;
+  bool judged = false;  // under the pool's lock
+  // The counters once the chunk is taken, for the live display.
+  std::uint64_t processed_after = 0, saved_after = 0;
+};
+
+class ChunkPool {
+ public:
+  using Judge = std::function<void(Chunk&)>;
+
+  // `chunks` chunks go round; each has a buffer of the reader's size.
+  ChunkPool(LineReader& in, unsigned workers, std::size_t chunks, Judge judge);
+  // Lets every worker finish the chunk it holds, then joins them.
+  ~ChunkPool();
+  ChunkPool(const ChunkPool&) = delete;
+  ChunkPool& operator=(const ChunkPool&) = delete;
+
+  // The next chunk in the order of the file, judged; nullptr at the end of
+  // the input. Rethrows what reading or judging it threw. The chunk is the
+  // caller's until Return.
+  Chunk* Next();
+  // Gives a chunk back, from any thread. For a long line, the caller has
+  // read or left the rest of the line first, and the reader goes on after it.
+  void Return(Chunk& chunk);
+
+ private:
+  void Work();
+  // Reads the next chunk and judges it; false when nothing was left to read.
+  // Called with lock_ held by `hold`, which it releases meanwhile.
+  bool ReadAndJudge(std::unique_lock<std::mutex>& hold);
+  bool CanRead() const { return input_left_ && !waiting_for_rest_ && !free_.empty(); }
+
+  LineReader& in_;
+  Judge judge_;
+  std::vector<Chunk> chunks_;
+
+  std::mutex lock_;
+  std::condition_variable can_read_;  // for the workers
+  std::condition_variable judged_;    // for the loop
+  std::vector<Chunk*> free_;
+  std::deque<Chunk*> in_order_;  // read, in the order of the file
+  bool reading_ = false;         // a thread is in the reader
+  bool input_left_ = true;
+  bool waiting_for_rest_ = false;  // a long line's rest is the loop's to take
+  bool closing_ = false;
+  std::vector<std::thread> workers_;
+};
+
+// The last stage of the record loop: writes the chunks in the order they are
+// put, on a thread of its own or, without one, at once on the caller's, and
+// hands each on when it is done with it, written or not: after a failed
+// write the later chunks only go through.
+class ChunkWriter {
+ public:
+  using Write = std::function<void(Chunk&)>;
+
+  ChunkWriter(bool own_thread, Write write, Write done);
+  // Stops the thread; what it has not written yet is dropped.
+  ~ChunkWriter();
+  ChunkWriter(const ChunkWriter&) = delete;
+  ChunkWriter& operator=(const ChunkWriter&) = delete;
+
+  void Put(Chunk& chunk);
+  // True once a write has failed; Drain then rethrows what it threw.
+  bool Failed();
+  // Waits until every chunk put is written.
+  void Drain();
+
+ private:
+  void Work();
+
+  Write write_;
+  Write done_;
+  std::mutex lock_;
+  std::condition_variable put_;
+  std::condition_variable written_;
+  std::deque<Chunk*> queue_;
+  bool writing_ = false;
+  bool closing_ = false;
+  std::exception_ptr failure_;
+  std::thread thread_;
+};
+
+}  // namespace talsift
