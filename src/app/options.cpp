@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <utility>
 
+#include "banner.h"
+
 namespace talsift {
 
 Text BuildParameterText(std::span<const std::string_view> parameters) {
@@ -303,12 +305,6 @@ std::int16_t MaxAgeFromText(std::string_view text) {
 
 void ShowHelpLines(Console& console, bool long_words) {
   static constexpr std::string_view kLines[] = {
-      "  ",
-      "          \xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-      "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF     ",
-      "          \xB3 TALSIFT V1.09 -29-07-92 -by QQ9ZZ \xB3     ",
-      "          \xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-      "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9     ",
       " ",
       "    First execute UNLOAD OPER OPER.ASC to create OPER.ASC ",
       " ",
@@ -338,6 +334,8 @@ void ShowHelpLines(Console& console, bool long_words) {
       " ",
   };
   console.ClearScreen();
+  console.WriteConsoleLine("  ");
+  for (const std::string& line : HelpBanner()) console.WriteConsoleLine(line);
   for (std::string_view line : kLines) console.WriteConsoleLine(line);
   if (!long_words) return;
   for (std::string_view line : kLongLines) console.WriteConsoleLine(line);

@@ -78,7 +78,7 @@ Confirmation ConfirmSettings(Console& console, const RunSettings& settings, Curs
       console.NewLine();
     }
     console.Write(kPrompt);
-    BeepIf(console, 1000, 500, true);
+    BeepIf(console, true);
   }
   // "yes" and Enter: the "es" and the line end are not left for the shell.
   console.DiscardTypedAhead();
