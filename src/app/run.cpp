@@ -560,8 +560,8 @@ int RunLocked(std::span<const std::string_view> parameters, Console& console, co
   } catch (const RunStop& stop) {
     return stop.exit_code;
   } catch (const FileError& failure) {
-    std::fprintf(errors, "talsift: %s: %s\n", failure.file.c_str(), std::strerror(failure.error));
-    return ExitCodeForError(failure.error);
+    std::fprintf(errors, "talsift: %s: %s\n", failure.file().c_str(), std::strerror(failure.error()));
+    return ExitCodeForError(failure.error());
   } catch (const std::bad_alloc&) {
     // Unwound like a failed file: the temporary files are gone, the old
     // OPER.NEW stays.
