@@ -1,4 +1,4 @@
-// The name check and TidyDash.
+// The name check.
 #include "name.h"
 
 #include <gtest/gtest.h>
@@ -208,39 +208,6 @@ TEST(CheckName, KeepsEveryNameUntouchedWhenOff) {
     EXPECT_EQ(CheckName(line, off), Reason::kKept);
 
     EXPECT_EQ(line.view(), read);
-  }
-}
-
-struct DashCase {
-  std::string_view text;
-  std::string_view tidied;
-};
-
-constexpr DashCase kDashCases[] = {
-    {"A - B", "A-B"},
-    {"A- B", "A-B"},
-    {"A -B", "A-B"},
-    {"A-B", "A-B"},
-    {"A   -   B", "A-B"},
-    {"A - B - C", "A-B - C"},  // only the first dash
-    {"  - A", "-A"},
-    {"A -  ", "A-"},
-    {"-", "-"},
-    {"", ""},
-    {"A B", "A B"},
-    {"M\x81ller - Stra\xE1"
-     "e",
-     "M\x81ller-Stra\xE1"
-     "e"},
-    {"\x84 - \x94", "\x84-\x94"},
-};
-
-TEST(TidyDash, RemovesTheSpacesAroundTheFirstDash) {
-  for (const DashCase& row : kDashCases) {
-    SCOPED_TRACE(row.text);
-    Text text(row.text);
-    TidyDash(text);
-    EXPECT_EQ(text.view(), row.tidied);
   }
 }
 

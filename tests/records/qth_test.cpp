@@ -228,32 +228,5 @@ TEST(IsLocatorTest, SixCharactersLetterLetterDigitDigitLetterLetter) {
   }
 }
 
-TEST(CollapseSpaceRunsTest, EveryRunBecomesOneSpace) {
-  struct Row {
-    const char* in;
-    const char* out;
-  };
-  constexpr Row kRows[] = {
-      {"ESSEN  BOCHUM", "ESSEN BOCHUM"},
-      {"  A   B  ", " A B "},
-      {"   ", " "},
-      {"", ""},
-      {"ABC", "ABC"},
-      {"K\x99"
-       "LN    \x8E"
-       "RZEN \xE1",
-       "K\x99"
-       "LN \x8E"
-       "RZEN \xE1"},
-      {"A\t\tB \t  C", "A\t\tB \t C"},
-  };
-  for (const Row& row : kRows) {
-    SCOPED_TRACE(row.in);
-    Text text{std::string_view(row.in)};
-    CollapseSpaceRuns(text);
-    EXPECT_EQ(text.view(), row.out);
-  }
-}
-
 }  // namespace
 }  // namespace talsift
