@@ -12,6 +12,8 @@
 #   full     talsift /A /N /Q /E /L /RL /D30             the full run, default threads
 #   full1    the full run with --threads=1               one core, no thread
 #   awk      bench/age_and_duplicates.awk under mawk     the age and duplicate tests alone
+# and, at 1,000,000 records, the preview (--preview /N /Q /E /D30) against a
+# real run with the same options (/A /N /Q /E /D30).
 # with hyperfine, in rounds that alternate the commands, and takes the median
 # of all runs of a command. Outputs are removed before every run, so each run
 # creates its files anew. Also: peak memory (/usr/bin/time -v), the write()
@@ -148,6 +150,14 @@ echo "   copy 1M: $peak_copy_1m KiB   full 1M: $peak_full_1m KiB   full --thread
   "  full 10M: $peak_full_10m KiB"
 echo "   write() calls of the full run at 1M: $writes_full_1m (--threads=1: $writes_full1_1m)"
 
+echo "== Preview against a real run with the same options, 1,000,000 records"
+(cd "$data/1000000" && setsid -w hyperfine -N --style none --warmup 1 --runs $((rounds * 2)) \
+  --prepare "rm -f OPER.NEW OPER.LST OPER.RPT" --export-json "$work/preview.json" \
+  "$talsift /A /N /Q /E /D30" "$talsift --preview /N /Q /E /D30" >/dev/null 2>>"$work/hyperfine.log")
+preview_real=$(jq '.results[0].median' "$work/preview.json")
+preview_run=$(jq '.results[1].median' "$work/preview.json")
+echo "   real run $preview_real s, preview $preview_run s (median)"
+
 if [[ ${KEEP_DATA:-0} != 1 ]]; then
   rm -rf "$data/3000000" "$data/10000000"
 fi
@@ -209,6 +219,8 @@ echo "== Micro-benchmarks"
   echo "| peak memory, full run at 10M, default threads | $peak_full_10m_mib MiB | at most 64 MiB |" \
     "$(at_most "$peak_full_10m_mib" 64) |"
   echo "| write() calls of the full run | $writes_full_1m | at most 5,000 | $(at_most "$writes_full_1m" 5000) |"
+  echo "| preview against a real run with the same options, 1M | $(ratio "$preview_run" "$preview_real") | at most 1 |" \
+    "$(at_most "$(ratio "$preview_run" "$preview_real")" 1) |"
   echo
   echo "- Growth 10M / 1M: cp $(ratio "$cp10" "$cp1"), /A $(ratio "$copy10" "$copy1"), full $growth_full," \
     "full on one thread $(ratio "$single10" "$single1")."

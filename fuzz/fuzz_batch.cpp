@@ -8,9 +8,10 @@
 // files it leaves are held against what the option words and the rules of
 // the export format (rules.h) say they must be:
 //   - the exit code is 0, 1 after the help screen, 64 without a terminal to
-//     answer the prompt or for a --threads value that cannot be taken (which
-//     touches nothing and says so), 65 for an export without a column-title
-//     line, 66 without OPER.ASC; standard error ends in the hints of an unattended
+//     answer the prompt, for a long word given wrongly or for a --threads
+//     value that cannot be taken (which touches nothing and says so), 65 for
+//     an export without a column-title line or a run over its --max-drop
+//     limit, 66 without OPER.ASC; a --preview changes no file at all; standard error ends in the hints of an unattended
 //     run (no terminal, no OPER.ASC) or the no-title stop, after lines about
 //     option words (every word that is no option among them), what /E says
 //     of LOCKOUT.LST and a line about an export that looks UTF-8, and holds
@@ -149,6 +150,8 @@ enum class Outcome {
   kBadThreads,
   kHelp,
   kWrongTimeSlice,
+  kUsage,
+  kPreview,
   kNoTerminal,
   kMissingExport,
   kNoTitleLine,
@@ -162,9 +165,29 @@ struct Expectation {
   bool auto_mode = false, report = false, large = false, exclude = false, list = false;
   bool name = false, qth = false;
   int max_age = 20;
+  // --max-drop=PCT, the last one given.
+  std::optional<int> max_drop;
   // Words that match no option: each must be said on standard error.
   std::vector<std::string> stray_words;
 };
+
+// name, whole or with "=" and a value.
+bool IsLongWord(std::string_view word, std::string_view name) {
+  return word == name ||
+         (talsift_fuzz::StartsWith(word, name) && word.size() > name.size() && word[name.size()] == '=');
+}
+
+// The percentage of --max-drop=PCT: one to three digits, 0 to 100.
+std::optional<int> Percentage(std::string_view text) {
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  int n = 0;
+  for (const char c : text) {
+    if (!talsift_fuzz::Digit(talsift_fuzz::Byte(c))) return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  if (n > 100) return std::nullopt;
+  return n;
+}
 
 // The value of a /D word: its 1 to 3 characters after "/D", kept when they
 // lie from "14" up to, not including, "99" as texts, read as a number.
@@ -213,7 +236,11 @@ Expectation Expect(const Case& c) {
   for (const std::string& w : words) joined += w + " ";
   e.parameter_text = talsift_fuzz::Upper(talsift_fuzz::Trim(std::string_view(joined).substr(0, 255)));
   const std::string_view text = e.parameter_text;
-  for (std::string_view word : talsift_fuzz::Words(text)) {
+  const std::vector<std::string_view> all_words = talsift_fuzz::Words(text);
+  // --preview counts wherever it stands; /T then never stops the run.
+  const bool preview = std::find(all_words.begin(), all_words.end(), "--PREVIEW") != all_words.end();
+  bool usage = false, json = false;
+  for (std::string_view word : all_words) {
     const std::string_view head = word.substr(0, 2);
     if (head == "/A") {
       e.auto_mode = true;
@@ -235,15 +262,30 @@ Expectation Expect(const Case& c) {
     } else if (head == "/T") {
       // The hour stands after the first "/T" of the whole text.
       const std::size_t p = text.find("/T");
-      if (talsift_fuzz::TwoLeft(talsift_fuzz::Trim(talsift_fuzz::Column(text, p + 3, 2))) != kHour) {
+      if (!preview && talsift_fuzz::TwoLeft(talsift_fuzz::Trim(talsift_fuzz::Column(text, p + 3, 2))) != kHour) {
         e.outcome = Outcome::kWrongTimeSlice;
         return e;
       }
     } else if (head == "/D") {
       e.max_age = MaxAgeOf(word);
+    } else if (IsLongWord(word, "--PREVIEW") || IsLongWord(word, "--JSON")) {
+      if (word.find('=') != std::string_view::npos) usage = true;
+      if (word == "--JSON") json = true;
+    } else if (IsLongWord(word, "--MAX-DROP")) {
+      const std::optional<int> pct = word.size() > 10 ? Percentage(word.substr(11)) : std::nullopt;
+      if (!pct) usage = true;
+      e.max_drop = pct;
     } else if (word != "--VERSION" && word != "--THREADS" && !talsift_fuzz::StartsWith(word, "--THREADS=")) {
       e.stray_words.emplace_back(word);
     }
+  }
+  if (usage || (json && !preview)) {
+    e.outcome = Outcome::kUsage;
+    return e;
+  }
+  if (preview) {
+    e.outcome = Outcome::kPreview;
+    return e;
   }
   if (!e.auto_mode) {
     e.outcome = Outcome::kNoTerminal;
@@ -416,6 +458,11 @@ void CheckRecordLoop(const Case& c, const Expectation& e, const std::map<std::st
   Require(!console.lines.empty() && console.lines.back() == "       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT",
           "no reload hint at the end", c.files.at("OPER.ASC"));
   Require(processed == records.size(), "processed count is not the number of record lines", c.files.at("OPER.ASC"));
+  // A run the drop guard let through dropped no more than its limit.
+  if (e.max_drop) {
+    Require((processed - saved) * 100 <= static_cast<std::uint64_t>(*e.max_drop) * processed,
+            "a run over its --max-drop limit replaced OPER.NEW", c.files.at("OPER.ASC"));
+  }
 
   Require(after.count("OPER.NEW") == 1, "no OPER.NEW after the record loop", c.files.at("OPER.ASC"));
   const std::string& oper_new = after.at("OPER.NEW");
@@ -515,6 +562,29 @@ void CheckRecordLoop(const Case& c, const Expectation& e, const std::map<std::st
   }
 }
 
+bool TitleLineIn(std::string_view asc) {
+  for (std::string_view line : talsift_fuzz::SplitLines(asc)) {
+    if (talsift_fuzz::IsColumnTitle(line)) return true;
+  }
+  return false;
+}
+
+// The drop guard's line at the end of standard error, when it is there,
+// with its share checked: more than the limit, at most 100.
+std::string GuardLine(std::string_view errors, int max_drop) {
+  const std::string end = " % of the records would be dropped, more than --max-drop=" + std::to_string(max_drop) +
+                          "; OPER.NEW left as it was\n";
+  if (errors.size() < end.size() || errors.substr(errors.size() - end.size()) != end) return {};
+  const std::size_t line_start = errors.rfind('\n', errors.size() - end.size());
+  const std::size_t from = line_start == std::string_view::npos ? 0 : line_start + 1;
+  const std::string_view line = errors.substr(from);
+  Require(talsift_fuzz::StartsWith(line, "talsift: "), "drop guard line without the program's name", line);
+  const std::string_view share = line.substr(9, line.size() - 9 - end.size());
+  const std::optional<int> percent = Percentage(share);
+  Require(percent && *percent > max_drop && *percent <= 100, "drop guard share", line);
+  return std::string(line);
+}
+
 // Standard error: what the outcome says, after lines about the option
 // words, what /E says of LOCKOUT.LST and a line about an export that looks
 // UTF-8; nothing at all for a stop in the options.
@@ -529,22 +599,37 @@ void CheckErrors(const Case& c, const Expectation& e, std::string_view errors) {
     case Outcome::kWrongTimeSlice:
       Require(errors.empty(), "standard error of a stop in the options", errors);
       return;
+    case Outcome::kUsage:
+      // One line, about a long word, and nothing else.
+      Require(talsift_fuzz::StartsWith(errors, "talsift: --") && errors.find('\n') == errors.size() - 1,
+              "standard error of a long word given wrongly", errors);
+      return;
+    case Outcome::kPreview:
     case Outcome::kNoTerminal:
     case Outcome::kMissingExport:
     case Outcome::kNoTitleLine:
     case Outcome::kRecordLoop:
       break;
   }
+  const bool has_export = c.files.count("OPER.ASC") != 0;
+  const bool has_title = has_export && TitleLineIn(c.files.at("OPER.ASC"));
+  const std::string_view preview_tail = !has_export  ? kMissingExportError
+                                        : !has_title ? kNoTitleLineError
+                                                     : std::string_view();
+  std::string guard_said;
+  if (e.outcome == Outcome::kRecordLoop && e.max_drop) guard_said = GuardLine(errors, *e.max_drop);
   const std::string_view tail = e.outcome == Outcome::kNoTerminal      ? kNoTerminal
                                 : e.outcome == Outcome::kMissingExport ? kMissingExportError
                                 : e.outcome == Outcome::kNoTitleLine   ? kNoTitleLineError
-                                                                       : std::string_view();
+                                : e.outcome == Outcome::kPreview       ? preview_tail
+                                                                       : std::string_view(guard_said);
   Require(errors.size() >= tail.size() && errors.substr(errors.size() - tail.size()) == tail,
           "standard error does not end as the outcome says", errors);
   std::string_view said = errors.substr(0, errors.size() - tail.size());
   // The line about the encoding comes last, once OPER.ASC is open: never
   // for plain ASCII, always after a byte-order mark.
-  const bool opened = e.outcome == Outcome::kNoTitleLine || e.outcome == Outcome::kRecordLoop;
+  const bool opened = e.outcome == Outcome::kNoTitleLine || e.outcome == Outcome::kRecordLoop ||
+                      (e.outcome == Outcome::kPreview && has_export);
   const bool utf8_said =
       said.size() >= kLooksUtf8Error.size() && said.substr(said.size() - kLooksUtf8Error.size()) == kLooksUtf8Error;
   if (utf8_said) said.remove_suffix(kLooksUtf8Error.size());
@@ -599,11 +684,18 @@ void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std:
     if (before == c.files.end()) return now == after.end();
     return now != after.end() && now->second == before->second;
   };
+  const bool has_export = c.files.count("OPER.ASC") != 0;
+  const bool guarded = e.outcome == Outcome::kRecordLoop && e.max_drop && !GuardLine(errors, *e.max_drop).empty();
   const int expected_code = e.outcome == Outcome::kHelp            ? 1
                             : e.outcome == Outcome::kNoTerminal    ? 64
+                            : e.outcome == Outcome::kUsage         ? 64
                             : e.outcome == Outcome::kBadThreads    ? 64
                             : e.outcome == Outcome::kNoTitleLine   ? 65
                             : e.outcome == Outcome::kMissingExport ? 66
+                            : e.outcome == Outcome::kPreview       ? (!has_export                            ? 66
+                                                                      : !TitleLineIn(c.files.at("OPER.ASC")) ? 65
+                                                                                                             : 0)
+                            : guarded                              ? 65
                                                                    : 0;
   Require(code == expected_code, "exit code", std::to_string(code));
   CheckErrors(c, e, errors);
@@ -616,7 +708,27 @@ void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std:
           c.files.count("OPER.ASC") ? c.files.at("OPER.ASC") : "");
   if (e.outcome != Outcome::kRecordLoop) Require(unchanged("OPER.NEW"), "OPER.NEW changed by a run that stopped", "");
 
+  if (e.outcome == Outcome::kUsage || e.outcome == Outcome::kPreview) {
+    Require(after == c.files, "a preview or a wrong long word changed the directory", "");
+    return;
+  }
+  if (guarded) {
+    // The old OPER.NEW, no list, and the reason in place of the counts.
+    Require(unchanged("OPER.NEW") && !after.count("OPER.LST"), "files after a run over its --max-drop limit", "");
+    Require(console.lines.empty() || console.lines.back() != "       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT",
+            "reload hint after a run over its --max-drop limit", "");
+    if (e.report) {
+      const std::vector<std::string_view> entries = CrLfLines(after.at("OPER.RPT"), "OPER.RPT");
+      const std::string reason = GuardLine(errors, *e.max_drop).substr(9);
+      Require(!entries.empty() && std::string(entries.back()) + "\n" == reason, "report of the drop guard",
+              after.at("OPER.RPT"));
+    }
+    return;
+  }
   switch (e.outcome) {
+    case Outcome::kUsage:
+    case Outcome::kPreview:
+      return;
     case Outcome::kVersion:
     case Outcome::kBadThreads:
     case Outcome::kHelp:

@@ -52,6 +52,12 @@ class Console {
   // error), and the cursor now stands at column 1 below it. A console that
   // reads the cursor's place from the screen has nothing to note.
   virtual void LineWrittenPast(std::size_t characters) { (void)characters; }
+  // The width of the terminal that standard output shows on; 0 when it goes
+  // to a file or a pipe, or the width cannot be told.
+  virtual int OutputColumns() const { return 0; }
+  // True when standard output shows code page 437 character c as itself,
+  // not as a stand-in.
+  virtual bool OutputShows(unsigned char c) const { return c < 0x80; }
 
   // One key without echo; nothing when there is no terminal to read from or
   // the read gives end of input.
@@ -71,8 +77,13 @@ class Console {
   ~Console() = default;
 };
 
-inline void BeepIf(Console& console, int frequency, int milliseconds, bool enabled) {
-  if (enabled) console.Sound(frequency, milliseconds);
+// The one tone the program sounds: at the end of a run with /B, and at a
+// wrong key at the prompt.
+inline constexpr int kToneFrequency = 1000;  // Hz
+inline constexpr int kToneMilliseconds = 500;
+
+inline void BeepIf(Console& console, bool enabled) {
+  if (enabled) console.Sound(kToneFrequency, kToneMilliseconds);
 }
 
 #ifdef _WIN32
@@ -99,6 +110,8 @@ class WindowsConsole final : public Console {
   void Write(std::string_view text) override;
   void NewLine() override;
   bool HasScreen() const override { return screen_ != nullptr; }
+  int OutputColumns() const override;
+  bool OutputShows(unsigned char c) const override;
   std::optional<char> ReadKey() override;
   void DiscardTypedAhead() override;
   CursorShape ReadCursorShape() override;
@@ -158,6 +171,8 @@ class TerminalConsole final : public Console {
   bool HasScreen() const override { return tty_ >= 0; }
   bool CanMoveCursor() const override { return !plain_; }
   void LineWrittenPast(std::size_t characters) override;
+  int OutputColumns() const override;
+  bool OutputShows(unsigned char c) const override { return charset_.Shows(c); }
   std::optional<char> ReadKey() override;
   void DiscardTypedAhead() override;
   CursorShape ReadCursorShape() override;

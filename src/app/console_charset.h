@@ -24,10 +24,15 @@ class ConsoleCharset {
   // byte outside UTF-8: a transliteration such as "ss" takes two).
   std::size_t Append(std::string_view text, std::size_t columns, std::string& out) const;
 
+  // True when the codeset has character c itself: 0-127 always, 128-255
+  // when it converts without transliteration or a stand-in.
+  bool Shows(unsigned char c) const { return c < 128 || shown_[c - 128]; }
+
  private:
   // The characters 128-255 as the codeset writes them, and their widths.
   std::array<std::string, 128> upper_;
   std::array<unsigned char, 128> widths_{};
+  std::array<bool, 128> shown_{};
 };
 
 }  // namespace talsift

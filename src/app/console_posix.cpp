@@ -109,6 +109,12 @@ void TerminalConsole::WriteConsoleLine(std::string_view text) {
   }
 }
 
+int TerminalConsole::OutputColumns() const {
+  winsize size{};
+  if (!stdout_on_screen_ || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
 void TerminalConsole::ClearScreen() {
   if (!stdout_on_screen_ || plain_) return;
   ToScreen("\x1b[0m\x1b[H\x1b[2J");

@@ -127,6 +127,16 @@ void WindowsConsole::ToConsole(void* handle, std::string_view text) {
   if (n > 0) WriteConsoleW(handle, wide.data(), static_cast<DWORD>(n), &written, nullptr);
 }
 
+int WindowsConsole::OutputColumns() const {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!stdout_on_screen_ || !GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return 0;
+  return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+// The console shows code page 437, or the same characters through Unicode;
+// redirected, the bytes go out as they are, for whatever reads them.
+bool WindowsConsole::OutputShows(unsigned char c) const { return c < 0x80 || stdout_on_screen_; }
+
 std::size_t WindowsConsole::Room() const {
   if (columns_ <= 1) return std::string_view::npos;
   const int column = WhereX();

@@ -18,12 +18,15 @@
 #include <vector>
 
 #include "age.h"
+#include "banner.h"
 #include "callsign.h"
 #include "duplicates.h"
 #include "encoding.h"
 #include "files.h"
 #include "line_reader.h"
 #include "options.h"
+#include "preview.h"
+#include "preview_records.h"
 #include "prompt.h"
 #include "record_loop.h"
 #include "report_file.h"
@@ -244,6 +247,12 @@ class Run {
         threads_(threads) {}
 
   void Sequence(std::span<const std::string_view> parameters) {
+    if (!parameters.empty()) {
+      parsed_ = ParseOptions(BuildParameterText(parameters), Part(TimeString(clock_), 1, 2));
+      // A long word given wrongly stops the run before the screen is touched.
+      if (parsed_.stop == ParsedOptions::Stop::kUsage) StopOnUsage();
+      if (parsed_.long_options.preview) return Preview(parameters);
+    }
     ShowBanner();
     FillMonthNames(months_);
     ReadOptions(parameters);
@@ -288,21 +297,30 @@ class Run {
   }
 
   [[noreturn]] void ShowHelp() {
-    ShowHelpLines(console_);
+    ShowHelpLines(console_, parsed_.unix_help);
     if (startup_cursor_) console_.SetCursorShape(*startup_cursor_);
     throw RunStop{1};
+  }
+
+  // A long word given wrongly: nothing is done, whatever the other words say.
+  [[noreturn]] void StopOnUsage() {
+    SayOnStandardError(parsed_.usage_error);
+    if (startup_cursor_) console_.SetCursorShape(*startup_cursor_);
+    throw RunStop{kExitUsage};
+  }
+
+  // The warnings that the parameters earn, on standard error.
+  void SayWarnings(std::span<const std::string_view> parameters) {
+    if (ParameterTextCut(parameters)) {
+      SayOnStandardError("the parameters are longer than 255 characters; the rest is ignored");
+    }
+    for (const std::string& warning : parsed_.warnings) SayOnStandardError(warning);
   }
 
   void ShowBanner() {
     console_.ClearScreen();
     console_.WriteConsoleLine(" ");
-    console_.WriteConsoleLine(
-        "          \xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-        "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF ");
-    console_.WriteConsoleLine("          \xB3 TALSIFT (V1.09) -29-07-92 -by QQ9ZZ \xB3 ");
-    console_.WriteConsoleLine(
-        "          \xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-        "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9 ");
+    for (const std::string& line : StartBanner()) console_.WriteConsoleLine(line);
     console_.NewLine();
   }
 
@@ -311,21 +329,19 @@ class Run {
     const Text parameter_text = BuildParameterText(parameters);
     startup_cursor_ = console_.ReadCursorShape();
     console_.HideCursor();
-    ParsedOptions parsed = ParseOptions(parameter_text, Part(TimeString(clock_), 1, 2));
-    settings_ = parsed.settings;
-    switch (parsed.stop) {
+    settings_ = parsed_.settings;
+    switch (parsed_.stop) {
       case ParsedOptions::Stop::kHelp:
         ShowHelp();
+      case ParsedOptions::Stop::kUsage:
+        StopOnUsage();
       case ParsedOptions::Stop::kWrongTimeSlice:
         report_.ReportWrite("Cannot complete process -wrong time slice");
         Terminate();
       case ParsedOptions::Stop::kNone:
         break;
     }
-    if (ParameterTextCut(parameters)) {
-      SayOnStandardError("the parameters are longer than 255 characters; the rest is ignored");
-    }
-    for (const std::string& warning : parsed.warnings) SayOnStandardError(warning);
+    SayWarnings(parameters);
     // The erase of the old report, this entry and OPER.LST take effect only
     // past the prompt (GoOn).
     Text entry(std::string_view("Parameters: "));
@@ -425,6 +441,16 @@ class Run {
     if (!ProcessRecords(reader, out, report_, progress, checks, accepted_, counters_, threads_, &BreakFlag())) {
       EndOnBreak();
     }
+    if (parsed_.long_options.max_drop) {
+      const std::optional<std::string> too_many =
+          MaxDropExceeded(counters_.ProcessedCount, counters_.SavedCount, *parsed_.long_options.max_drop);
+      if (too_many) {
+        // Checked before anything is finished: the old OPER.NEW stays.
+        oper_new.reset();
+        oper_bin.reset();
+        StopOnBadExport(too_many->c_str(), kExitDataError);
+      }
+    }
     // OPER.LST is complete and on disk before OPER.NEW takes its name, and
     // takes its own first: whichever fails, the old OPER.NEW stays.
     if (list_) list_->Finish();
@@ -433,6 +459,64 @@ class Run {
     if (list_) list_->Commit();
     list_.reset();
     oper_new->Commit();
+  }
+
+  // --preview: the options, the lockout list and today's date as a run has
+  // them, then every record through the checks into the tally, and the
+  // figures on standard output. No banner, no prompt, no /T, no counters;
+  // nothing in the directory is created, changed or erased.
+  void Preview(std::span<const std::string_view> parameters) {
+    switch (parsed_.stop) {
+      case ParsedOptions::Stop::kHelp:
+        ShowHelp();
+      case ParsedOptions::Stop::kUsage:
+        StopOnUsage();
+      case ParsedOptions::Stop::kWrongTimeSlice:  // never with --preview
+      case ParsedOptions::Stop::kNone:
+        break;
+    }
+    settings_ = parsed_.settings;
+    // No report, no list: the report sink and the list stay shut.
+    settings_.report_mode = settings_.LargeReport = settings_.make_liste = false;
+    SayWarnings(parameters);
+    FillMonthNames(months_);
+    LoadLockout();
+    const LocalTime today = clock_.Now();
+    today_key_ = ComputeTodayKey(today);
+    // Opened as the run opens it, under the same lock: never through a FIFO
+    // or a device.
+    InputProblem problem;
+    std::unique_ptr<InputFile> export_file = InputFile::Open("OPER.ASC", problem);
+    if (!export_file) {
+      if (problem.error != ENOENT) SayOnStandardError("OPER.ASC: " + problem.cause);
+      SayOnStandardError(kMissingExport);
+      throw RunStop{kExitNoInput};
+    }
+    WarnIfUtf8(*export_file);
+    LineReader reader(*export_file);
+    class NoOutput final : public RecordOutput {
+     public:
+      void WriteNew(std::string_view) override {}
+      void WriteList(std::string_view) override {}
+    } nowhere;
+    if (!CopyColumnTitleLine(reader, nowhere)) {
+      SayOnStandardError(kNoTitleLine);
+      throw RunStop{kExitDataError};
+    }
+    const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
+    const LineChecks checks{settings_, age, lockout_};
+    PreviewTally tally(settings_.max_age);
+    PreviewRecords(reader, checks, tally);
+    const PreviewFigures figures = tally.Figures();
+    if (parsed_.long_options.json) {
+      console_.WriteConsoleLine(PreviewJson(figures, settings_, today));
+      return;
+    }
+    const int columns = console_.OutputColumns();
+    for (const std::string& line :
+         PreviewText(figures, settings_, today, columns > 0 ? columns : kPreviewColumns, console_.OutputShows(0xDB))) {
+      console_.WriteConsoleLine(line);
+    }
   }
 
   // The stop on an export that gives no OPER.NEW: OPER.LST goes, the
@@ -467,11 +551,12 @@ class Run {
     console_.WriteConsoleLine("       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT");
     report_.ReportWrite(TrimView(processed));
     report_.ReportWrite(TrimView(saved));
-    BeepIf(console_, 1000, 500, settings_.beep);
+    BeepIf(console_, settings_.beep);
   }
 
   Console& console_;
   const Clock& clock_;
+  ParsedOptions parsed_;
   RunSettings settings_;
   HeaderClock header_clock_;
   ReportFile report_;
@@ -514,8 +599,8 @@ int RunLocked(std::span<const std::string_view> parameters, Console& console, co
   } catch (const RunStop& stop) {
     return stop.exit_code;
   } catch (const FileError& failure) {
-    std::fprintf(errors, "talsift: %s: %s\n", failure.file.c_str(), std::strerror(failure.error));
-    return ExitCodeForError(failure.error);
+    std::fprintf(errors, "talsift: %s: %s\n", failure.file().c_str(), std::strerror(failure.error()));
+    return ExitCodeForError(failure.error());
   } catch (const std::bad_alloc&) {
     // Unwound like a failed file: the temporary files are gone, the old
     // OPER.NEW stays.
@@ -532,7 +617,7 @@ int RunTalsift(std::span<const std::string_view> parameters, Console& console, c
   // file is touched.
   for (std::string_view p : parameters) {
     if (p == "--version") {
-      console.WriteConsoleLine("talsift " TALSIFT_VERSION);
+      console.WriteConsoleLine("talsift " + std::string(ProgramVersion()));
       return 0;
     }
   }

@@ -111,16 +111,22 @@ bool ConnectAgeFilter::PlainDate(std::string_view line, std::int32_t& year, std:
   return false;
 }
 
-Reason ConnectAgeFilter::ConnectAgeOk(std::string_view line) const {
+std::optional<std::int32_t> ConnectAgeFilter::ConnectAge(std::string_view line) const {
   std::int32_t day_number = 0;
   std::int32_t year = 0, month = 0, day = 0;
   const bool valid = PlainDate(line, year, month, day) ? IsValidDate(year, month, day, day_number)
                                                        : IsValidDateKey(DateKey(line), day_number);
-  if (!valid) return Reason::kUnreadableDate;
-  // Formed and compared in 32 bits: a last connect 32768 or more days away
-  // is too old, never wrapped round into a small age.
-  const std::int32_t age = std::abs(day_number - today_number_);
-  return age <= max_age_ ? Reason::kKept : Reason::kTooOld;
+  if (!valid) return std::nullopt;
+  // Formed in 32 bits: a last connect 32768 or more days away is too old,
+  // never wrapped round into a small age.
+  return std::abs(day_number - today_number_);
+}
+
+Reason ConnectAgeFilter::ConnectAgeOk(std::string_view line) const {
+  const std::optional<std::int32_t> age = ConnectAge(line);
+  if (!age) return Reason::kUnreadableDate;
+  // Compared in 32 bits, so a far date never passes.
+  return *age <= max_age_ ? Reason::kKept : Reason::kTooOld;
 }
 
 }  // namespace talsift

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "clock.h"
@@ -31,6 +32,10 @@ class ConnectAgeFilter {
   // The date key the test is made on: yyyymmdd when the columns hold a date,
   // otherwise whatever they give ("0000" for a line that ends before them).
   Text DateKey(std::string_view line) const;
+
+  // The days between today and the last connect, the same for a date in the
+  // future; none when the columns hold no real date.
+  std::optional<std::int32_t> ConnectAge(std::string_view line) const;
 
  private:
   bool PlainDate(std::string_view line, std::int32_t& year, std::int32_t& month, std::int32_t& day) const;

@@ -14,6 +14,9 @@ namespace talsift {
 // Packs up to the first 6 bytes of key together with its length; distinct
 // keys of at most 6 bytes give distinct values, and none gives 0.
 std::uint64_t PackKey(std::string_view key);
+// A packed key with all of its bits mixed into the low ones, for a table
+// that takes its slot from those.
+std::uint64_t MixPackedKey(std::uint64_t packed);
 
 class KeySet {
  public:

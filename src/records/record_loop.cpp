@@ -46,12 +46,16 @@ Verdict JudgeLine(std::string_view head, const LineChecks& checks) {
   }
   v.reason = checks.age.ConnectAgeOk(v.line);
   if (v.reason != Reason::kKept) return v;
-  v.reason = CheckName(v.line, checks.settings);
-  if (v.reason != Reason::kKept) return v;
-  v.reason = CheckQTH(v.line, checks.settings);
-  if (v.reason != Reason::kKept) return v;
-  v.reason = CheckCallsign(v.line, v.key, checks.settings, checks.lockout);
+  v.reason = JudgeColumns(v.line, v.key, checks);
   return v;
+}
+
+Reason JudgeColumns(Text& line, Text& key, const LineChecks& checks) {
+  Reason reason = CheckName(line, checks.settings);
+  if (reason != Reason::kKept) return reason;
+  reason = CheckQTH(line, checks.settings);
+  if (reason != Reason::kKept) return reason;
+  return CheckCallsign(line, key, checks.settings, checks.lockout);
 }
 
 void ReportVerdict(Reason reason, std::string_view line, const LineChecks& checks, ReportSink& report) {

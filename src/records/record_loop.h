@@ -72,6 +72,12 @@ struct Verdict {
 // do not run. head is the line's first 255 characters.
 Verdict JudgeLine(std::string_view head, const LineChecks& checks);
 
+// The checks of JudgeLine after the connect age, which depend neither on
+// Max_Age nor on the records before: the Name, the QTH, the callsign and the
+// lockout list, on a non-empty line. The reason of the first that drops the
+// line, or kKept with key formed.
+Reason JudgeColumns(Text& line, Text& key, const LineChecks& checks);
+
 // The report entries that belong to a verdict; none for a kept record, an
 // empty line or a short name, a lockout entry only with the large report.
 void ReportVerdict(Reason reason, std::string_view line, const LineChecks& checks, ReportSink& report);

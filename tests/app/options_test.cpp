@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,72 @@ TEST(ParseOptions, SaysEveryWordThatIsNotTakenAsWritten) {
   }
 }
 
+// The long words beside the slash words: what they set, the usage errors
+// that stop the run (unless a help word comes first), and /T, which never
+// stops a preview.
+TEST(ParseOptions, LongWords) {
+  struct Row {
+    const char* text;
+    bool preview, json;
+    std::optional<int> max_drop;
+    ParsedOptions::Stop stop;
+    const char* said;  // the usage error, or the one warning
+  };
+  constexpr ParsedOptions::Stop kUsage = ParsedOptions::Stop::kUsage;
+  const Row kRows[] = {
+      {"--PREVIEW /N /Q /D30", true, false, std::nullopt, kGo, ""},
+      {"/N --PREVIEW --JSON", true, true, std::nullopt, kGo, ""},
+      {"/A --MAX-DROP=20", false, false, 20, kGo, ""},
+      {"--MAX-DROP=0 --MAX-DROP=100", false, false, 100, kGo, "--MAX-DROP=0: replaced by the later --MAX-DROP=100"},
+      {"--MAX-DROP=020", false, false, 20, kGo, ""},
+      // A wrong hour does not stop a preview, wherever /T stands.
+      {"/T03 --PREVIEW", true, false, std::nullopt, kGo, ""},
+      // A long word after a bare /T is still the long word.
+      {"/T --PREVIEW", true, false, std::nullopt, kGo, ""},
+      {"/T --MAX-DROP=X", false, false, std::nullopt, kWrongHour, ""},
+      {"/T03 /A", false, false, std::nullopt, kWrongHour, ""},
+      {"--JSON", false, true, std::nullopt, kUsage, "--JSON: only with --preview"},
+      {"--MAX-DROP", false, false, std::nullopt, kUsage,
+       "--MAX-DROP: needs a whole percentage from 0 to 100, as in --max-drop=20"},
+      {"--MAX-DROP=", false, false, std::nullopt, kUsage,
+       "--MAX-DROP=: needs a whole percentage from 0 to 100, as in --max-drop=20"},
+      {"--MAX-DROP=101 --MAX-DROP=X", false, false, std::nullopt, kUsage,
+       "--MAX-DROP=101: needs a whole percentage from 0 to 100, as in --max-drop=20"},
+      {"--MAX-DROP=2.5", false, false, std::nullopt, kUsage,
+       "--MAX-DROP=2.5: needs a whole percentage from 0 to 100, as in --max-drop=20"},
+      {"--MAX-DROP=-5", false, false, std::nullopt, kUsage,
+       "--MAX-DROP=-5: needs a whole percentage from 0 to 100, as in --max-drop=20"},
+      {"--PREVIEW=YES", false, false, std::nullopt, kUsage, "--PREVIEW=YES: takes no value"},
+      {"--PREVIEW --JSON=1", true, false, std::nullopt, kUsage, "--JSON=1: takes no value"},
+      {"--MAX-DROP=X /H", false, false, std::nullopt, kHelp, ""},
+      {"--PREVIEWS --JSONX", false, false, std::nullopt, kGo, "--PREVIEWS: not an option, ignored"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.text);
+    const ParsedOptions p = ParseOptions(row.text, "10");
+    EXPECT_EQ(p.long_options.preview, row.preview);
+    if (p.stop != kUsage) {
+      EXPECT_EQ(p.long_options.json, row.json);
+      EXPECT_EQ(p.long_options.max_drop, row.max_drop);
+    }
+    EXPECT_EQ(p.stop, row.stop);
+    if (row.stop == kUsage) {
+      EXPECT_EQ(p.usage_error, row.said);
+      EXPECT_TRUE(p.warnings.empty());
+    } else if (*row.said != '\0') {
+      ASSERT_FALSE(p.warnings.empty());
+      EXPECT_EQ(p.warnings.front(), row.said);
+    } else {
+      EXPECT_TRUE(p.warnings.empty());
+    }
+  }
+  // The slash words keep their meaning beside the long ones.
+  const ParsedOptions p = ParseOptions("--PREVIEW /N /Q /E /D45 /RL /L", "10");
+  EXPECT_TRUE(p.settings.name_check && p.settings.qth_check && p.settings.exclude_mode && p.settings.LargeReport &&
+              p.settings.make_liste);
+  EXPECT_EQ(p.settings.max_age, 45);
+}
+
 TEST(ParameterText, CutIsToldWhenItLosesMoreThanSpaces) {
   struct Row {
     std::size_t first, second;  // lengths of two parameters of letters
@@ -213,6 +280,14 @@ TEST(ShowHelpLines, ClearsTheScreenAndListsEveryOption) {
   EXPECT_EQ(console.lines[7], "    TALSIFT [/A] [/Txx] [/R] [/B] [/N] [/Q] [/Dyy]  ");
   EXPECT_EQ(console.lines[18], "             /Q    Checks if (Q)TH was entered ");
   EXPECT_EQ(console.lines[20], " ");
+
+  // The Unix words' screen: the same lines, then the long words.
+  FakeConsole unix_console;
+  ShowHelpLines(unix_console, true);
+  ASSERT_GT(unix_console.lines.size(), 21u);
+  EXPECT_EQ(std::vector<std::string>(unix_console.lines.begin(), unix_console.lines.begin() + 21), console.lines);
+  EXPECT_EQ(unix_console.lines[21], "    Long options, Unix style:");
+  for (const std::string& line : unix_console.lines) EXPECT_LE(line.size(), 79u) << line;
 }
 
 }  // namespace

@@ -771,6 +771,47 @@ TEST(PtyRun, PlainLinesOnADumbTerminal) {
   }
 }
 
+// The preview on a terminal: its lines only, no screen control; the age
+// chart's bars take the width the terminal has, drawn in blocks where the
+// locale has them and in '#' where it does not.
+TEST(PtyPreview, ChartFillsTheTerminalsWidthInTheLocalesCharacters) {
+  static constexpr struct {
+    const char* locale;
+    unsigned short columns;
+    std::size_t bar;  // the columns left for the longest bar
+    std::string_view block;
+    std::string_view end;  // of the bar's line
+  } kCases[] = {
+      {"C", 80, 35, "#", "         3  <- Max_Age 20"},
+      {"C", 120, 75, "#", "         3  <- Max_Age 20"},
+      {"C.UTF-8", 100, 55, "\xE2\x96\x88", "         3  <- Max_Age 20"},
+      // Never fewer than 10; the line is cut at the window's edge.
+      {"C.UTF-8", 30, 10, "\xE2\x96\x88", "  "},
+  };
+  const SmallExport e = MakeSmallExport();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.columns));
+    if (!LocaleAvailable(c.locale)) {
+      std::printf("locale %s not installed, case left out\n", c.locale);
+      continue;
+    }
+    TempDir dir;
+    WriteFile(dir / "OPER.ASC", e.asc);
+    PtyChild child(dir.path, {"--preview"}, Terminal{c.locale, "xterm", c.columns, 25});
+    ASSERT_TRUE(child.started());
+    const ChildEnd end = child.Finish();
+    const std::string& out = child.output();
+    ASSERT_FALSE(end.timed_out) << "talsift did not end; it wrote:\n" << out;
+    EXPECT_EQ(end.exit_code, 0);
+    std::string bar;
+    for (std::size_t i = 0; i < c.bar; ++i) bar += c.block;
+    const std::string want = "\r\n       0-29 days  " + bar + std::string(c.end) + "\r\n";
+    EXPECT_TRUE(out.ends_with(want)) << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << "no screen control: " << out;
+    EXPECT_EQ(std::filesystem::directory_iterator(dir.path)->path().filename(), "OPER.ASC");
+  }
+}
+
 // Lines on standard error reach the same terminal and move its cursor down,
 // a row for each line and more for one that wraps at the window's edge: the
 // counters must still land on the rows of their labels, below the lines,

@@ -278,6 +278,10 @@ TEST(OneRunAtATime, ASecondRunStopsWith75AndChangesNothing) {
 
   const ChildResult second = RunTalsiftIn(Options(dir, {"/A", "/L", "/RS"}));
   const Files after_second = Listing(dir.path);
+  // A preview reads the export the first run may be replacing: it waits its
+  // turn the same way.
+  const ChildResult preview = RunTalsiftIn(Options(dir, {"--preview"}));
+  const Files after_preview = Listing(dir.path);
   kill(first.pid, SIGTERM);
   const ChildResult first_result = WaitForTalsift(first);
   ASSERT_TRUE(hanging) << "the first run never reached OPER.NEW";
@@ -286,6 +290,10 @@ TEST(OneRunAtATime, ASecondRunStopsWith75AndChangesNothing) {
   EXPECT_EQ(second.err, "talsift: another TALSIFT run is working in this directory\n");
   EXPECT_EQ(second.out, "");
   EXPECT_EQ(FilesDifference(after_second, during), "");
+  EXPECT_EQ(preview.exit_code, 75);
+  EXPECT_EQ(preview.err, second.err);
+  EXPECT_EQ(preview.out, "");
+  EXPECT_EQ(FilesDifference(after_preview, during), "");
   EXPECT_EQ(TemporariesOf(during, "OPER.NEW").size(), 1u);
   EXPECT_EQ(TemporariesOf(during, "OPER.LST").size(), 1u);
   // The first run was broken off: its temporary files are gone, the old

@@ -1,0 +1,39 @@
+// What --preview prints, as text or as one JSON object, and the drop guard
+// of --max-drop.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "clock.h"
+#include "preview_tally.h"
+#include "settings.h"
+
+namespace talsift {
+
+// The columns the text is laid out for when standard output is no terminal.
+inline constexpr int kPreviewColumns = 80;
+
+// The preview as lines of code page 437 text for standard output: the
+// heading, the counts by reason with their shares of Processed Records, the
+// Max_Age table with the share each value drops, and the age chart, whose
+// bars fill what `columns` leaves (never fewer than 10 characters) with the
+// full block, or '#' where blocks cannot be shown. Every line but the empty
+// ones ends in a visible character.
+std::vector<std::string> PreviewText(const PreviewFigures& figures, const RunSettings& settings, const LocalTime& today,
+                                     int columns, bool blocks);
+
+// The same figures as one line of JSON: every count an integer, every key
+// documented in talsift(1).
+std::string PreviewJson(const PreviewFigures& figures, const RunSettings& settings, const LocalTime& today);
+
+// For a run that would drop more than max_drop percent of its records (the
+// dropped ones are processed - saved): the line that says so, without the
+// program's name; the share is rounded up to a whole percent, so it always
+// reads more than the limit. Nothing for a run within the limit, or one
+// without records.
+std::optional<std::string> MaxDropExceeded(std::uint64_t processed, std::uint64_t saved, int max_drop);
+
+}  // namespace talsift

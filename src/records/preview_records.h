@@ -1,0 +1,19 @@
+// The preview's pass over the records: every check of the chain on every
+// line, into a tally, with nothing written and nothing reported.
+#pragma once
+
+#include "line_reader.h"
+#include "preview_tally.h"
+#include "record_loop.h"
+
+namespace talsift {
+
+// Every line after the column-title line, to the end of the input. Each gets
+// the verdict the record loop gives it with these checks (the tally, made
+// for the same Max_Age, takes the duplicate test), and the checks that do
+// not depend on Max_Age run on it even when its age drops it, so that the
+// tally knows what runs with the other Max_Age values of its table would
+// keep (they are left out for a record older than all of them).
+void PreviewRecords(LineReader& in, const LineChecks& checks, PreviewTally& tally);
+
+}  // namespace talsift

@@ -1,0 +1,100 @@
+// The figures of a preview, gathered in the one pass over the records: how
+// many go for each reason, what runs with other Max_Age values would keep,
+// and how old the last connects are.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "verdict.h"
+
+namespace talsift {
+
+inline constexpr std::size_t kReasonCount = static_cast<std::size_t>(Reason::kDuplicate) + 1;
+
+// The Max_Age values a sysop chooses among; the table shows these and the
+// value in force.
+inline constexpr std::array<std::int32_t, 8> kTableMaxAges = {7, 14, 20, 30, 60, 90, 180, 365};
+
+// The age chart: one bar for each 30 days of age, at most 24 of them, and
+// one bar for all older last connects.
+inline constexpr std::int32_t kDaysPerBar = 30;
+inline constexpr std::size_t kDatedBars = 24;
+
+struct MaxAgeRow {
+  std::int32_t max_age = 0;
+  std::uint64_t saved = 0;  // the Saved Records of a run with that Max_Age
+};
+
+struct AgeBar {
+  std::int32_t from_days = 0;
+  std::optional<std::int32_t> to_days;  // none for the bar of all older ones
+  std::uint64_t records = 0;
+};
+
+struct PreviewFigures {
+  std::array<std::uint64_t, kReasonCount> reasons{};  // indexed by Reason
+  std::uint64_t processed = 0;                        // the sum of reasons
+  std::int32_t max_age = 0;                           // in force
+  // kTableMaxAges and the value in force, ascending, each value once.
+  std::vector<MaxAgeRow> max_ages;
+  // From the bar of today to the one of the oldest readable date or of the
+  // Max_Age in force, whichever lies further back.
+  std::vector<AgeBar> chart;
+  std::size_t max_age_bar = 0;  // the bar that holds the age Max_Age
+};
+
+// Fed one record at a time, in the order of the export. A run with Max_Age
+// m keeps, of each callsign key, the first record that passes the other
+// checks (name, QTH, callsign, lockout) and is at most m days old; so it
+// keeps one record of every key whose least age among its records that pass
+// the other checks is at most m, whatever the order. The tally keeps that
+// least age per key, and beside it whether the key has had its record kept
+// with the Max_Age in force: that is the duplicate test of the run, for the
+// cost of one look-up.
+class PreviewTally {
+ public:
+  explicit PreviewTally(std::int32_t max_age) : max_age_(max_age) {}
+
+  // A record dropped for `reason` before the duplicate test could see it;
+  // age as the age test counts it (the same for a date in the future), none
+  // when the date cannot be read.
+  void AddDropped(Reason reason, std::optional<std::int32_t> age);
+  // A record with a readable date that passes the other checks, with its
+  // CallsignKey: kTooOld beyond the Max_Age in force, otherwise kKept for
+  // the first such record of its key and kDuplicate for every later one.
+  Reason AddPassing(std::int32_t age, std::string_view key);
+
+  // True when a record of key at most `age` days old was passed before: a
+  // record of that key and age adds nothing to the Max_Age table.
+  bool Covers(std::string_view key, std::int32_t age) const;
+
+  PreviewFigures Figures() const;
+
+ private:
+  // Open addressing over callsign keys, as KeySet, with the least age and
+  // the kept mark in the same 64 bits: the key's six bytes in bits 16-63,
+  // its length plus one in bits 13-15 (never 0, so 0 is a free slot), the
+  // mark in bit 12 and the least age in bits 0-11. An age from 4095 days on
+  // is kept as 4095, older than any Max_Age the /D rule gives (989 at most).
+  using Slot = std::uint64_t;
+  std::size_t Home(Slot identity) const;
+  // The slot of the key, or the free slot where it would go.
+  std::size_t Find(Slot identity) const;
+  void Grow();
+  void Count(Reason reason, std::int32_t age);
+
+  std::int32_t max_age_;
+  std::array<std::uint64_t, kReasonCount> reasons_{};
+  std::array<std::uint64_t, kDatedBars + 1> bars_{};
+  std::size_t oldest_bar_ = 0;
+  bool any_dated_ = false;
+  std::vector<Slot> slots_;
+  std::size_t keys_ = 0;
+};
+
+}  // namespace talsift

@@ -1,0 +1,297 @@
+// --preview and --max-drop on the built binary: the Max_Age table against
+// real runs with each /D, a directory the preview leaves exactly as it was,
+// the JSON object parsed, and the drop guard over and under its limit.
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "export_mix.h"
+#include "process.h"
+
+namespace talsift::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kToday[] = "2026-12-22 10:00:00";
+
+class Directory {
+ public:
+  Directory() = default;
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+  ~Directory() { RemoveTree(path); }
+  void Put(const std::string& name, const std::string& bytes) const { WriteFile(path + "/" + name, bytes); }
+  std::string Get(const std::string& name) const { return ReadFile(path + "/" + name); }
+  ChildResult Run(std::vector<std::string> args) const {
+    ChildOptions options;
+    options.directory = path;
+    options.args = std::move(args);
+    options.fake_time = kToday;
+    return RunTalsiftIn(options);
+  }
+  const std::string path = MakeTempDir();
+};
+
+// The golden case's export: every reason at least once, its counts known
+// by hand (see tests/e2e/cases/preview-counts-by-reason).
+void PutCountsCase(const Directory& dir) {
+  const fs::path in = fs::path(TALSIFT_E2E_CASES) / "preview-counts-by-reason" / "in";
+  for (const char* name : {"OPER.ASC", "LOCKOUT.LST"}) dir.Put(name, ReadFile(in / name));
+}
+
+Json::Value ParseJson(const std::string& text) {
+  Json::CharReaderBuilder builder;
+  builder["strictRoot"] = true;
+  builder["allowTrailingCommas"] = false;
+  builder["failIfExtra"] = true;
+  builder["rejectDupKeys"] = true;
+  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  Json::Value root;
+  std::string errors;
+  EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &root, &errors)) << errors << "\n" << text;
+  return root;
+}
+
+// "Saved Records     = N" of a run's statistics.
+long long SavedRecords(const std::string& out) {
+  const std::string label = "Saved Records     = ";
+  const std::size_t at = out.find(label);
+  if (at == std::string::npos) return -1;
+  return std::stoll(out.substr(at + label.size()));
+}
+
+TEST(Preview, MaxAgeTableEqualsTheSavedRecordsOfRealRunsWithEachD) {
+  Directory dir;
+  {
+    bench::ExportMix mix(30000, 7, bench::kDefaultToday);
+    std::string text = mix.Preamble();
+    std::string line(bench::ExportMix::kMaxLine, ' ');
+    for (int i = 0; i < 30000; ++i) {
+      text.append(line.data(), mix.NextRecord(line.data()));
+      text += "\r\n";
+    }
+    dir.Put("OPER.ASC", text);
+    dir.Put("LOCKOUT.LST", mix.LockoutList());
+  }
+  // /D45 is in force: its row comes in between; the slash words are the
+  // same in the preview and the runs.
+  const std::vector<std::string> checks = {"/N", "/Q", "/E"};
+  std::vector<std::string> args = {"--preview", "--json", "/D45"};
+  args.insert(args.end(), checks.begin(), checks.end());
+  const ChildResult preview = dir.Run(args);
+  ASSERT_EQ(preview.exit_code, 0) << preview.err;
+  const Json::Value figures = ParseJson(preview.out);
+  const Json::Value& table = figures["max_age_table"];
+  ASSERT_EQ(table.size(), 9u);
+  std::vector<int> ages;
+  for (const Json::Value& row : table) {
+    const int max_age = row["max_age"].asInt();
+    ages.push_back(max_age);
+    SCOPED_TRACE(max_age);
+    std::vector<std::string> run = {"/A", "/D" + std::to_string(max_age)};
+    run.insert(run.end(), checks.begin(), checks.end());
+    const ChildResult real = dir.Run(run);
+    ASSERT_EQ(real.exit_code, 0) << real.err;
+    EXPECT_EQ(row["saved"].asLargestInt(), SavedRecords(real.out));
+    if (max_age == 45) {
+      EXPECT_EQ(figures["saved"].asLargestInt(), SavedRecords(real.out));
+      EXPECT_NE(real.out.find("Processed Records = " + figures["processed"].asString() + "\n"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(ages, (std::vector<int>{7, 14, 20, 30, 45, 60, 90, 180, 365}));
+  // The mix has stations heard under several SSIDs and at many ages: the
+  // table is no flat line, so a tally that counted records instead of
+  // callsigns, or the latest age instead of the least, would show.
+  EXPECT_LT(table[0]["saved"].asLargestInt(), table[8]["saved"].asLargestInt());
+}
+
+struct Entry {
+  std::string bytes;
+  unsigned mode = 0;
+  long long mtime_ns = 0;
+  bool operator==(const Entry&) const = default;
+};
+
+std::map<std::string, Entry> Snapshot(const std::string& dir) {
+  std::map<std::string, Entry> entries;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    struct stat st {};
+    EXPECT_EQ(lstat(e.path().c_str(), &st), 0);
+    Entry entry;
+    entry.mode = st.st_mode;
+    entry.mtime_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    if (S_ISREG(st.st_mode)) entry.bytes = ReadFile(e.path());
+    entries[e.path().filename().string()] = entry;
+  }
+  return entries;
+}
+
+TEST(Preview, LeavesTheDirectoryAsItWas) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    bool with_export;
+    const char* export_text;  // nullptr: the golden case's export
+    int exit_code;
+    const char* said;
+  };
+  const Row kRows[] = {
+      {"every output word", {"--preview", "/A", "/L", "/RL", "/B", "/N", "/Q", "/E", "/T03"}, true, nullptr, 0, ""},
+      {"json", {"--json", "/L", "/RS", "--preview"}, true, nullptr, 0, ""},
+      {"no export",
+       {"--preview", "/L", "/RS"},
+       false,
+       nullptr,
+       66,
+       "talsift: -File OPER.ASC not found -program halted!\n"},
+      {"no title line",
+       {"--preview", "/L", "/RS"},
+       true,
+       "junk\r\nmore junk\r\n",
+       65,
+       "talsift: -File OPER.ASC has no title line -program halted!\n"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    Directory dir;
+    if (row.with_export) {
+      if (row.export_text == nullptr) {
+        PutCountsCase(dir);
+      } else {
+        dir.Put("OPER.ASC", row.export_text);
+      }
+    }
+    // What an earlier run left, in modes a run would change or replace.
+    dir.Put("OPER.NEW", "old OPER.NEW\r\n");
+    dir.Put("OPER.LST", "OLD1AB\r\n");
+    dir.Put("OPER.RPT", "old report\r\n");
+    dir.Put("OPER.BIN", "");
+    chmod((dir.path + "/OPER.NEW").c_str(), 0640);
+    chmod((dir.path + "/OPER.LST").c_str(), 0600);
+    chmod((dir.path + "/OPER.RPT").c_str(), 0444);
+    const std::map<std::string, Entry> before = Snapshot(dir.path);
+
+    const ChildResult result = dir.Run(row.args);
+
+    EXPECT_EQ(result.exit_code, row.exit_code);
+    EXPECT_EQ(result.err, row.said);
+    if (row.exit_code != 0) {
+      EXPECT_EQ(result.out, "");
+    }
+    const std::map<std::string, Entry> after = Snapshot(dir.path);
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [name, entry] : before) {
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(after.count(name));
+      EXPECT_EQ(after.at(name), entry);
+    }
+  }
+}
+
+TEST(Preview, JsonHoldsTheFiguresAsIntegers) {
+  Directory dir;
+  PutCountsCase(dir);
+  const ChildResult result = dir.Run({"--preview", "--json", "/N", "/Q", "/E", "/D30"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  ASSERT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << "one line";
+  const Json::Value f = ParseJson(result.out);
+  ASSERT_TRUE(f.isObject());
+  EXPECT_EQ(f["today"], "2026-12-22");
+  EXPECT_EQ(f["max_age"], 30);
+  EXPECT_EQ(f["name_check"], true);
+  EXPECT_EQ(f["qth_check"], true);
+  EXPECT_EQ(f["exclude_mode"], true);
+  EXPECT_EQ(f["processed"], 18);
+  EXPECT_EQ(f["saved"], 4);
+  // By hand, with Max_Age 30: the future record 24 days ahead is kept now.
+  const std::map<std::string, int> reasons = {
+      {"empty_line", 1}, {"too_old", 4},  {"unreadable_date", 3},      {"short_name", 1},
+      {"junk_name", 1},  {"junk_qth", 1}, {"implausible_callsign", 1}, {"locked_out", 1},
+      {"duplicate", 1},  {"kept", 4}};
+  ASSERT_EQ(f["reasons"].size(), reasons.size());
+  for (const auto& [key, count] : reasons) {
+    SCOPED_TRACE(key);
+    ASSERT_TRUE(f["reasons"][key].isInt());
+    EXPECT_EQ(f["reasons"][key], count);
+  }
+  const int saved[][2] = {{7, 2}, {14, 3}, {20, 3}, {30, 4}, {60, 5}, {90, 5}, {180, 5}, {365, 5}};
+  ASSERT_EQ(f["max_age_table"].size(), 8u);
+  for (Json::ArrayIndex i = 0; i < 8; ++i) {
+    EXPECT_EQ(f["max_age_table"][i]["max_age"], saved[i][0]);
+    EXPECT_EQ(f["max_age_table"][i]["saved"], saved[i][1]);
+  }
+  const Json::Value& chart = f["age_chart"];
+  EXPECT_EQ(chart["days_per_bar"], 30);
+  EXPECT_EQ(chart["max_age_bar"], 1);  // 30 days: the second bar
+  ASSERT_EQ(chart["bars"].size(), 25u);
+  std::map<int, int> records;  // bar: records, where there are any
+  for (Json::ArrayIndex i = 0; i < 25; ++i) {
+    const Json::Value& bar = chart["bars"][i];
+    EXPECT_EQ(bar["from_days"], static_cast<int>(i) * 30);
+    if (i < 24) {
+      EXPECT_EQ(bar["to_days"], static_cast<int>(i) * 30 + 29);
+    } else {
+      EXPECT_TRUE(bar["to_days"].isNull());
+    }
+    if (bar["records"].asInt() != 0) records[static_cast<int>(i)] = bar["records"].asInt();
+  }
+  EXPECT_EQ(records, (std::map<int, int>{{0, 10}, {1, 1}, {2, 1}, {18, 1}, {24, 1}}));
+}
+
+// The golden case's export has 18 records, of which a run with /N /Q /E
+// keeps 3: it drops 15, 83.3 %.
+TEST(MaxDrop, KeepsTheOldOperNewOverItsLimitAndReplacesItUnder) {
+  struct Row {
+    const char* max_drop;
+    int exit_code;
+    const char* said;
+  };
+  const Row kRows[] = {
+      {"--max-drop=83", 65,
+       "talsift: 84 % of the records would be dropped, more than --max-drop=83; OPER.NEW left as it was\n"},
+      {"--max-drop=0", 65,
+       "talsift: 84 % of the records would be dropped, more than --max-drop=0; OPER.NEW left as it was\n"},
+      {"--max-drop=84", 0, ""},
+      {"--max-drop=100", 0, ""},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.max_drop);
+    Directory dir;
+    PutCountsCase(dir);
+    dir.Put("OPER.NEW", "old OPER.NEW\r\n");
+    const ChildResult result = dir.Run({"/A", "/N", "/Q", "/E", "/L", "/RS", row.max_drop});
+    EXPECT_EQ(result.exit_code, row.exit_code);
+    EXPECT_EQ(result.err, row.said);
+    const Files files = DirectoryContents(dir.path);
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : files) names.push_back(name);
+    const std::string report = dir.Get("OPER.RPT");
+    if (row.exit_code == 0) {
+      EXPECT_EQ(names, (std::vector<std::string>{"LOCKOUT.LST", "OPER.ASC", "OPER.LST", "OPER.NEW", "OPER.RPT"}));
+      EXPECT_EQ(dir.Get("OPER.LST"), "DL1ABC\r\nG4DUP\r\nON4AB\r\n");
+      EXPECT_NE(report.find("Saved Records     = 3\r\n"), std::string::npos);
+      continue;
+    }
+    // The old OPER.NEW, no list, no temporary, no OPER.BIN; the report
+    // ends with the reason in place of the counts.
+    EXPECT_EQ(names, (std::vector<std::string>{"LOCKOUT.LST", "OPER.ASC", "OPER.NEW", "OPER.RPT"}));
+    EXPECT_EQ(dir.Get("OPER.NEW"), "old OPER.NEW\r\n");
+    const std::string reason = std::string(row.said).substr(9);  // without "talsift: "
+    ASSERT_GE(report.size(), reason.size() + 1);
+    EXPECT_EQ(report.substr(report.size() - reason.size() - 1), reason.substr(0, reason.size() - 1) + "\r\n");
+    EXPECT_EQ(report.find("Saved Records"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace talsift::testing

@@ -1,0 +1,320 @@
+// The preview's tally and its record pass: counts by reason, the Max_Age
+// table against runs of the record loop, the age chart's bars.
+#include "preview_tally.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "preview_records.h"
+#include "record_line.h"
+#include "record_loop.h"
+#include "recording_report.h"
+
+namespace talsift {
+namespace {
+
+std::uint64_t SavedAt(const PreviewFigures& f, std::int32_t max_age) {
+  for (const MaxAgeRow& row : f.max_ages) {
+    if (row.max_age == max_age) return row.saved;
+  }
+  ADD_FAILURE() << "no row for " << max_age;
+  return 0;
+}
+
+std::vector<std::int32_t> TableAges(const PreviewFigures& f) {
+  std::vector<std::int32_t> ages;
+  for (const MaxAgeRow& row : f.max_ages) ages.push_back(row.max_age);
+  return ages;
+}
+
+TEST(PreviewTally, KeepsThePerKeyLeastAgeOfTheRecordsThatPassTheOtherChecks) {
+  PreviewTally tally(20);
+  // DL1ABC: the first record is 40 days old, a later one 10: a run with /D7
+  // keeps neither, /D14 the later one, /D60 still one record, not two.
+  EXPECT_EQ(tally.AddPassing(40, "DL1ABC"), Reason::kTooOld);
+  EXPECT_EQ(tally.AddPassing(10, "DL1ABC"), Reason::kKept);
+  // G4ABC: its young record fails another check, so only the old one counts.
+  tally.AddDropped(Reason::kName, 3);
+  EXPECT_EQ(tally.AddPassing(90, "G4ABC"), Reason::kTooOld);
+  // K1AB: exactly 30 days, kept from /D30 on.
+  EXPECT_EQ(tally.AddPassing(30, "K1AB"), Reason::kTooOld);
+  // A date that cannot be read never counts.
+  tally.AddDropped(Reason::kUnreadableDate, std::nullopt);
+  // Keys that differ in case or length are different callsigns; a key seen
+  // within Max_Age before is a duplicate, one seen only too old before is not.
+  EXPECT_EQ(tally.AddPassing(0, "DL1AB"), Reason::kKept);
+  EXPECT_EQ(tally.AddPassing(5, "dl1abc"), Reason::kKept);
+  EXPECT_EQ(tally.AddPassing(20, "DL1ABC"), Reason::kDuplicate);
+  EXPECT_EQ(tally.AddPassing(1, "K1AB"), Reason::kKept);
+  tally.AddDropped(Reason::kEmptyLine, std::nullopt);
+
+  const PreviewFigures f = tally.Figures();
+  EXPECT_EQ(TableAges(f), (std::vector<std::int32_t>{7, 14, 20, 30, 60, 90, 180, 365}));
+  const struct {
+    std::int32_t max_age;
+    std::uint64_t saved;
+  } kRows[] = {{7, 3}, {14, 4}, {20, 4}, {30, 4}, {60, 4}, {90, 5}, {180, 5}, {365, 5}};
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.max_age);
+    EXPECT_EQ(SavedAt(f, row.max_age), row.saved);
+  }
+  EXPECT_EQ(f.processed, 11u);
+  EXPECT_EQ(f.reasons[static_cast<std::size_t>(Reason::kTooOld)], 3u);
+  EXPECT_EQ(f.reasons[static_cast<std::size_t>(Reason::kKept)], 4u);
+  EXPECT_EQ(f.reasons[static_cast<std::size_t>(Reason::kDuplicate)], 1u);
+  EXPECT_EQ(f.reasons[static_cast<std::size_t>(Reason::kName)], 1u);
+}
+
+// A record is covered when a record of its key at most as old has passed:
+// it could lower no least age.
+TEST(PreviewTally, CoversARecordOnlyByAPassedRecordAtMostAsOld) {
+  PreviewTally tally(20);
+  EXPECT_FALSE(tally.Covers("DL1ABC", 400));  // an empty tally
+  tally.AddPassing(40, "DL1ABC");
+  tally.AddDropped(Reason::kQth, 5);  // dropped records cover nothing
+  EXPECT_TRUE(tally.Covers("DL1ABC", 40));
+  EXPECT_TRUE(tally.Covers("DL1ABC", 41));
+  EXPECT_FALSE(tally.Covers("DL1ABC", 39));
+  EXPECT_FALSE(tally.Covers("DL1AB", 400));
+  EXPECT_FALSE(tally.Covers("dl1abc", 400));
+  tally.AddPassing(10, "DL1ABC");
+  EXPECT_TRUE(tally.Covers("DL1ABC", 39));
+}
+
+TEST(PreviewTally, PutsTheMaxAgeInForceInItsPlaceInTheTable) {
+  struct Row {
+    std::int32_t in_force;
+    std::vector<std::int32_t> ages;
+  };
+  const Row kRows[] = {
+      {45, {7, 14, 20, 30, 45, 60, 90, 180, 365}},
+      {20, {7, 14, 20, 30, 60, 90, 180, 365}},
+      {5, {5, 7, 14, 20, 30, 60, 90, 180, 365}},
+      {989, {7, 14, 20, 30, 60, 90, 180, 365, 989}},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.in_force);
+    PreviewTally tally(row.in_force);
+    tally.AddPassing(44, "DL1ABC");
+    tally.AddPassing(45, "G4ABC");
+    tally.AddPassing(46, "K1AB");
+    const PreviewFigures f = tally.Figures();
+    EXPECT_EQ(TableAges(f), row.ages);
+    if (row.in_force == 45) {
+      EXPECT_EQ(SavedAt(f, 45), 2u);
+    }
+  }
+}
+
+TEST(PreviewTally, ChartsEveryReadableDateIn30DayBarsUpToTheOlderBar) {
+  struct Row {
+    const char* name;
+    std::vector<std::optional<std::int32_t>> ages;
+    std::int32_t max_age;
+    std::vector<std::uint64_t> bars;  // the last one is the older bar when there are 25
+    std::size_t max_age_bar;
+  };
+  const Row kRows[] = {
+      {"no record", {}, 20, {0}, 0},
+      {"bar edges", {0, 29, 30, 59, 60}, 20, {2, 2, 1}, 0},
+      {"the chart reaches the bar of Max_Age", {3}, 95, {1, 0, 0, 0}, 3},
+      {"unreadable dates are left out", {std::nullopt, 31, std::nullopt}, 20, {0, 1}, 0},
+      {"the older bar",
+       {719, 720, 5000},
+       20,
+       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2},
+       0},
+      {"Max_Age in the older bar",
+       {1},
+       989,
+       {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       24},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    PreviewTally tally(row.max_age);
+    // Dropped and passing records are charted alike.
+    bool passing = false;
+    for (const auto& age : row.ages) {
+      if (passing && age) {
+        tally.AddPassing(*age, "DL1ABC");
+      } else {
+        tally.AddDropped(age ? Reason::kQth : Reason::kUnreadableDate, age);
+      }
+      passing = !passing;
+    }
+    const PreviewFigures f = tally.Figures();
+    std::vector<std::uint64_t> bars;
+    for (const AgeBar& bar : f.chart) bars.push_back(bar.records);
+    EXPECT_EQ(bars, row.bars);
+    EXPECT_EQ(f.max_age_bar, row.max_age_bar);
+    for (std::size_t i = 0; i < f.chart.size(); ++i) {
+      EXPECT_EQ(f.chart[i].from_days, static_cast<std::int32_t>(i) * 30);
+      EXPECT_EQ(f.chart[i].to_days.has_value(), i < 24);
+      if (i < 24) {
+        EXPECT_EQ(*f.chart[i].to_days, static_cast<std::int32_t>(i) * 30 + 29);
+      }
+    }
+  }
+}
+
+TEST(PreviewTally, GrowsPastManyKeys) {
+  PreviewTally tally(20);
+  std::vector<std::string> keys;
+  for (int i = 0; i < 5000; ++i) {
+    std::string key(1, 'K');
+    key += std::to_string(i);
+    key += 'X';
+    keys.push_back(key);
+  }
+  for (int i = 0; i < 5000; ++i) EXPECT_EQ(tally.AddPassing(21 + i % 300, keys[i]), Reason::kTooOld);
+  // Each key once more, younger: the least age is kept, not the latest.
+  for (int i = 0; i < 5000; ++i) EXPECT_EQ(tally.AddPassing(1 + i % 7, keys[i]), Reason::kKept);
+  for (int i = 0; i < 5000; ++i) EXPECT_EQ(tally.AddPassing(300, keys[i]), Reason::kTooOld);
+  for (int i = 0; i < 5000; ++i) EXPECT_EQ(tally.AddPassing(20, keys[i]), Reason::kDuplicate);
+  const PreviewFigures f = tally.Figures();
+  EXPECT_EQ(SavedAt(f, 7), 5000u);
+  EXPECT_EQ(f.processed, 20000u);
+}
+
+// ---------------------------------------------------------------- the record pass
+
+// dd-Mon-yyyy of the day `days` before (a negative number: after) 22 Dec 2026.
+std::string DateBefore(int days) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  // Days since 1970-01-01 and back (the civil-from-days algorithm).
+  long z = 20809 - days + 719468;
+  const long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long doe = z - era * 146097;
+  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long mp = (5 * doy + 2) / 153;
+  const long d = doy - (153 * mp + 2) / 5 + 1;
+  const long m = mp < 10 ? mp + 3 : mp - 9;
+  const long y = yoe + era * 400 + (m <= 2);
+  char text[48];
+  std::snprintf(text, sizeof text, "%02ld-%s-%04ld", d, kMonths[m - 1], y);
+  return text;
+}
+
+// An export of every kind of record: stations heard again and again over
+// two years, some in the future, with junk names and QTHs, bad callsigns,
+// locked-out ones, unreadable dates, short and empty lines.
+std::string MixedExport() {
+  static const char* const kCalls[] = {"DL1ABC",  "DL1ABC-2", "G4ABC", "OE1XYZ", "K1AB",  "DK2XY",   "dl9low",
+                                       "DL1A",    "PA3XYZ",   "F5XYZ", "9A1ABC", "DL1AB", "DB0AB-1", "EA4ZZ",
+                                       "DK2XY-7", "SP9AA",    "I2XYZ", "ON4AB",  "HB9ZZ", "OK1AA"};
+  static const char* const kNames[] = {"Hans", "Franz", "x", "SET", "Ivo", "Piet", "Jean", "Dora"};
+  static const char* const kQths[] = {"Berlin", "Wien", "HELP", "Lyon", "Delft", "Aa", "Zagreb"};
+  std::string text = "preamble\r\n" + std::string(RecordLine("Call", "Name", "QTH", "Last connect")) + "\r\n";
+  std::uint64_t state = 12345;
+  auto next = [&state](std::uint32_t n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::uint32_t>((state >> 33) % n);
+  };
+  for (int i = 0; i < 4000; ++i) {
+    const std::uint32_t kind = next(100);
+    if (kind < 2) {
+      text += "\r\n";
+      continue;
+    }
+    std::string date;
+    if (kind < 5) {
+      date = kind == 2 ? "31-Feb-2026" : (kind == 3 ? "12-DEC-2026" : "");
+    } else {
+      date = DateBefore(static_cast<int>(next(800)) - 30);
+    }
+    std::string line = RecordLine(kCalls[next(20)], kNames[next(8)], kQths[next(7)], date);
+    if (kind == 4) line.resize(60);  // ends before the date columns
+    text += line + "\r\n";
+  }
+  return text;
+}
+
+class NoOutput final : public RecordOutput {
+ public:
+  void WriteNew(std::string_view) override {}
+  void WriteList(std::string_view) override {}
+};
+
+class NoProgress final : public ProgressView {
+ public:
+  void ShowLabels() override {}
+  void ShowProcessed(std::uint64_t) override {}
+  void ShowSaved(std::uint64_t) override {}
+  void Finish(std::uint64_t, std::uint64_t) override {}
+};
+
+std::size_t EntriesWith(const std::vector<std::string>& entries, std::string_view prefix) {
+  std::size_t n = 0;
+  for (const std::string& e : entries) n += e.starts_with(prefix);
+  return n;
+}
+
+TEST(PreviewRecords, GivesEveryRecordTheVerdictOfARunAndTheTableTheSavedRecordsOfRuns) {
+  const std::string text = MixedExport();
+  MonthNames months;
+  FillMonthNames(months);
+  LockoutTable lockout;
+  lockout.Insert("DK2XY");
+  RunSettings settings;
+  settings.name_check = settings.qth_check = settings.exclude_mode = true;
+  settings.report_mode = settings.LargeReport = true;
+
+  for (std::int16_t in_force : {std::int16_t{20}, std::int16_t{45}, std::int16_t{989}}) {
+    SCOPED_TRACE(in_force);
+    settings.max_age = in_force;
+    const ConnectAgeFilter age(months, "20261222", in_force);
+    PreviewTally tally(in_force);
+    MemorySource source(text);
+    LineReader reader(source);
+    NoOutput out;
+    ASSERT_TRUE(CopyColumnTitleLine(reader, out));
+    PreviewRecords(reader, LineChecks{settings, age, lockout}, tally);
+    const PreviewFigures f = tally.Figures();
+
+    for (const MaxAgeRow& row : f.max_ages) {
+      SCOPED_TRACE(row.max_age);
+      RunSettings s = settings;
+      s.max_age = static_cast<std::int16_t>(row.max_age);
+      RecordingReport report;
+      const ConnectAgeFilter run_age(months, "20261222", s.max_age);
+      AcceptedCallList accepted;
+      MemorySource run_source(text);
+      LineReader run_reader(run_source);
+      NoProgress progress;
+      RecordCounters counters;
+      CopyColumnTitleLine(run_reader, out);
+      ProcessRecords(run_reader, out, report, progress, LineChecks{s, run_age, lockout}, accepted, counters);
+      EXPECT_EQ(row.saved, counters.SavedCount);
+      if (row.max_age != in_force) continue;
+      // The counts by reason: each reported reason has its own prefix,
+      // except that an age entry stands for too old and unreadable alike.
+      const auto count = [&f](Reason r) { return f.reasons[static_cast<std::size_t>(r)]; };
+      EXPECT_EQ(f.processed, counters.ProcessedCount);
+      EXPECT_EQ(count(Reason::kKept), counters.SavedCount);
+      EXPECT_EQ(count(Reason::kTooOld) + count(Reason::kUnreadableDate), EntriesWith(report.entries, kAgePrefix));
+      EXPECT_EQ(count(Reason::kName), EntriesWith(report.entries, kNamePrefix));
+      EXPECT_EQ(count(Reason::kQth), EntriesWith(report.entries, kQthPrefix));
+      EXPECT_EQ(count(Reason::kCallsign), EntriesWith(report.entries, kCallPrefix));
+      EXPECT_EQ(count(Reason::kLocked), EntriesWith(report.entries, kLockPrefix));
+      EXPECT_EQ(count(Reason::kDuplicate), EntriesWith(report.entries, kDoubleCallPrefix));
+      const std::uint64_t reported = EntriesWith(report.entries, "-");
+      EXPECT_EQ(count(Reason::kEmptyLine) + count(Reason::kShortName),
+                counters.ProcessedCount - counters.SavedCount - reported);
+      if (in_force != 20) continue;
+      for (Reason r : {Reason::kEmptyLine, Reason::kTooOld, Reason::kUnreadableDate, Reason::kShortName, Reason::kName,
+                       Reason::kQth, Reason::kCallsign, Reason::kLocked, Reason::kDuplicate}) {
+        EXPECT_GT(count(r), 0u) << "the export holds no record for reason " << static_cast<int>(r);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace talsift
