@@ -94,8 +94,9 @@ Chunk* ChunkPool::Next() {
       return c;
     }
     if (in_order_.empty() && !input_left_) return nullptr;
-    if (workers_.empty() && !reading_ && CanRead()) {
-      // No thread but this one: the same steps, here.
+    if (!reading_ && CanRead()) {
+      // Rather than wait for the next chunk, this thread reads and judges
+      // one itself, as the only thread there is when there are no workers.
       ReadAndJudge(hold);
       continue;
     }
