@@ -77,8 +77,13 @@ class Console {
   ~Console() = default;
 };
 
-inline void BeepIf(Console& console, int frequency, int milliseconds, bool enabled) {
-  if (enabled) console.Sound(frequency, milliseconds);
+// The one tone the program sounds: at the end of a run with /B, and at a
+// wrong key at the prompt.
+inline constexpr int kToneFrequency = 1000;  // Hz
+inline constexpr int kToneMilliseconds = 500;
+
+inline void BeepIf(Console& console, bool enabled) {
+  if (enabled) console.Sound(kToneFrequency, kToneMilliseconds);
 }
 
 #ifdef _WIN32

@@ -12,16 +12,24 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 
 #include "line_reader.h"
 
 namespace talsift {
 
-// Ends the run with the system's error number `error` (EPERM as 77) after
-// one line on standard error naming the file.
-struct FileError {
-  std::string file;
-  int error;
+// Ends the run with the system's error number (EPERM as 77) after one line
+// on standard error naming the file.
+class FileError : public std::system_error {
+ public:
+  FileError(std::string file, int error)
+      : std::system_error(error, std::generic_category(), file), file_(std::move(file)) {}
+  const std::string& file() const { return file_; }
+  int error() const { return code().value(); }
+
+ private:
+  std::string file_;
 };
 
 // Ends the run with the given exit code; everything the stop needed is done.

@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <utility>
 
+#include "banner.h"
+
 namespace talsift {
 
 Text BuildParameterText(std::span<const std::string_view> parameters) {
@@ -29,6 +31,65 @@ bool ParameterTextCut(std::span<const std::string_view> parameters) {
 }
 
 namespace {
+
+std::string ReportSummaryLine(const RunSettings& s) {
+  if (!s.report_mode) return "Report_Mode  = OFF -Not writing any report";
+  std::string line = "Report_Mode  = ON  -Writing a";
+  line += s.LargeReport ? " large " : " small ";
+  line += "report for debugging purposes";
+  return line;
+}
+
+std::string AgeSummaryLine(const RunSettings& s) {
+  std::string line = "Max_Age      = ";
+  line += PadLeft(s.MaxAgeText, 2, '0').view();
+  line += "  -Max. Number of 'No-Connect-Days'";
+  return line;
+}
+
+constexpr OptionWord kOptionWords[] = {
+    {.head = "/A",
+     .setting = &RunSettings::auto_mode,
+     .help = {"/A    (A)utomatic Mode"},
+     .on = "Auto_Mode    = ON  -No Stops, no keyboard action required",
+     .off = "Auto_Mode    = OFF -Stops which may require keyboard action"},
+    {.head = "/B",
+     .setting = &RunSettings::beep,
+     .help = {"/B    (B)eeps when done"},
+     .on = "Beep         = ON  -Tone signal when done",
+     .off = "Beep         = OFF -No tone signals"},
+    {.head = "/D",
+     .help = {"/Dyy  Max. number of past (D)ays a station has connected"},
+     .summary_line = AgeSummaryLine},
+    {.head = "/E",
+     .setting = &RunSettings::exclude_mode,
+     .help = {"/E    (E)rasing LOCKOUT.LST-calls from OPER.ASC"},
+     .on = "Exclude_Mode = ON  -Excluding LOCKOUT.LST calls from OPER.ASC",
+     .off = "Exclude_Mode = OFF -Not excluding any calls"},
+    {.head = "/H", .help = {"/H    This (H)elp Screen"}},
+    {.head = "/R",
+     .setting = &RunSettings::report_mode,
+     .help = {"/RS   Small (R)eport for debugging purposes", "/RL   Large (R)eport for debugging purposes"},
+     .summary_line = ReportSummaryLine},
+    {.head = "/T", .help = {"/Txx  (T)ime slice the program will work, e.g. /T02 = 02..03 UTC"}},
+    {.head = "/N",
+     .setting = &RunSettings::name_check,
+     .help = {"/N    Checks if operator (N)ame Ok"},
+     .on = "Name_Check   = ON  -Checking if name is Ok -Modifying Names",
+     .off = "Name_Check   = OFF -Operator Names left as found in OPER.ASC"},
+    {.head = "/L",
+     .setting = &RunSettings::make_liste,
+     .help = {"/L    Creates a (L)ist of valid Calls"},
+     .on = "Make_Liste   = ON  -Built List accepted Calls",
+     .off = "Make_Liste   = OFF -Not building List of valid Calls"},
+    {.head = "/Q",
+     .setting = &RunSettings::qth_check,
+     .help = {"/Q    Checks if (Q)TH was entered "},
+     .on = "QTH_Check    = ON  -Checking QTH -Writing back in Upper Case",
+     .off = "QTH_Check    = OFF -QTH not checked or changed"},
+};
+
+constexpr std::string_view kSummaryOrder[] = {"/R", "/A", "/B", "/E", "/L", "/N", "/Q", "/D"};
 
 // Long words that other parts of the run answer: the parser of the slash
 // words leaves them alone. A word is one of them written whole, or with "="
@@ -73,14 +134,8 @@ bool IsHelpWord(std::string_view word) {
   return head == "/H" || head == "/?" || word == "--HELP" || word == "-H" || word == "-?" || word == "-HELP";
 }
 
-// The first two characters of every option word.
-bool IsOptionHead(std::string_view head) {
-  static constexpr std::string_view kHeads[] = {"/A", "/R", "/B", "/E", "/L", "/N", "/Q", "/H", "/?", "/T", "/D"};
-  for (std::string_view h : kHeads) {
-    if (head == h) return true;
-  }
-  return false;
-}
+// The first two characters of every option word, /? among them.
+bool IsOptionHead(std::string_view head) { return head == "/?" || FindOptionWord(head) != nullptr; }
 
 std::string Joined(std::initializer_list<std::string_view> parts) {
   std::string line;
@@ -196,6 +251,17 @@ Text HourOfTimeSlice(std::string_view text) {
 
 }  // namespace
 
+std::span<const OptionWord> OptionWords() { return kOptionWords; }
+
+std::span<const std::string_view> SummaryOrder() { return kSummaryOrder; }
+
+const OptionWord* FindOptionWord(std::string_view head) {
+  for (const OptionWord& w : kOptionWords) {
+    if (w.head == head) return &w;
+  }
+  return nullptr;
+}
+
 ParsedOptions ParseOptions(std::string_view ParameterText, std::string_view current_hour) {
   ParsedOptions parsed;
   RunSettings& s = parsed.settings;
@@ -215,27 +281,13 @@ ParsedOptions ParseOptions(std::string_view ParameterText, std::string_view curr
     const std::string_view head = Part(word, 1, 2);
     const int position = static_cast<int>(word.data() - ParameterText.data()) + 1;
     std::string warning;
-    if (head == "/A") {
-      s.auto_mode = true;
-      if (word.size() > 2) warning = OnlyTaken(word, head);
-    } else if (head == "/R") {
+    const OptionWord* option = FindOptionWord(head);
+    if (head == "/R") {
       s.report_mode = true;
       if (word.size() == 3 && word[2] == 'L') s.LargeReport = true;
       warning = ReportWordWarning(word);
-    } else if (head == "/B") {
-      s.beep = true;
-      if (word.size() > 2) warning = OnlyTaken(word, head);
-    } else if (head == "/E") {
-      s.exclude_mode = true;
-      if (word.size() > 2) warning = OnlyTaken(word, head);
-    } else if (head == "/L") {
-      s.make_liste = true;
-      if (word.size() > 2) warning = OnlyTaken(word, head);
-    } else if (head == "/N") {
-      s.name_check = true;
-      if (word.size() > 2) warning = OnlyTaken(word, head);
-    } else if (head == "/Q") {
-      s.qth_check = true;
+    } else if (option != nullptr && option->setting != nullptr) {
+      s.*option->setting = true;
       if (word.size() > 2) warning = OnlyTaken(word, head);
     } else if (IsHelpWord(word)) {
       parsed.stop = ParsedOptions::Stop::kHelp;
@@ -303,29 +355,10 @@ std::int16_t MaxAgeFromText(std::string_view text) {
 
 void ShowHelpLines(Console& console, bool long_words) {
   static constexpr std::string_view kLines[] = {
-      "  ",
-      "          \xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-      "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF     ",
-      "          \xB3 TALSIFT V1.09 -29-07-92 -by QQ9ZZ \xB3     ",
-      "          \xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-      "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9     ",
       " ",
       "    First execute UNLOAD OPER OPER.ASC to create OPER.ASC ",
       " ",
       "    TALSIFT [/A] [/Txx] [/R] [/B] [/N] [/Q] [/Dyy]  ",
-      "             /A    (A)utomatic Mode",
-      "             /B    (B)eeps when done",
-      "             /Dyy  Max. number of past (D)ays a station has connected",
-      "             /E    (E)rasing LOCKOUT.LST-calls from OPER.ASC",
-      "             /H    This (H)elp Screen",
-      "             /RS   Small (R)eport for debugging purposes",
-      "             /RL   Large (R)eport for debugging purposes",
-      "             /Txx  (T)ime slice the program will work, e.g. /T02 = 02..03 UTC",
-      "             /N    Checks if operator (N)ame Ok",
-      "             /L    Creates a (L)ist of valid Calls",
-      "             /Q    Checks if (Q)TH was entered ",
-      " ",
-      " ",
   };
   static constexpr std::string_view kLongLines[] = {
       "    Long options, Unix style:",
@@ -338,7 +371,17 @@ void ShowHelpLines(Console& console, bool long_words) {
       " ",
   };
   console.ClearScreen();
+  console.WriteConsoleLine("  ");
+  for (const std::string& line : HelpBanner()) console.WriteConsoleLine(line);
   for (std::string_view line : kLines) console.WriteConsoleLine(line);
+  constexpr std::string_view kIndent = "             ";
+  for (const OptionWord& w : kOptionWords) {
+    for (std::string_view line : w.help) {
+      if (!line.empty()) console.WriteConsoleLine(std::string(kIndent).append(line));
+    }
+  }
+  console.WriteConsoleLine(" ");
+  console.WriteConsoleLine(" ");
   if (!long_words) return;
   for (std::string_view line : kLongLines) console.WriteConsoleLine(line);
 }

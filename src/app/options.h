@@ -1,6 +1,7 @@
 // The command line: ParameterText, the option words and the help screen.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +20,31 @@ Text BuildParameterText(std::span<const std::string_view> parameters);
 // True when the cut loses something: the joined parameters hold more than
 // spaces beyond their first 255 characters.
 bool ParameterTextCut(std::span<const std::string_view> parameters);
+
+// One option word: the switch it sets, its lines on the help screen and its
+// line in the settings summary. Only the first two characters of a word
+// decide which one it is.
+struct OptionWord {
+  std::string_view head;  // as "/A"
+  // The switch the word turns on; none for the words with rules of their
+  // own (/D, /H, /T).
+  bool RunSettings::*setting = nullptr;
+  // The help screen's lines, after the indentation; a second one may be
+  // empty.
+  std::array<std::string_view, 2> help{};
+  // The summary's line with the switch on and off; a word without a
+  // summary line has neither, one whose line shows more than the switch
+  // has summary_line instead.
+  std::string_view on{}, off{};
+  std::string (*summary_line)(const RunSettings&) = nullptr;
+};
+
+// Every option word, in the help screen's order.
+std::span<const OptionWord> OptionWords();
+// The words with a summary line, in the summary's order.
+std::span<const std::string_view> SummaryOrder();
+// The word whose first two characters are `head`; nullptr when none is.
+const OptionWord* FindOptionWord(std::string_view head);
 
 // The long words, Unix style, in any case: they live beside the slash words
 // and change none of them.

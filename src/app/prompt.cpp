@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "options.h"
 #include "text.h"
 
 namespace talsift {
@@ -25,30 +26,14 @@ void LeavePromptRow(Console& console, int row) {
 }  // namespace
 
 void ShowSettings(Console& console, const RunSettings& s) {
-  if (s.report_mode) {
-    std::string line = "Report_Mode  = ON  -Writing a";
-    line += s.LargeReport ? " large " : " small ";
-    line += "report for debugging purposes";
-    console.WriteConsoleLine(line);
-  } else {
-    console.WriteConsoleLine("Report_Mode  = OFF -Not writing any report");
+  for (std::string_view head : SummaryOrder()) {
+    const OptionWord& w = *FindOptionWord(head);
+    if (w.summary_line != nullptr) {
+      console.WriteConsoleLine(w.summary_line(s));
+    } else {
+      console.WriteConsoleLine(s.*w.setting ? w.on : w.off);
+    }
   }
-  console.WriteConsoleLine(s.auto_mode ? "Auto_Mode    = ON  -No Stops, no keyboard action required"
-                                       : "Auto_Mode    = OFF -Stops which may require keyboard action");
-  console.WriteConsoleLine(s.beep ? "Beep         = ON  -Tone signal when done"
-                                  : "Beep         = OFF -No tone signals");
-  console.WriteConsoleLine(s.exclude_mode ? "Exclude_Mode = ON  -Excluding LOCKOUT.LST calls from OPER.ASC"
-                                          : "Exclude_Mode = OFF -Not excluding any calls");
-  console.WriteConsoleLine(s.make_liste ? "Make_Liste   = ON  -Built List accepted Calls"
-                                        : "Make_Liste   = OFF -Not building List of valid Calls");
-  console.WriteConsoleLine(s.name_check ? "Name_Check   = ON  -Checking if name is Ok -Modifying Names"
-                                        : "Name_Check   = OFF -Operator Names left as found in OPER.ASC");
-  console.WriteConsoleLine(s.qth_check ? "QTH_Check    = ON  -Checking QTH -Writing back in Upper Case"
-                                       : "QTH_Check    = OFF -QTH not checked or changed");
-  std::string age = "Max_Age      = ";
-  age += PadLeft(s.MaxAgeText, 2, '0').view();
-  age += "  -Max. Number of 'No-Connect-Days'";
-  console.WriteConsoleLine(age);
   console.WriteConsoleLine(" ");
 }
 
@@ -78,7 +63,7 @@ Confirmation ConfirmSettings(Console& console, const RunSettings& settings, Curs
       console.NewLine();
     }
     console.Write(kPrompt);
-    BeepIf(console, 1000, 500, true);
+    BeepIf(console, true);
   }
   // "yes" and Enter: the "es" and the line end are not left for the shell.
   console.DiscardTypedAhead();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "banner.h"
 #include "files.h"
 
 namespace talsift {
@@ -68,7 +69,7 @@ void ReportFile::ReportWrite(std::string_view text) {
     bool created = false;
     if (!Open(created)) return;
     if (created) {
-      std::string header = "TALSIFT (V1.09) -processing: OPER.ASC -";
+      std::string header = ProgramTitle() + " -processing: OPER.ASC -";
       header.append(DateString(clock_));
       header.append(" -");
       header.append(TimeString(clock_));

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "age.h"
+#include "banner.h"
 #include "callsign.h"
 #include "duplicates.h"
 #include "encoding.h"
@@ -319,13 +320,7 @@ class Run {
   void ShowBanner() {
     console_.ClearScreen();
     console_.WriteConsoleLine(" ");
-    console_.WriteConsoleLine(
-        "          \xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-        "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF ");
-    console_.WriteConsoleLine("          \xB3 TALSIFT (V1.09) -29-07-92 -by QQ9ZZ \xB3 ");
-    console_.WriteConsoleLine(
-        "          \xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-        "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9 ");
+    for (const std::string& line : StartBanner()) console_.WriteConsoleLine(line);
     console_.NewLine();
   }
 
@@ -556,7 +551,7 @@ class Run {
     console_.WriteConsoleLine("       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT");
     report_.ReportWrite(TrimView(processed));
     report_.ReportWrite(TrimView(saved));
-    BeepIf(console_, 1000, 500, settings_.beep);
+    BeepIf(console_, settings_.beep);
   }
 
   Console& console_;
@@ -604,8 +599,8 @@ int RunLocked(std::span<const std::string_view> parameters, Console& console, co
   } catch (const RunStop& stop) {
     return stop.exit_code;
   } catch (const FileError& failure) {
-    std::fprintf(errors, "talsift: %s: %s\n", failure.file.c_str(), std::strerror(failure.error));
-    return ExitCodeForError(failure.error);
+    std::fprintf(errors, "talsift: %s: %s\n", failure.file().c_str(), std::strerror(failure.error()));
+    return ExitCodeForError(failure.error());
   } catch (const std::bad_alloc&) {
     // Unwound like a failed file: the temporary files are gone, the old
     // OPER.NEW stays.
@@ -622,7 +617,7 @@ int RunTalsift(std::span<const std::string_view> parameters, Console& console, c
   // file is touched.
   for (std::string_view p : parameters) {
     if (p == "--version") {
-      console.WriteConsoleLine("talsift " TALSIFT_VERSION);
+      console.WriteConsoleLine("talsift " + std::string(ProgramVersion()));
       return 0;
     }
   }

@@ -112,14 +112,4 @@ Reason CheckName(Text& line, const RunSettings& settings) {
   return Reason::kName;
 }
 
-void TidyDash(Text& text) {
-  int p = FindText("-", text);
-  if (p == 0) return;
-  while (p > 1 && text.At(p - 1) == ' ') {
-    text.Erase(p - 1, 1);
-    --p;
-  }
-  while (text.At(p + 1) == ' ') text.Erase(p + 1, 1);
-}
-
 }  // namespace talsift

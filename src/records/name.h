@@ -13,7 +13,4 @@ namespace talsift {
 // kName for junk, otherwise kKept. With it off, kKept and line untouched.
 Reason CheckName(Text& line, const RunSettings& settings);
 
-// Removes the spaces directly before and after the first "-".
-void TidyDash(Text& text);
-
 }  // namespace talsift

@@ -130,17 +130,4 @@ bool IsLocator(std::string_view word) {
   return true;
 }
 
-void CollapseSpaceRuns(Text& text) {
-  int kept = 0;
-  bool after_space = false;
-  for (int i = 1; i <= static_cast<int>(text.size()); ++i) {
-    const unsigned char c = text.At(i);
-    const bool is_space = c == ' ';
-    if (is_space && after_space) continue;
-    text.Set(++kept, c);
-    after_space = is_space;
-  }
-  text.Truncate(static_cast<std::size_t>(kept));
-}
-
 }  // namespace talsift

@@ -21,7 +21,4 @@ Reason CheckQTH(Text& line, const RunSettings& settings);
 // ends ignored: letters A-Z in positions 1, 2, 5, 6 and digits in 3, 4.
 bool IsLocator(std::string_view word);
 
-// Every space that directly follows another space is removed.
-void CollapseSpaceRuns(Text& text);
-
 }  // namespace talsift

@@ -186,4 +186,27 @@ Text RepeatText(std::string_view t, int n) {
   return r;
 }
 
+void TidyDash(Text& text) {
+  int p = FindText("-", text);
+  if (p == 0) return;
+  while (p > 1 && text.At(p - 1) == ' ') {
+    text.Erase(p - 1, 1);
+    --p;
+  }
+  while (text.At(p + 1) == ' ') text.Erase(p + 1, 1);
+}
+
+void CollapseSpaceRuns(Text& text) {
+  int kept = 0;
+  bool after_space = false;
+  for (int i = 1; i <= static_cast<int>(text.size()); ++i) {
+    const unsigned char c = text.At(i);
+    const bool is_space = c == ' ';
+    if (is_space && after_space) continue;
+    text.Set(++kept, c);
+    after_space = is_space;
+  }
+  text.Truncate(static_cast<std::size_t>(kept));
+}
+
 }  // namespace talsift

@@ -105,5 +105,9 @@ Text SqueezeSpaces(std::string_view t, int n);
 Text RemoveChar(std::string_view t, char c);
 Text ReplaceFirst(std::string_view search, std::string_view t, std::string_view replacement);
 Text RepeatText(std::string_view t, int n);
+// Removes the spaces directly before and after the first "-".
+void TidyDash(Text& text);
+// Every space that directly follows another space is removed.
+void CollapseSpaceRuns(Text& text);
 
 }  // namespace talsift

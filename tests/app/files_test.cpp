@@ -113,8 +113,8 @@ TEST_F(FilesTest, ADirectoryIsNoInputFile) {
     InputFile file("OPER.ASC");
     ADD_FAILURE() << "a directory was opened as an input file";
   } catch (const FileError& e) {
-    EXPECT_EQ(e.file, "OPER.ASC");
-    EXPECT_EQ(e.error, EISDIR);
+    EXPECT_EQ(e.file(), "OPER.ASC");
+    EXPECT_EQ(e.error(), EISDIR);
   }
   DeleteIfExists("OPER.ASC");  // not found as a file: nothing happens
   DeleteIfExists("LOCKOUT.LST");

@@ -3,7 +3,11 @@
 //
 //   args        the command line, one parameter per line (may be absent)
 //   faketime    the frozen clock of the run, "YYYY-MM-DD hh:mm:ss"
-//   in/         the working directory before the run
+//   input       the name of a folder under inputs/ whose files are copied
+//               into the working directory first: cases that start from the
+//               same files share them (may be absent)
+//   in/         the working directory before the run, besides the input's
+//               files (may be absent)
 //   out/        every file the run creates or changes, byte for byte
 //   deleted     files of in/ that the run removes, one per line
 //   modes       "0444 OPER.ASC" lines: permissions set before the run
@@ -61,6 +65,12 @@ std::set<std::string> FilesIn(const fs::path& dir) {
   return names;
 }
 
+// The folder of the shared input the case names; empty when it names none.
+fs::path SharedInput(const fs::path& spec) {
+  if (!fs::exists(spec / "input")) return {};
+  return fs::path(TALSIFT_E2E_INPUTS) / Lines(ReadFile(spec / "input")).at(0);
+}
+
 class GoldenCase : public ::testing::TestWithParam<std::tuple<std::string, std::string>> {};
 
 TEST_P(GoldenCase, LeavesExactlyTheExpectedFiles) {
@@ -73,7 +83,14 @@ TEST_P(GoldenCase, LeavesExactlyTheExpectedFiles) {
   }
   const std::string dir = MakeTempDir();
   options.directory = dir;
-  for (const std::string& name : FilesIn(spec / "in")) fs::copy_file(spec / "in" / name, fs::path(dir) / name);
+  const fs::path input = SharedInput(spec);
+  if (!input.empty()) {
+    EXPECT_TRUE(fs::is_directory(input)) << input;
+    for (const std::string& name : FilesIn(input)) fs::copy_file(input / name, fs::path(dir) / name);
+  }
+  for (const std::string& name : FilesIn(spec / "in")) {
+    fs::copy_file(spec / "in" / name, fs::path(dir) / name, fs::copy_options::overwrite_existing);
+  }
   if (fs::exists(spec / "args")) options.args = Lines(ReadFile(spec / "args"));
   if (!threads.empty()) options.args.push_back(threads);
   if (fs::exists(spec / "faketime")) options.fake_time = Lines(ReadFile(spec / "faketime")).at(0);
@@ -93,12 +110,15 @@ TEST_P(GoldenCase, LeavesExactlyTheExpectedFiles) {
   EXPECT_EQ(result.err, ReadFile(spec / "stderr"));
 
   std::set<std::string> expected = FilesIn(spec / "in");
+  if (!input.empty()) expected.merge(FilesIn(input));
   for (const std::string& name : Lines(ReadFile(spec / "deleted"))) expected.erase(name);
   for (const std::string& name : FilesIn(spec / "out")) expected.insert(name);
   EXPECT_EQ(FilesIn(dir), expected);
   for (const std::string& name : expected) {
     SCOPED_TRACE(name);
-    const fs::path want = fs::exists(spec / "out" / name) ? spec / "out" / name : spec / "in" / name;
+    fs::path want = spec / "out" / name;
+    if (!fs::exists(want)) want = spec / "in" / name;
+    if (!fs::exists(want)) want = input / name;
     EXPECT_EQ(ReadFile(fs::path(dir) / name), ReadFile(want));
   }
   RemoveTree(dir);

@@ -21,6 +21,21 @@ std::string MakeLine(std::string_view callsign_column) {
   return RecordLine(callsign_column, "Hans", "BERLIN", "29 Jul 1992");
 }
 
+// What the callsign check makes of one line: its verdict and the key it
+// forms. The key starts as a text the check must overwrite.
+struct Checked {
+  Reason reason;
+  std::string key;
+};
+
+Checked Check(std::string_view line, const LockoutTable& table = LockoutTable{}, bool exclude_mode = false) {
+  RunSettings settings;
+  settings.exclude_mode = exclude_mode;
+  Text key(std::string_view("XXXXXX"));
+  const Reason reason = CheckCallsign(line, key, settings, table);
+  return {reason, std::string(key.view())};
+}
+
 struct ValidityCase {
   const char* text;
   unsigned minimum;
@@ -110,26 +125,30 @@ constexpr KeyCase kKeyCases[] = {
 };
 
 TEST(CheckCallsignTest, FormsTheKeyAndJudgesIt) {
-  const RunSettings settings;
   for (const KeyCase& row : kKeyCases) {
     SCOPED_TRACE(row.column);
-    const std::string line = MakeLine(row.column);
-    Text key(std::string_view("XXXXXX"));
-    EXPECT_EQ(CheckCallsign(line, key, settings, LockoutTable{}), row.kept ? Reason::kKept : Reason::kCallsign);
-    EXPECT_EQ(key.view(), std::string_view(row.key));
+    const Checked checked = Check(MakeLine(row.column));
+    EXPECT_EQ(checked.reason, row.kept ? Reason::kKept : Reason::kCallsign);
+    EXPECT_EQ(checked.key, row.key);
   }
 }
 
 TEST(CheckCallsignTest, KeepsOnlyWhatFitsInAShortLine) {
-  const RunSettings settings;
-  Text key;
-  EXPECT_EQ(CheckCallsign("  K1AB", key, settings, LockoutTable{}), Reason::kKept);
-  EXPECT_EQ(key.view(), "K1AB");
-  // Column 13 is the separator and no part of the key.
-  EXPECT_EQ(CheckCallsign("K1AB        X", key, settings, LockoutTable{}), Reason::kKept);
-  EXPECT_EQ(key.view(), "K1AB");
-  EXPECT_EQ(CheckCallsign("DB0AB-1      Hans", key, settings, LockoutTable{}), Reason::kKept);
-  EXPECT_EQ(key.view(), "DB0AB");
+  struct Row {
+    const char* line;
+    const char* key;
+  };
+  constexpr Row kRows[] = {
+      {"  K1AB", "K1AB"},
+      {"K1AB        X", "K1AB"},  // column 13 is the separator and no part of the key
+      {"DB0AB-1      Hans", "DB0AB"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.line);
+    const Checked checked = Check(row.line);
+    EXPECT_EQ(checked.reason, Reason::kKept);
+    EXPECT_EQ(checked.key, row.key);
+  }
 }
 
 class RecordingWarnings final : public WarningSink {
@@ -280,10 +299,7 @@ TEST(LoadLockoutListTest, ListedCallsignsLockOutTheirRecords) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(std::string(row.column) + " against " + row.list);
     const Loaded loaded = Load(row.list);
-    RunSettings settings;
-    settings.exclude_mode = loaded.exclude_mode;
-    Text key;
-    EXPECT_EQ(CheckCallsign(MakeLine(row.column), key, settings, loaded.table),
+    EXPECT_EQ(Check(MakeLine(row.column), loaded.table, loaded.exclude_mode).reason,
               row.kept ? Reason::kKept : Reason::kLocked);
   }
 }
@@ -336,16 +352,12 @@ TEST(LoadLockoutListTest, HasNoCap) {
   ASSERT_TRUE(loaded.exclude_mode);
   EXPECT_EQ(loaded.table.size(), 1000u);
 
-  RunSettings settings;
-  settings.exclude_mode = true;
-  settings.LargeReport = true;
-  Text key;
   for (const int i : {0, 498, 499, 500, 998, 999}) {
     SCOPED_TRACE(GeneratedCallsign(i));
-    EXPECT_EQ(CheckCallsign(MakeLine(GeneratedCallsign(i)), key, settings, loaded.table), Reason::kLocked);
+    EXPECT_EQ(Check(MakeLine(GeneratedCallsign(i)), loaded.table, true).reason, Reason::kLocked);
   }
   EXPECT_EQ(GeneratedCallsign(999), "DL9ADV");
-  EXPECT_EQ(CheckCallsign(MakeLine(GeneratedCallsign(1000)), key, settings, loaded.table), Reason::kKept);
+  EXPECT_EQ(Check(MakeLine(GeneratedCallsign(1000)), loaded.table, true).reason, Reason::kKept);
 }
 
 TEST(CheckCallsignTest, TheLockoutListCountsOnlyWithExcludeMode) {
@@ -354,11 +366,9 @@ TEST(CheckCallsignTest, TheLockoutListCountsOnlyWithExcludeMode) {
   const std::string line = MakeLine("DL1ABC-3");
   for (const bool exclude_mode : {true, false}) {
     SCOPED_TRACE(exclude_mode ? "/E" : "no /E");
-    RunSettings settings;
-    settings.exclude_mode = exclude_mode;
-    Text key;
-    EXPECT_EQ(CheckCallsign(line, key, settings, table), exclude_mode ? Reason::kLocked : Reason::kKept);
-    EXPECT_EQ(key.view(), "DL1ABC");
+    const Checked checked = Check(line, table, exclude_mode);
+    EXPECT_EQ(checked.reason, exclude_mode ? Reason::kLocked : Reason::kKept);
+    EXPECT_EQ(checked.key, "DL1ABC");
   }
 }
 

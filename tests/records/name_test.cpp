@@ -1,4 +1,4 @@
-// The name check and TidyDash.
+// The name check.
 #include "name.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "cp437_text.h"
 #include "record_line.h"
 
 namespace talsift {
@@ -68,56 +69,32 @@ constexpr NameCase kNameCases[] = {
     {"Hans - Peter", "Hans-Peter", Verdict::kKept},
     {"ABC-  DEF", "Abc-Def", Verdict::kKept},
     {"Hans - J Meier", "Hans-J Meier", Verdict::kKept},
-    {"j\x81rgen", "J\x81rgen", Verdict::kKept},
-    {"J\x9A"
-     "RGEN",
-     "J\x81rgen", Verdict::kKept},
-    {"M\x9A"
-     "LLER",
-     "M\x81ller", Verdict::kKept},
-    {"HANS-J\x9A"
-     "RGEN",
-     "Hans-J\x81rgen", Verdict::kKept},
-    {"\x99ZT\x9A"
-     "RK",
-     "\x99zt\x81rk", Verdict::kKept},
-    {"hans-\x81lrich", "Hans-\x9Alrich", Verdict::kKept},
-    {"\x84nne", "\x8Enne", Verdict::kKept},
-    {"Stra\xE1"
-     "e",
-     "Stra\xE1"
-     "e",
-     Verdict::kKept},
+    {"jürgen", "Jürgen", Verdict::kKept},
+    {"JÜRGEN", "Jürgen", Verdict::kKept},
+    {"MÜLLER", "Müller", Verdict::kKept},
+    {"HANS-JÜRGEN", "Hans-Jürgen", Verdict::kKept},
+    {"ÖZTÜRK", "Öztürk", Verdict::kKept},
+    {"hans-ülrich", "Hans-Ülrich", Verdict::kKept},
+    {"änne", "Änne", Verdict::kKept},
+    {"Straße", "Straße", Verdict::kKept},
     // Every letter of code page 437 stays, with the case pairs for the
     // capital and the small forms; a letter without a capital stays as it is.
-    {"Jos\x82 Luis", "Jos\x82 Luis", Verdict::kKept},
-    {"ren\x82", "Ren\x82", Verdict::kKept},
-    {"REN\x90", "Ren\x82", Verdict::kKept},
-    {"\x8FSE", "\x8Fse", Verdict::kKept},
-    {"no\x89l", "No\x89l", Verdict::kKept},
-    {"Fran\x87oise", "Fran\x87oise", Verdict::kKept},
-    {"FRAN\x80OIS", "Fran\x87ois", Verdict::kKept},
-    {"\x87"
-     "elik",
-     "\x80"
-     "elik",
-     Verdict::kKept},
-    {"\x91sa", "\x92sa", Verdict::kKept},
-    {"L\x92TITIA", "L\x91titia", Verdict::kKept},
-    {"NU\xA5"
-     "EZ",
-     "Nu\xA4"
-     "ez",
-     Verdict::kKept},
-    {"\xA4"
-     "andu",
-     "\xA5"
-     "andu",
-     Verdict::kKept},
-    {"jean-\x82ric", "Jean-\x90ric", Verdict::kKept},
-    {"ana \xA4uble", "Ana \xA5uble", Verdict::kKept},
-    {"\x85lex", "\x85lex", Verdict::kKept},
-    {"K\xA2ROS", "K\xA2ros", Verdict::kKept},
+    {"José Luis", "José Luis", Verdict::kKept},
+    {"rené", "René", Verdict::kKept},
+    {"RENÉ", "René", Verdict::kKept},
+    {"ÅSE", "Åse", Verdict::kKept},
+    {"noël", "Noël", Verdict::kKept},
+    {"Françoise", "Françoise", Verdict::kKept},
+    {"FRANÇOIS", "François", Verdict::kKept},
+    {"çelik", "Çelik", Verdict::kKept},
+    {"æsa", "Æsa", Verdict::kKept},
+    {"LÆTITIA", "Lætitia", Verdict::kKept},
+    {"NUÑEZ", "Nuñez", Verdict::kKept},
+    {"ñandu", "Ñandu", Verdict::kKept},
+    {"jean-éric", "Jean-Éric", Verdict::kKept},
+    {"ana ñuble", "Ana Ñuble", Verdict::kKept},
+    {"àlex", "àlex", Verdict::kKept},
+    {"KóROS", "Kóros", Verdict::kKept},
     {"-Anna", "-anna", Verdict::kKept},
     {"eva maria von und", "Eva Maria Von Und", Verdict::kKept},
     {"Eva Maria von und zu", "Evamariavonundzu", Verdict::kKept},
@@ -142,23 +119,22 @@ constexpr NameCase kNameCases[] = {
     {"Seth", "Seth", Verdict::kKept},
     {"aaa", "Aaa", Verdict::kDropped},
     {"OTTTO", "Ottto", Verdict::kDropped},
-    {"M\x9A\x9A\x9A"
-     "LLER",
-     "M\x81\x81\x81ller", Verdict::kDropped},
-    {"re\x90\x82\x90", "Re\x82\x82\x82", Verdict::kDropped},  // \x82 and \x90 are one letter
+    {"MÜÜÜLLER", "Müüüller", Verdict::kDropped},
+    {"reÉéÉ", "Reééé", Verdict::kDropped},  // é and É are one letter
 };
 
 TEST(CheckName, RewritesAndJudgesTheWorkedExamples) {
   const RunSettings settings = NameCheckOn();
   for (const NameCase& row : kNameCases) {
     SCOPED_TRACE(row.field);
-    Text line(NameLine(row.field));
+    Text line(NameLine(Cp437(row.field)));
 
     EXPECT_EQ(CheckName(line, settings), ReasonOf(row.verdict));
 
     // The line as the verdict leaves it, which a report entry shows.
-    EXPECT_EQ(Part(line, 14, 21), Padded(row.column, 21));
-    EXPECT_EQ(line.view(), NameLine(row.column));
+    const std::string column = Cp437(row.column);
+    EXPECT_EQ(Part(line, 14, 21), Padded(column, 21));
+    EXPECT_EQ(line.view(), NameLine(column));
   }
 }
 
@@ -208,39 +184,6 @@ TEST(CheckName, KeepsEveryNameUntouchedWhenOff) {
     EXPECT_EQ(CheckName(line, off), Reason::kKept);
 
     EXPECT_EQ(line.view(), read);
-  }
-}
-
-struct DashCase {
-  std::string_view text;
-  std::string_view tidied;
-};
-
-constexpr DashCase kDashCases[] = {
-    {"A - B", "A-B"},
-    {"A- B", "A-B"},
-    {"A -B", "A-B"},
-    {"A-B", "A-B"},
-    {"A   -   B", "A-B"},
-    {"A - B - C", "A-B - C"},  // only the first dash
-    {"  - A", "-A"},
-    {"A -  ", "A-"},
-    {"-", "-"},
-    {"", ""},
-    {"A B", "A B"},
-    {"M\x81ller - Stra\xE1"
-     "e",
-     "M\x81ller-Stra\xE1"
-     "e"},
-    {"\x84 - \x94", "\x84-\x94"},
-};
-
-TEST(TidyDash, RemovesTheSpacesAroundTheFirstDash) {
-  for (const DashCase& row : kDashCases) {
-    SCOPED_TRACE(row.text);
-    Text text(row.text);
-    TidyDash(text);
-    EXPECT_EQ(text.view(), row.tidied);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "cp437_text.h"
 #include "record_line.h"
 
 namespace talsift {
@@ -32,26 +33,17 @@ struct QthCase {
   Verdict verdict;
 };
 
-// Code page 437: ä 132, ö 148, ü 129, Ä 142, Ö 153, Ü 154, ß 225, é 130, É 144,
-// ç 135, Ç 128, å 134, Å 143, æ 145, Æ 146, ñ 164, Ñ 165, è 138, ó 162.
+// Written as text; the check sees their code page 437 bytes.
 constexpr QthCase kCases[] = {
     {"Berlin", "BERLIN", Verdict::kKept},
-    {"M\x81"
-     "nchen",
-     "M\x9A"
-     "NCHEN",
-     Verdict::kKept},
+    {"München", "MÜNCHEN", Verdict::kKept},
     {"MUENCHEN JN58TD", "MUENCHEN", Verdict::kKept},
     {"Jo31ab Essen", "ESSEN", Verdict::kKept},
     {"ESSEN  JO31AB  BOCHUM", "ESSEN BOCHUM", Verdict::kKept},
     {"JO31AB JO31AC Essen", "ESSEN", Verdict::kKept},
     {"QTH: Hamburg", "HAMBURG", Verdict::kKept},
     {"Loc JO31AB Essen", "ESSEN", Verdict::kKept},
-    {"25 km north of K\x94"
-     "ln",
-     "NORTH OF K\x99"
-     "LN",
-     Verdict::kKept},
+    {"25 km north of Köln", "NORTH OF KÖLN", Verdict::kKept},
     {"Kiel 24", "KIEL", Verdict::kKept},
     {"Wien 1", "WIEN", Verdict::kKept},
     {"Kiel 5 km", "KIEL", Verdict::kKept},
@@ -72,11 +64,7 @@ constexpr QthCase kCases[] = {
     {"Buxtehude;Germany", "BUXTEHUDE GERMANY", Verdict::kKept},
     {"Ruhrgebiet 123", "RUHRGEBIET 123", Verdict::kKept},
     {"ABC", "ABC", Verdict::kKept},
-    {"D-5000 K\x94"
-     "ln 1",
-     "D-5000 K\x99"
-     "LN",
-     Verdict::kKept},
+    {"D-5000 Köln 1", "D-5000 KÖLN", Verdict::kKept},
     // Keywords inside longer words stay; a word is removed only as a whole.
     {"Loccum DOK", "LOCCUM", Verdict::kKept},
     {"Kmehlen Tele 12", "KMEHLEN", Verdict::kKept},
@@ -84,55 +72,37 @@ constexpr QthCase kCases[] = {
     {".Essen ..", "ESSEN", Verdict::kKept},
     // Every letter of code page 437 stays, upper-cased by the case pairs; a
     // letter without a capital stays as it is.
-    {"Stra\xE1"
-     "berg/Caf\x82 \x84"
-     "rzen",
-     "STRA\xE1"
-     "BERG/CAF\x90 \x8E"
-     "RZEN",
-     Verdict::kKept},
-    {"Besan\x87on", "BESAN\x80ON", Verdict::kKept},
-    {"Krak\xA2w", "KRAK\xA2W", Verdict::kKept},
-    {"Gen\x8Ave", "GEN\x8AVE", Verdict::kKept},
-    {"\x8Frhus", "\x8FRHUS", Verdict::kKept},
-    {"\x80"
-     "anakkale",
-     "\x80"
-     "ANAKKALE",
-     Verdict::kKept},
-    {"Kl\x91"
-     "bu",
-     "KL\x92"
-     "BU",
-     Verdict::kKept},
-    {"Logro\xA4o", "LOGRO\xA5O", Verdict::kKept},
-    {"LOGRO\xA5O", "LOGRO\xA5O", Verdict::kKept},
-    {"S\x82te", "S\x90TE", Verdict::kKept},
+    {"Straßberg/Café ärzen", "STRAßBERG/CAFÉ ÄRZEN", Verdict::kKept},
+    {"Besançon", "BESANÇON", Verdict::kKept},
+    {"Kraków", "KRAKóW", Verdict::kKept},
+    {"Genève", "GENèVE", Verdict::kKept},
+    {"Århus", "ÅRHUS", Verdict::kKept},
+    {"Çanakkale", "ÇANAKKALE", Verdict::kKept},
+    {"Klæbu", "KLÆBU", Verdict::kKept},
+    {"Logroño", "LOGROÑO", Verdict::kKept},
+    {"LOGROÑO", "LOGROÑO", Verdict::kKept},
+    {"Séte", "SÉTE", Verdict::kKept},
     {"", nullptr, Verdict::kDroppedAsRead},
     {"?", nullptr, Verdict::kDroppedAsRead},
     {"AB", nullptr, Verdict::kDroppedAsRead},
     {"A B", nullptr, Verdict::kDroppedAsRead},
     {"JO31AB", nullptr, Verdict::kDroppedAsRead},
     {"QRV", nullptr, Verdict::kDroppedAsRead},
-    {"\x94 km 12", nullptr, Verdict::kDroppedAsRead},
+    {"ö km 12", nullptr, Verdict::kDroppedAsRead},
     {"Help", "HELP", Verdict::kDroppedRewritten},
     {"sh/u", "SH/U", Verdict::kDroppedRewritten},
     {"LINK FAILURE", "LINK FAILURE", Verdict::kDroppedRewritten},
     {"Square JO31", "SQUARE JO31", Verdict::kDroppedRewritten},
     {"/QTH Bonn", "/QTH BONN", Verdict::kDroppedRewritten},
     {"xxx", "XXX", Verdict::kDroppedRewritten},
-    {"M\x81\x81\x9A"
-     "ller",
-     "M\x9A\x9A\x9A"
-     "LLER",
-     Verdict::kDroppedRewritten},
-    {"Pr\x82\x90\x82s", "PR\x90\x90\x90S", Verdict::kDroppedRewritten},
+    {"MüüÜller", "MÜÜÜLLER", Verdict::kDroppedRewritten},
+    {"PréÉés", "PRÉÉÉS", Verdict::kDroppedRewritten},
 };
 
 TEST(CheckQTHTest, WorkedExamples) {
   for (const QthCase& row : kCases) {
     SCOPED_TRACE(row.qth);
-    const std::string read = MakeLine(row.qth);
+    const std::string read = MakeLine(Cp437(row.qth));
     Text line(read);
 
     EXPECT_EQ(CheckQTH(line, QthOn()), row.verdict == Verdict::kKept ? Reason::kKept : Reason::kQth);
@@ -142,8 +112,9 @@ TEST(CheckQTHTest, WorkedExamples) {
       EXPECT_EQ(line.view(), read);
       continue;
     }
-    EXPECT_EQ(line.view(), MakeLine(row.written));
-    EXPECT_EQ(Part(line, 36, 78), Padded(row.written, 78));
+    const std::string written = Cp437(row.written);
+    EXPECT_EQ(line.view(), MakeLine(written));
+    EXPECT_EQ(Part(line, 36, 78), Padded(written, 78));
   }
 }
 
@@ -199,59 +170,14 @@ TEST(IsLocatorTest, SixCharactersLetterLetterDigitDigitLetterLetter) {
     bool locator;
   };
   constexpr Row kRows[] = {
-      {"JO31AB", true},
-      {"jo31ab", true},
-      {"Jn58tD", true},
-      {"  JO31AB ", true},
-      {"ZZ99ZZ", true},
-      {"AA00AA", true},
-      {"JO31A", false},
-      {"JO31ABC", false},
-      {"JO31 AB", false},
-      {"J031AB", false},
-      {"JOA1AB", false},
-      {"JO3.AB", false},
-      {"1O31AB", false},
-      {"JO31A1", false},
-      {"\x8E"
-       "O31AB",
-       false},
-      {"JO31\x84"
-       "B",
-       false},
-      {"", false},
-      {"      ", false},
+      {"JO31AB", true},  {"jo31ab", true},  {"Jn58tD", true},   {"  JO31AB ", true}, {"ZZ99ZZ", true},
+      {"AA00AA", true},  {"JO31A", false},  {"JO31ABC", false}, {"JO31 AB", false},  {"J031AB", false},
+      {"JOA1AB", false}, {"JO3.AB", false}, {"1O31AB", false},  {"JO31A1", false},   {"ÄO31AB", false},
+      {"JO31äB", false}, {"", false},       {"      ", false},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.word);
-    EXPECT_EQ(IsLocator(row.word), row.locator);
-  }
-}
-
-TEST(CollapseSpaceRunsTest, EveryRunBecomesOneSpace) {
-  struct Row {
-    const char* in;
-    const char* out;
-  };
-  constexpr Row kRows[] = {
-      {"ESSEN  BOCHUM", "ESSEN BOCHUM"},
-      {"  A   B  ", " A B "},
-      {"   ", " "},
-      {"", ""},
-      {"ABC", "ABC"},
-      {"K\x99"
-       "LN    \x8E"
-       "RZEN \xE1",
-       "K\x99"
-       "LN \x8E"
-       "RZEN \xE1"},
-      {"A\t\tB \t  C", "A\t\tB \t C"},
-  };
-  for (const Row& row : kRows) {
-    SCOPED_TRACE(row.in);
-    Text text{std::string_view(row.in)};
-    CollapseSpaceRuns(text);
-    EXPECT_EQ(text.view(), row.out);
+    EXPECT_EQ(IsLocator(Cp437(row.word)), row.locator);
   }
 }
 

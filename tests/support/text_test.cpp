@@ -1,5 +1,5 @@
 // Tests of the 255-character Text value and of the word, case, padding,
-// squeezing and substitution operations, with code page 437 bytes above 127
+// squeezing, dash and substitution operations, with code page 437 bytes above 127
 // in every table (0x81 u-umlaut, 0x84 a-umlaut, 0x94 o-umlaut, 0x82 e-acute,
 // 0xE1 sharp s, 0xDB full block, 0xFF non-breaking space).
 #include "text.h"
@@ -622,6 +622,66 @@ TEST(RepeatTextTest, LongTextsFitOnceOrNotAtAll) {
   EXPECT_EQ(RepeatText(Pattern(128), 2).view(), Pattern(128));
   EXPECT_EQ(RepeatText(Pattern(127), 2).view(), Pattern(127) + Pattern(127));
   EXPECT_EQ(RepeatText(Pattern(85), 4).view(), Pattern(85) + Pattern(85) + Pattern(85));
+}
+
+struct DashCase {
+  std::string_view text;
+  std::string_view tidied;
+};
+
+constexpr DashCase kDashCases[] = {
+    {"A - B", "A-B"},
+    {"A- B", "A-B"},
+    {"A -B", "A-B"},
+    {"A-B", "A-B"},
+    {"A   -   B", "A-B"},
+    {"A - B - C", "A-B - C"},  // only the first dash
+    {"  - A", "-A"},
+    {"A -  ", "A-"},
+    {"-", "-"},
+    {"", ""},
+    {"A B", "A B"},
+    {"M\x81ller - Stra\xE1"
+     "e",
+     "M\x81ller-Stra\xE1"
+     "e"},
+    {"\x84 - \x94", "\x84-\x94"},
+};
+
+TEST(TidyDash, RemovesTheSpacesAroundTheFirstDash) {
+  for (const DashCase& row : kDashCases) {
+    SCOPED_TRACE(row.text);
+    Text text(row.text);
+    TidyDash(text);
+    EXPECT_EQ(text.view(), row.tidied);
+  }
+}
+
+TEST(CollapseSpaceRunsTest, EveryRunBecomesOneSpace) {
+  struct Row {
+    const char* in;
+    const char* out;
+  };
+  constexpr Row kRows[] = {
+      {"ESSEN  BOCHUM", "ESSEN BOCHUM"},
+      {"  A   B  ", " A B "},
+      {"   ", " "},
+      {"", ""},
+      {"ABC", "ABC"},
+      {"K\x99"
+       "LN    \x8E"
+       "RZEN \xE1",
+       "K\x99"
+       "LN \x8E"
+       "RZEN \xE1"},
+      {"A\t\tB \t  C", "A\t\tB \t C"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.in);
+    Text text{std::string_view(row.in)};
+    CollapseSpaceRuns(text);
+    EXPECT_EQ(text.view(), row.out);
+  }
 }
 
 }  // namespace
