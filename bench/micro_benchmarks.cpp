@@ -14,19 +14,19 @@
 #include <string_view>
 #include <vector>
 
-#include "age.h"
-#include "callsign.h"
-#include "cp437.h"
-#include "duplicates.h"
-#include "encoding.h"
 #include "export_mix.h"
-#include "line_reader.h"
-#include "name.h"
-#include "qth.h"
-#include "record_loop.h"
-#include "report_sink.h"
-#include "settings.h"
-#include "text.h"
+#include "records/age.h"
+#include "records/callsign.h"
+#include "records/duplicates.h"
+#include "records/line_reader.h"
+#include "records/name.h"
+#include "records/qth.h"
+#include "records/record_loop.h"
+#include "records/report_sink.h"
+#include "records/settings.h"
+#include "support/cp437.h"
+#include "support/encoding.h"
+#include "support/text.h"
 
 namespace {
 

@@ -44,10 +44,10 @@
 #include <string_view>
 #include <vector>
 
-#include "clock.h"
-#include "console.h"
+#include "app/console.h"
+#include "app/run.h"
 #include "rules.h"
-#include "run.h"
+#include "support/clock.h"
 
 namespace {
 

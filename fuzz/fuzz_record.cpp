@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "callsign.h"
-#include "record_loop.h"
+#include "records/callsign.h"
+#include "records/record_loop.h"
 #include "rules.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #ifndef _WIN32
-#include "console_charset.h"
+#include "app/console_charset.h"
 #endif
 
 namespace talsift {

@@ -1,5 +1,5 @@
 // The real console on a Unix terminal.
-#include "console.h"
+#include "app/console.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -16,7 +16,7 @@
 #include <ctime>
 #include <string>
 
-#include "signals.h"
+#include "app/signals.h"
 
 namespace talsift {
 

@@ -16,8 +16,8 @@
 #include <cstdio>
 #include <string>
 
-#include "console.h"
-#include "signals.h"
+#include "app/console.h"
+#include "app/signals.h"
 
 namespace talsift {
 

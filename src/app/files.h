@@ -15,7 +15,7 @@
 #include <system_error>
 #include <utility>
 
-#include "line_reader.h"
+#include "records/line_reader.h"
 
 namespace talsift {
 

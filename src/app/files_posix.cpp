@@ -17,9 +17,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "files.h"
-#include "files_internal.h"
-#include "signals.h"
+#include "app/files.h"
+#include "app/files_internal.h"
+#include "app/signals.h"
 
 namespace talsift {
 

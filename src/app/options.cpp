@@ -1,11 +1,11 @@
 // Option words: only the first two characters of a word decide.
-#include "options.h"
+#include "app/options.h"
 
 #include <charconv>
 #include <initializer_list>
 #include <utility>
 
-#include "banner.h"
+#include "app/banner.h"
 
 namespace talsift {
 

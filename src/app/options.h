@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console.h"
-#include "settings.h"
-#include "text.h"
+#include "app/console.h"
+#include "records/settings.h"
+#include "support/text.h"
 
 namespace talsift {
 

@@ -1,10 +1,10 @@
 // The settings summary and the confirmation prompt.
-#include "prompt.h"
+#include "app/prompt.h"
 
 #include <string>
 
-#include "options.h"
-#include "text.h"
+#include "app/options.h"
+#include "support/text.h"
 
 namespace talsift {
 

@@ -1,14 +1,14 @@
 // OPER.RPT, kept open from its first entry to the end of the run, and the
 // buffer its entries collect in.
-#include "report_file.h"
+#include "app/report_file.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
-#include "banner.h"
-#include "files.h"
+#include "app/banner.h"
+#include "app/files.h"
 
 namespace talsift {
 

@@ -3,7 +3,7 @@
 // Terminate. Every orderly stop throws RunStop; a failed file operation
 // throws FileError, running out of memory std::bad_alloc. All of them unwind
 // through the open files, so an unfinished OPER.NEW is never left behind.
-#include "run.h"
+#include "app/run.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,21 +17,21 @@
 #include <thread>
 #include <vector>
 
-#include "age.h"
-#include "banner.h"
-#include "callsign.h"
-#include "duplicates.h"
-#include "encoding.h"
-#include "files.h"
-#include "line_reader.h"
-#include "options.h"
-#include "preview.h"
-#include "preview_records.h"
-#include "prompt.h"
-#include "record_loop.h"
-#include "report_file.h"
-#include "signals.h"
-#include "terminal.h"
+#include "app/banner.h"
+#include "app/files.h"
+#include "app/options.h"
+#include "app/preview.h"
+#include "app/prompt.h"
+#include "app/report_file.h"
+#include "app/signals.h"
+#include "app/terminal.h"
+#include "records/age.h"
+#include "records/callsign.h"
+#include "records/duplicates.h"
+#include "records/line_reader.h"
+#include "records/preview_records.h"
+#include "records/record_loop.h"
+#include "support/encoding.h"
 
 namespace talsift {
 

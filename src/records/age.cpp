@@ -1,11 +1,11 @@
 // The connect-age filter: the month-name table, today's date key and the
 // per-record age test on columns 116-126 of the record line.
-#include "age.h"
+#include "records/age.h"
 
 #include <charconv>
 #include <cstdlib>
 
-#include "calendar.h"
+#include "support/calendar.h"
 
 namespace talsift {
 namespace {

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string_view>
 
-#include "clock.h"
-#include "text.h"
-#include "verdict.h"
+#include "records/verdict.h"
+#include "support/clock.h"
+#include "support/text.h"
 
 namespace talsift {
 

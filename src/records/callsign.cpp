@@ -1,5 +1,5 @@
 // The callsign check and the lockout list.
-#include "callsign.h"
+#include "records/callsign.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,13 +3,13 @@
 
 #include <string_view>
 
-#include "key_set.h"
-#include "line_reader.h"
-#include "report_sink.h"
-#include "settings.h"
-#include "text.h"
-#include "verdict.h"
-#include "warning_sink.h"
+#include "records/key_set.h"
+#include "records/line_reader.h"
+#include "records/report_sink.h"
+#include "records/settings.h"
+#include "records/verdict.h"
+#include "records/warning_sink.h"
+#include "support/text.h"
 
 namespace talsift {
 

@@ -1,7 +1,7 @@
 // The name check: brings the Name column into one form and drops junk names.
-#include "name.h"
+#include "records/name.h"
 
-#include "junk.h"
+#include "records/junk.h"
 
 namespace talsift {
 

@@ -1,9 +1,9 @@
 // The preview's record pass, on the checks of the record loop.
-#include "preview_records.h"
+#include "records/preview_records.h"
 
 #include <algorithm>
 
-#include "callsign.h"
+#include "records/callsign.h"
 
 namespace talsift {
 

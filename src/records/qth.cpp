@@ -1,12 +1,12 @@
 // The QTH check: upper case, only the characters a location needs, no
 // locators or noise words, and the junk tests on what is left.
-#include "qth.h"
+#include "records/qth.h"
 
 #include <algorithm>
 #include <array>
 
-#include "junk.h"
-#include "name.h"
+#include "records/junk.h"
+#include "records/name.h"
 
 namespace talsift {
 

@@ -1,15 +1,15 @@
 // The record loop and the order of the check chain: the line checks of a
 // chunk on a worker, the duplicate test on the loop's thread, the writing on
 // the writer's, each chunk in the order of the file.
-#include "record_loop.h"
+#include "records/record_loop.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "chunk_pool.h"
-#include "name.h"
-#include "qth.h"
+#include "records/chunk_pool.h"
+#include "records/name.h"
+#include "records/qth.h"
 
 namespace talsift {
 

@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "age.h"
-#include "callsign.h"
-#include "duplicates.h"
-#include "line_reader.h"
-#include "report_sink.h"
-#include "settings.h"
-#include "text.h"
-#include "verdict.h"
+#include "records/age.h"
+#include "records/callsign.h"
+#include "records/duplicates.h"
+#include "records/line_reader.h"
+#include "records/report_sink.h"
+#include "records/settings.h"
+#include "records/verdict.h"
+#include "support/text.h"
 
 namespace talsift {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "text.h"
+#include "support/text.h"
 
 namespace talsift {
 

@@ -3,7 +3,7 @@
 // All day-number arithmetic is 32-bit signed, and every division truncates
 // toward zero. For the dates IsValidDateKey accepts, every dividend is zero or
 // positive and every intermediate value stays far below 2^31.
-#include "calendar.h"
+#include "support/calendar.h"
 
 #include <algorithm>
 #include <cstdlib>

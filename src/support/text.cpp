@@ -1,5 +1,5 @@
 // The text operations: single scans straight into a fixed-size result.
-#include "text.h"
+#include "support/text.h"
 
 #include <algorithm>
 #include <cstring>

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "letters.h"
+#include "support/letters.h"
 
 namespace talsift {
 

@@ -3,7 +3,7 @@
 // directory is no input file; the start of an input file can be read
 // without losing its place. The same tests hold for the Unix and the Windows
 // file layer.
-#include "files.h"
+#include "app/files.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "scratch_dir.h"
+#include "app/scratch_dir.h"
 
 namespace talsift {
 namespace {

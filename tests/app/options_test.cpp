@@ -1,5 +1,5 @@
 // The command line: joined parameter text, option words, the age limit.
-#include "options.h"
+#include "app/options.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_console.h"
+#include "app/fake_console.h"
 
 namespace talsift {
 namespace {

@@ -1,5 +1,5 @@
 // The settings summary and the confirmation prompt.
-#include "prompt.h"
+#include "app/prompt.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_console.h"
+#include "app/fake_console.h"
 
 namespace talsift {
 namespace {

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "process.h"
+#include "e2e/process.h"
 
 namespace talsift::testing {
 

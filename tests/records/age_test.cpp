@@ -1,6 +1,6 @@
 // The connect-age filter: month names, today's key, and the age verdict and
 // refused date key for the date in columns 116-126.
-#include "age.h"
+#include "records/age.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "calendar.h"
-#include "record_line.h"
+#include "records/record_line.h"
+#include "support/calendar.h"
 
 namespace talsift {
 namespace {

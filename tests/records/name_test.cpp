@@ -1,13 +1,13 @@
 // The name check.
-#include "name.h"
+#include "records/name.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
-#include "cp437_text.h"
-#include "record_line.h"
+#include "records/cp437_text.h"
+#include "records/record_line.h"
 
 namespace talsift {
 namespace {

@@ -1,6 +1,6 @@
 // The preview's tally and its record pass: counts by reason, the Max_Age
 // table against runs of the record loop, the age chart's bars.
-#include "preview_tally.h"
+#include "records/preview_tally.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "preview_records.h"
-#include "record_line.h"
-#include "record_loop.h"
-#include "recording_report.h"
+#include "records/preview_records.h"
+#include "records/record_line.h"
+#include "records/record_loop.h"
+#include "records/recording_report.h"
 
 namespace talsift {
 namespace {

@@ -1,13 +1,13 @@
 // The QTH check: the column written back and the verdict.
-#include "qth.h"
+#include "records/qth.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
-#include "cp437_text.h"
-#include "record_line.h"
+#include "records/cp437_text.h"
+#include "records/record_line.h"
 
 namespace talsift {
 namespace {

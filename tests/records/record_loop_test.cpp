@@ -1,7 +1,7 @@
 // The record loop: the column-title line, the order of the check chain, the
 // verdicts and their report entries, the counters and the part of a long line
 // beyond 255 characters.
-#include "record_loop.h"
+#include "records/record_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "record_line.h"
-#include "recording_report.h"
+#include "records/record_line.h"
+#include "records/recording_report.h"
 
 namespace talsift {
 namespace {

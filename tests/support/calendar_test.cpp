@@ -1,7 +1,7 @@
 // Tests of the calendar arithmetic: the hand-computed examples, the gate
 // IsValidDateKey, and a sweep of every day from 1501 to 9999 against
 // std::chrono's proleptic Gregorian calendar.
-#include "calendar.h"
+#include "support/calendar.h"
 
 #include <gtest/gtest.h>
 

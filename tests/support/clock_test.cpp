@@ -1,6 +1,6 @@
 // Tests of the clock texts: month-first dates and 24-hour times, every field
 // two digits, read anew from the clock at each call.
-#include "clock.h"
+#include "support/clock.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // squeezing, dash and substitution operations, with code page 437 bytes above 127
 // in every table (0x81 u-umlaut, 0x84 a-umlaut, 0x94 o-umlaut, 0x82 e-acute,
 // 0xE1 sharp s, 0xDB full block, 0xFF non-breaking space).
-#include "text.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
