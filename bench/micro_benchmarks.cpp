@@ -48,13 +48,13 @@ talsift::RunSettings AllChecksOn() {
   talsift::RunSettings s;
   s.auto_mode = true;
   s.report_mode = true;
-  s.LargeReport = true;
+  s.large_report = true;
   s.exclude_mode = true;
-  s.make_liste = true;
+  s.make_list = true;
   s.name_check = true;
   s.qth_check = true;
   s.max_age = 30;
-  s.MaxAgeText = Text(std::string_view("30"));
+  s.max_age_text = Text(std::string_view("30"));
   return s;
 }
 

@@ -121,7 +121,7 @@ void TerminalConsole::ClearScreen() {
   column_ = row_ = 1;
 }
 
-void TerminalConsole::GotoXY(int column, int row) {
+void TerminalConsole::MoveCursorTo(int column, int row) {
   column = std::max(column, 1);
   row = std::max(row, 1);
   if (plain_) return;

@@ -73,7 +73,7 @@ void ReportFile::ReportWrite(std::string_view text) {
       header.append(DateString(clock_));
       header.append(" -");
       header.append(TimeString(clock_));
-      header.append(settings_.LargeReport ? " [L]" : " [S]");
+      header.append(settings_.large_report ? " [L]" : " [S]");
       AppendLine(entry, header);
       AppendLine(entry, text);
       AppendLine(entry, " ");

@@ -34,6 +34,6 @@ void LoadLockoutList(LineReader* lockout_file, RunSettings& settings, LockoutTab
 // "-", cut to 6, one "/" at its end removed) and judges it: kCallsign when it
 // is not a plausible callsign, kLocked when exclude_mode is on and it stands
 // in the lockout table, otherwise kKept.
-Reason CheckCallsign(std::string_view line, Text& CallsignKey, const RunSettings& settings, const LockoutTable& table);
+Reason CheckCallsign(std::string_view line, Text& callsign_key, const RunSettings& settings, const LockoutTable& table);
 
 }  // namespace talsift

@@ -101,7 +101,7 @@ bool HasForbiddenText(std::string_view field) {
 Reason CheckQTH(Text& line, const RunSettings& settings) {
   if (!settings.qth_check) return Reason::kKept;
 
-  Text q = CleanQth(Part(line, kQthColumn, kQthWidth));
+  Text q = CleanQth(Substring(line, kQthColumn, kQthWidth));
   // Reported as read: the column has not been written back yet.
   if (q.size() < kMinQthLength) return Reason::kQth;
   CollapseSpaceRuns(q);

@@ -37,7 +37,7 @@ TEST_F(ReportFileTest, FirstEntryGetsTheHeaderLaterOnesAreAppended) {
     fs::remove("OPER.RPT");
     RunSettings settings;
     settings.report_mode = true;
-    settings.LargeReport = large;
+    settings.large_report = large;
     {
       ReportFile report(settings, clock_, nullptr);
       report.ReportWrite("Parameters: /A /RS");

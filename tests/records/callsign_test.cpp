@@ -33,7 +33,7 @@ Checked Check(std::string_view line, const LockoutTable& table = LockoutTable{},
   settings.exclude_mode = exclude_mode;
   Text key(std::string_view("XXXXXX"));
   const Reason reason = CheckCallsign(line, key, settings, table);
-  return {reason, std::string(key.view())};
+  return {reason, std::string(key.View())};
 }
 
 struct ValidityCase {

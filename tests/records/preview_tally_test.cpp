@@ -264,7 +264,7 @@ TEST(PreviewRecords, GivesEveryRecordTheVerdictOfARunAndTheTableTheSavedRecordsO
   lockout.Insert("DK2XY");
   RunSettings settings;
   settings.name_check = settings.qth_check = settings.exclude_mode = true;
-  settings.report_mode = settings.LargeReport = true;
+  settings.report_mode = settings.large_report = true;
 
   for (std::int16_t in_force : {std::int16_t{20}, std::int16_t{45}, std::int16_t{989}}) {
     SCOPED_TRACE(in_force);
@@ -291,13 +291,13 @@ TEST(PreviewRecords, GivesEveryRecordTheVerdictOfARunAndTheTableTheSavedRecordsO
       RecordCounters counters;
       CopyColumnTitleLine(run_reader, out);
       ProcessRecords(run_reader, out, report, progress, LineChecks{s, run_age, lockout}, accepted, counters);
-      EXPECT_EQ(row.saved, counters.SavedCount);
+      EXPECT_EQ(row.saved, counters.saved_count);
       if (row.max_age != in_force) continue;
       // The counts by reason: each reported reason has its own prefix,
       // except that an age entry stands for too old and unreadable alike.
       const auto count = [&f](Reason r) { return f.reasons[static_cast<std::size_t>(r)]; };
-      EXPECT_EQ(f.processed, counters.ProcessedCount);
-      EXPECT_EQ(count(Reason::kKept), counters.SavedCount);
+      EXPECT_EQ(f.processed, counters.processed_count);
+      EXPECT_EQ(count(Reason::kKept), counters.saved_count);
       EXPECT_EQ(count(Reason::kTooOld) + count(Reason::kUnreadableDate), EntriesWith(report.entries, kAgePrefix));
       EXPECT_EQ(count(Reason::kName), EntriesWith(report.entries, kNamePrefix));
       EXPECT_EQ(count(Reason::kQth), EntriesWith(report.entries, kQthPrefix));
@@ -306,7 +306,7 @@ TEST(PreviewRecords, GivesEveryRecordTheVerdictOfARunAndTheTableTheSavedRecordsO
       EXPECT_EQ(count(Reason::kDuplicate), EntriesWith(report.entries, kDoubleCallPrefix));
       const std::uint64_t reported = EntriesWith(report.entries, "-");
       EXPECT_EQ(count(Reason::kEmptyLine) + count(Reason::kShortName),
-                counters.ProcessedCount - counters.SavedCount - reported);
+                counters.processed_count - counters.saved_count - reported);
       if (in_force != 20) continue;
       for (Reason r : {Reason::kEmptyLine, Reason::kTooOld, Reason::kUnreadableDate, Reason::kShortName, Reason::kName,
                        Reason::kQth, Reason::kCallsign, Reason::kLocked, Reason::kDuplicate}) {
