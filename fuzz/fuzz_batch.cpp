@@ -669,9 +669,13 @@ void CheckErrors(const Case& c, const Expectation& e, std::string_view errors) {
     Require(about_a_word, "standard error line about no word of the command line", line);
   }
   for (const std::string& word : e.stray_words) {
+    // A word right behind a bare /T lends its first characters to the hour
+    // of /T, and its line says so instead.
     const std::string said_line = word + ": not an option, ignored";
-    const bool found = std::any_of(lines.begin(), lines.end(),
-                                   [&](std::string_view line) { return talsift_fuzz::StartsWith(line, said_line); });
+    const std::string lent_line = word + ": only ";
+    const bool found = std::any_of(lines.begin(), lines.end(), [&](std::string_view line) {
+      return talsift_fuzz::StartsWith(line, said_line) || talsift_fuzz::StartsWith(line, lent_line);
+    });
     Require(found, "a word that is no option not said", word);
   }
 }

@@ -493,7 +493,7 @@ class Run {
       throw RunStop{kExitNoInput};
     }
     WarnIfUtf8(*export_file);
-    LineReader reader(*export_file);
+    LineReader reader(*export_file, kChunkSize);
     class NoOutput final : public RecordOutput {
      public:
       void WriteNew(std::string_view) override {}
@@ -506,7 +506,7 @@ class Run {
     const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
     const LineChecks checks{settings_, age, lockout_};
     PreviewTally tally(settings_.max_age);
-    PreviewRecords(reader, checks, tally);
+    PreviewRecords(reader, checks, tally, threads_);
     const PreviewFigures figures = tally.Figures();
     if (parsed_.long_options.json) {
       console_.WriteConsoleLine(PreviewJson(figures, settings_, today));

@@ -30,7 +30,8 @@ void Text::Erase(int pos, int count) {
   if (pos < 1 || pos > static_cast<int>(length_) || count <= 0) return;
   const int start = pos - 1;
   const int n = std::min(count, static_cast<int>(length_) - start);
-  std::memmove(chars_ + start, chars_ + start + n, length_ - start - n);
+  // n is at most length_ - start, so the tail's length is never negative.
+  std::memmove(chars_ + start, chars_ + start + n, static_cast<std::size_t>(length_ - start - n));
   length_ = static_cast<std::uint8_t>(length_ - n);
 }
 

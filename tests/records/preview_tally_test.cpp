@@ -266,16 +266,18 @@ TEST(PreviewRecords, GivesEveryRecordTheVerdictOfARunAndTheTableTheSavedRecordsO
   settings.name_check = settings.qth_check = settings.exclude_mode = true;
   settings.report_mode = settings.large_report = true;
 
-  for (std::int16_t in_force : {std::int16_t{20}, std::int16_t{45}, std::int16_t{989}}) {
-    SCOPED_TRACE(in_force);
+  for (const auto& [in_force, threads] :
+       {std::pair<std::int16_t, unsigned>{20, 1}, {20, 4}, {45, 1}, {45, 3}, {989, 1}, {989, 8}}) {
+    SCOPED_TRACE(std::to_string(in_force) + " days, " + std::to_string(threads) + " threads");
     settings.max_age = in_force;
     const ConnectAgeFilter age(months, "20261222", in_force);
     PreviewTally tally(in_force);
-    MemorySource source(text);
-    LineReader reader(source);
+    // Small chunks, so that the export takes many and lines cross them.
+    MemorySource source(text, 7);
+    LineReader reader(source, 4096);
     NoOutput out;
     ASSERT_TRUE(CopyColumnTitleLine(reader, out));
-    PreviewRecords(reader, LineChecks{settings, age, lockout}, tally);
+    PreviewRecords(reader, LineChecks{settings, age, lockout}, tally, threads);
     const PreviewFigures f = tally.Figures();
 
     for (const MaxAgeRow& row : f.max_ages) {
