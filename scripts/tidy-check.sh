@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fails when a C++ source of the repository strays from the naming
 # convention of .clang-tidy. The compile commands are the dev build's
-# (configured here when it is not yet); the fuzz targets, which the dev build
-# does not compile, are checked with the fuzz build's when there is one.
+# (configured here when it is not yet); the fuzz targets and the benchmarks,
+# which the dev build does not compile, are checked with the fuzz build's and
+# the benchmark build's (build/bench) when they are there.
 # The compiler's own warnings are the builds' business and are left out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,6 +31,7 @@ check() {
 checked=0
 check build/dev .
 [ -f build/fuzz/compile_commands.json ] && check build/fuzz fuzz
+[ -f build/bench/compile_commands.json ] && check build/bench bench
 if ((status)); then
   echo "tidy-check: names that stray from .clang-tidy (above)" >&2
   exit 1
