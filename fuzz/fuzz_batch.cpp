@@ -240,7 +240,14 @@ Expectation Expect(const Case& c) {
   // --preview counts wherever it stands; /T then never stops the run.
   const bool preview = std::find(all_words.begin(), all_words.end(), "--PREVIEW") != all_words.end();
   bool usage = false, json = false;
+  // A one-character word right behind the first /T, when that /T stands
+  // alone, is the hour itself ("/T 5").
+  const std::size_t first_t = text.find("/T");
+  std::string_view previous;
   for (std::string_view word : all_words) {
+    const bool is_hour =
+        word.size() == 1 && previous == "/T" && static_cast<std::size_t>(previous.data() - text.data()) == first_t;
+    previous = word;
     const std::string_view head = word.substr(0, 2);
     if (head == "/A") {
       e.auto_mode = true;
@@ -275,7 +282,8 @@ Expectation Expect(const Case& c) {
       const std::optional<int> pct = word.size() > 10 ? Percentage(word.substr(11)) : std::nullopt;
       if (!pct) usage = true;
       e.max_drop = pct;
-    } else if (word != "--VERSION" && word != "--THREADS" && !talsift_fuzz::StartsWith(word, "--THREADS=")) {
+    } else if (!is_hour && word != "--VERSION" && word != "--THREADS" &&
+               !talsift_fuzz::StartsWith(word, "--THREADS=")) {
       e.stray_words.emplace_back(word);
     }
   }
