@@ -184,7 +184,7 @@ TEST(TextValueTest, TruncateOnlyShortens) {
   EXPECT_TRUE(t.empty());
 }
 
-TEST(TextValueTest, PartNeverFails) {
+TEST(TextValueTest, SubstringNeverFails) {
   struct Row {
     std::string_view text;
     int p;
