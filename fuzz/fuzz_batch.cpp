@@ -44,10 +44,10 @@
 #include <string_view>
 #include <vector>
 
-#include "clock.h"
-#include "console.h"
+#include "app/console.h"
+#include "app/run.h"
 #include "rules.h"
-#include "run.h"
+#include "support/clock.h"
 
 namespace {
 
@@ -79,12 +79,12 @@ class QuietConsole final : public talsift::Console {
     column_ = 1;
   }
   void ClearScreen() override { column_ = row_ = 1; }
-  void GotoXY(int column, int row) override {
+  void MoveCursorTo(int column, int row) override {
     column_ = column;
     row_ = row;
   }
-  int WhereX() const override { return column_; }
-  int WhereY() const override { return row_; }
+  int CursorColumn() const override { return column_; }
+  int CursorRow() const override { return row_; }
   void ClearToEndOfLine() override {}
   void Write(std::string_view text) override {
     screen.append(text);

@@ -1,11 +1,11 @@
 // Code page 437 in the locale's codeset, through iconv(3).
-#include "console_charset.h"
+#include "app/console_charset.h"
 
 #include <iconv.h>
 
 #include <cstring>
 
-#include "cp437.h"
+#include "support/cp437.h"
 
 namespace talsift {
 

@@ -27,8 +27,8 @@
 #include <thread>
 #include <vector>
 
-#include "line_reader.h"
-#include "verdict.h"
+#include "records/line_reader.h"
+#include "records/verdict.h"
 
 namespace talsift {
 

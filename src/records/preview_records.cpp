@@ -1,12 +1,12 @@
 // The preview's record pass, on the checks of the record loop.
-#include "preview_records.h"
+#include "records/preview_records.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "callsign.h"
-#include "chunk_pool.h"
-#include "key_set.h"
+#include "records/callsign.h"
+#include "records/chunk_pool.h"
+#include "records/key_set.h"
 
 namespace talsift {
 

@@ -2,9 +2,9 @@
 // line, into a tally, with nothing written and nothing reported.
 #pragma once
 
-#include "line_reader.h"
-#include "preview_tally.h"
-#include "record_loop.h"
+#include "records/line_reader.h"
+#include "records/preview_tally.h"
+#include "records/record_loop.h"
 
 namespace talsift {
 

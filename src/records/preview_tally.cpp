@@ -1,11 +1,11 @@
 // The preview's tally: counts by reason, the least age per callsign key, the
 // age chart's bars.
-#include "preview_tally.h"
+#include "records/preview_tally.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "key_set.h"
+#include "records/key_set.h"
 
 namespace talsift {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "verdict.h"
+#include "records/verdict.h"
 
 namespace talsift {
 

@@ -1,15 +1,15 @@
 // The record loop and the order of the check chain: the line checks of a
 // chunk on a worker, the duplicate test on the loop's thread, the writing on
 // the writer's, each chunk in the order of the file.
-#include "record_loop.h"
+#include "records/record_loop.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "chunk_pool.h"
-#include "name.h"
-#include "qth.h"
+#include "records/chunk_pool.h"
+#include "records/name.h"
+#include "records/qth.h"
 
 namespace talsift {
 
@@ -72,7 +72,7 @@ void ReportVerdict(const Verdict& verdict, const LineChecks& checks, ReportSink&
       if (key != kNoDateKey) {
         Text entry(kBadDatePrefix);
         entry.Append(key);
-        entry.Append(Part(verdict.line, 1, static_cast<int>(kMaxEntryLength - entry.size())));
+        entry.Append(Substring(verdict.line, 1, static_cast<int>(kMaxEntryLength - entry.size())));
         report.ReportWrite(entry);
       }
       ReportRejection(report, kAgePrefix, verdict.line);
@@ -91,7 +91,7 @@ void ReportVerdict(const Verdict& verdict, const LineChecks& checks, ReportSink&
       ReportRejection(report, kCallPrefix, verdict.line);
       return;
     case Reason::kLocked:
-      if (checks.settings.LargeReport) ReportRejection(report, kLockPrefix, verdict.line);
+      if (checks.settings.large_report) ReportRejection(report, kLockPrefix, verdict.line);
       return;
     case Reason::kDuplicate:
       ReportRejection(report, kDoubleCallPrefix, verdict.line);
@@ -159,10 +159,10 @@ void JudgeChunk(Chunk& c, const LineChecks& checks, bool report_wanted) {
     r.key = PackKey(v.key);
     r.hash = KeySet::Hash(r.key);
     r.report_at = EndOf(c.report_bytes);
-    c.new_bytes.append(v.line.view());
+    c.new_bytes.append(v.line.View());
     c.new_bytes.append(raw.substr(head));
     if (!c.long_line) c.new_bytes.append(kLineEnd);
-    if (checks.settings.make_liste) {
+    if (checks.settings.make_list) {
       c.list_bytes.append(WordView(v.line, 1));
       c.list_bytes.append(kLineEnd);
     }
@@ -180,7 +180,7 @@ constexpr std::size_t kPrefetchDistance = 8;
 // block for each file.
 void FindDuplicates(Chunk& c, const LineChecks& checks, bool report_wanted, AcceptedCallList& accepted,
                     RecordCounters& counters) {
-  counters.ProcessedCount += c.record_count;
+  counters.processed_count += c.record_count;
   c.report_with_duplicates.clear();
   EntryBuffer entries(c.report_with_duplicates, report_wanted);
   char* const new_bytes = c.new_bytes.data();
@@ -193,7 +193,7 @@ void FindDuplicates(Chunk& c, const LineChecks& checks, bool report_wanted, Acce
     const KeptRecord& r = c.kept[i];
     const std::size_t new_length = r.new_end - new_start, list_length = r.list_end - list_start;
     if (accepted.InsertHashed(r.key, r.hash)) {
-      ++counters.SavedCount;
+      ++counters.saved_count;
       // A duplicate before it has left a gap to close.
       if (new_kept != new_start) std::memmove(new_bytes + new_kept, new_bytes + new_start, new_length);
       if (list_kept != list_start) std::memmove(list_bytes + list_kept, list_bytes + list_start, list_length);
@@ -218,8 +218,8 @@ void FindDuplicates(Chunk& c, const LineChecks& checks, bool report_wanted, Acce
   c.has_duplicates = any_duplicate;
   c.new_bytes.resize(new_kept);
   c.list_bytes.resize(list_kept);
-  c.processed_after = counters.ProcessedCount;
-  c.saved_after = counters.SavedCount;
+  c.processed_after = counters.processed_count;
+  c.saved_after = counters.saved_count;
 }
 
 // The writer's part: one block for each file, and the rest of a long line
@@ -274,7 +274,7 @@ bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, Progr
     throw;
   }
   writer.Drain();
-  if (complete) progress.Finish(counters.ProcessedCount, counters.SavedCount);
+  if (complete) progress.Finish(counters.processed_count, counters.saved_count);
   return complete;
 }
 

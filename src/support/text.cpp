@@ -1,5 +1,5 @@
 // The text operations: single scans straight into a fixed-size result.
-#include "text.h"
+#include "support/text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -91,18 +91,7 @@ std::string_view TrimView(std::string_view t) {
   return t.substr(b, e - b);
 }
 
-Text TrimSpaces(std::string_view t, char mode) {
-  std::size_t b = 0, e = t.size();
-  const bool front = mode != 'T' && mode != 't';
-  const bool back = mode != 'L' && mode != 'l';
-  if (front) {
-    while (b < e && t[b] == ' ') ++b;
-  }
-  if (back) {
-    while (e > b && t[e - 1] == ' ') --e;
-  }
-  return Text(t.substr(b, e - b));
-}
+Text TrimSpaces(std::string_view t) { return Text(TrimView(t)); }
 
 namespace {
 

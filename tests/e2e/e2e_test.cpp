@@ -32,7 +32,7 @@
 #include <tuple>
 #include <vector>
 
-#include "process.h"
+#include "e2e/process.h"
 
 namespace talsift::testing {
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "e2e/process.h"
 #include "export_mix.h"
-#include "process.h"
 
 namespace talsift::testing {
 namespace {

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/process.h"
 #include "export_mix.h"
-#include "process.h"
-#include "record_loop.h"
+#include "records/record_loop.h"
 #include "rules.h"
 
 namespace talsift::testing {
