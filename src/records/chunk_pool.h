@@ -42,6 +42,7 @@ struct KeptRecord {
   std::uint32_t new_end = 0;
   std::uint32_t list_end = 0;
   std::uint32_t report_at = 0;
+  std::uint32_t duplicate_entry_end = 0;  // its entry, should it be a duplicate
 };
 
 // What the preview's judging leaves of one record for its tally (see
@@ -65,9 +66,10 @@ struct Chunk {
   // Left by the judging; the buffers keep their room from chunk to chunk.
   std::size_t record_count = 0;
   std::vector<KeptRecord> kept;
-  std::string new_bytes;     // each kept line as the checks left it, CR LF
-  std::string list_bytes;    // the first word of each kept line, CR LF
-  std::string report_bytes;  // the entries of the dropped lines, CR LF
+  std::string new_bytes;          // each kept line as the checks left it, CR LF
+  std::string list_bytes;         // the first word of each kept line, CR LF
+  std::string report_bytes;       // the entries of the dropped lines, CR LF
+  std::string duplicate_entries;  // the entry of each kept line as a duplicate
   // Left by the duplicate test, which takes the duplicates out of new_bytes
   // and list_bytes and, when there are any, puts their entries in here
   // among the others.

@@ -58,9 +58,9 @@ Reason JudgeColumns(Text& line, Text& key, const LineChecks& checks) {
   return CheckCallsign(line, key, checks.settings, checks.lockout);
 }
 
-void ReportVerdict(const Verdict& verdict, const LineChecks& checks, ReportSink& report) {
+void ReportVerdict(Reason reason, std::string_view line, const LineChecks& checks, ReportSink& report) {
   if (!report.Wanted()) return;
-  switch (verdict.reason) {
+  switch (reason) {
     case Reason::kKept:
     case Reason::kEmptyLine:
     case Reason::kShortName:
@@ -68,33 +68,33 @@ void ReportVerdict(const Verdict& verdict, const LineChecks& checks, ReportSink&
     case Reason::kUnreadableDate: {
       // The refused key, then as much of the line as fits in 77
       // characters; a line that ends before the date gets no such entry.
-      const Text key = checks.age.DateKey(verdict.line);
+      const Text key = checks.age.DateKey(line);
       if (key != kNoDateKey) {
         Text entry(kBadDatePrefix);
         entry.Append(key);
-        entry.Append(Substring(verdict.line, 1, static_cast<int>(kMaxEntryLength - entry.size())));
+        entry.Append(Substring(line, 1, static_cast<int>(kMaxEntryLength - entry.size())));
         report.ReportWrite(entry);
       }
-      ReportRejection(report, kAgePrefix, verdict.line);
+      ReportRejection(report, kAgePrefix, line);
       return;
     }
     case Reason::kTooOld:
-      ReportRejection(report, kAgePrefix, verdict.line);
+      ReportRejection(report, kAgePrefix, line);
       return;
     case Reason::kName:
-      ReportRejection(report, kNamePrefix, verdict.line);
+      ReportRejection(report, kNamePrefix, line);
       return;
     case Reason::kQth:
-      ReportRejection(report, kQthPrefix, verdict.line);
+      ReportRejection(report, kQthPrefix, line);
       return;
     case Reason::kCallsign:
-      ReportRejection(report, kCallPrefix, verdict.line);
+      ReportRejection(report, kCallPrefix, line);
       return;
     case Reason::kLocked:
-      if (checks.settings.large_report) ReportRejection(report, kLockPrefix, verdict.line);
+      if (checks.settings.large_report) ReportRejection(report, kLockPrefix, line);
       return;
     case Reason::kDuplicate:
-      ReportRejection(report, kDoubleCallPrefix, verdict.line);
+      ReportRejection(report, kDoubleCallPrefix, line);
       return;
   }
 }
@@ -143,7 +143,9 @@ void JudgeChunk(Chunk& c, const LineChecks& checks, bool report_wanted) {
   c.new_bytes.clear();
   c.list_bytes.clear();
   c.report_bytes.clear();
+  c.duplicate_entries.clear();
   EntryBuffer entries(c.report_bytes, report_wanted);
+  EntryBuffer duplicate_entries(c.duplicate_entries, report_wanted);
   std::string_view rest = c.lines;
   while (!rest.empty()) {
     // The beginning of a long line has no line end; its rest follows later.
@@ -159,6 +161,9 @@ void JudgeChunk(Chunk& c, const LineChecks& checks, bool report_wanted) {
     r.key = PackKey(v.key);
     r.hash = KeySet::Hash(r.key);
     r.report_at = EndOf(c.report_bytes);
+    // Should the duplicate test refuse it, its entry is ready here.
+    ReportVerdict(Reason::kDuplicate, v.line, checks, duplicate_entries);
+    r.duplicate_entry_end = EndOf(c.duplicate_entries);
     c.new_bytes.append(v.line.View());
     c.new_bytes.append(raw.substr(head));
     if (!c.long_line) c.new_bytes.append(kLineEnd);
@@ -176,17 +181,15 @@ constexpr std::size_t kPrefetchDistance = 8;
 
 // The loop thread's part, in the order of the records: the duplicate test.
 // A duplicate's line goes from the chunk's OPER.NEW and OPER.LST bytes, and
-// its entry into the report bytes in its place, so that the writer has one
-// block for each file.
-void FindDuplicates(Chunk& c, const LineChecks& checks, bool report_wanted, AcceptedCallList& accepted,
-                    RecordCounters& counters) {
+// the entry the worker made ready for it into the report bytes in its
+// place, so that the writer has one block for each file.
+void FindDuplicates(Chunk& c, AcceptedCallList& accepted, RecordCounters& counters) {
   counters.processed_count += c.record_count;
   c.report_with_duplicates.clear();
-  EntryBuffer entries(c.report_with_duplicates, report_wanted);
   char* const new_bytes = c.new_bytes.data();
   char* const list_bytes = c.list_bytes.data();
-  std::size_t new_start = 0, list_start = 0, report_from = 0;  // of the record at hand
-  std::size_t new_kept = 0, list_kept = 0;                     // the bytes that stay, moved up
+  std::size_t new_start = 0, list_start = 0, report_from = 0, entry_start = 0;  // of the record at hand
+  std::size_t new_kept = 0, list_kept = 0;                                      // the bytes that stay, moved up
   bool any_duplicate = false;
   for (std::size_t i = 0; i < c.kept.size(); ++i) {
     if (i + kPrefetchDistance < c.kept.size()) accepted.Prefetch(c.kept[i + kPrefetchDistance].hash);
@@ -201,18 +204,13 @@ void FindDuplicates(Chunk& c, const LineChecks& checks, bool report_wanted, Acce
       list_kept += list_length;
     } else {
       any_duplicate = true;
-      // The line as the checks left it, without its line end.
-      std::string_view line(new_bytes + new_start, new_length);
-      if (!c.long_line) line.remove_suffix(kLineEnd.size());
-      Verdict dropped;
-      dropped.reason = Reason::kDuplicate;
-      dropped.line.Assign(line.substr(0, std::min(line.size(), kMaxTextLength)));
       c.report_with_duplicates.append(c.report_bytes, report_from, r.report_at - report_from);
-      ReportVerdict(dropped, checks, entries);
+      c.report_with_duplicates.append(c.duplicate_entries, entry_start, r.duplicate_entry_end - entry_start);
       report_from = r.report_at;
     }
     new_start = r.new_end;
     list_start = r.list_end;
+    entry_start = r.duplicate_entry_end;
   }
   if (any_duplicate) c.report_with_duplicates.append(c.report_bytes, report_from);
   c.has_duplicates = any_duplicate;
@@ -261,7 +259,7 @@ bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, Progr
     while (!writer.Failed()) {
       Chunk* c = pool.Next();
       if (c == nullptr) break;
-      FindDuplicates(*c, checks, report_wanted, accepted, counters);
+      FindDuplicates(*c, accepted, counters);
       writer.Put(*c);
       if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
         complete = false;

@@ -80,7 +80,10 @@ Reason JudgeColumns(Text& line, Text& key, const LineChecks& checks);
 
 // The report entries that belong to a verdict; none for a kept record, an
 // empty line or a short name, a lockout entry only with the large report.
-void ReportVerdict(const Verdict& verdict, const LineChecks& checks, ReportSink& report);
+void ReportVerdict(Reason reason, std::string_view line, const LineChecks& checks, ReportSink& report);
+inline void ReportVerdict(const Verdict& verdict, const LineChecks& checks, ReportSink& report) {
+  ReportVerdict(verdict.reason, verdict.line, checks, report);
+}
 
 // The whole chain on one line: JudgeLine, then the duplicate test for a line
 // it keeps, which remembers the key of a record it keeps.
@@ -98,9 +101,10 @@ inline constexpr unsigned kMaxThreads = 16;
 
 // Every line after the column-title line, to the end of the input: each
 // record's verdict, its report entries, and the accepted ones to OPER.NEW and
-// OPER.LST (with make_list on). The line checks run on `threads` threads,
-// this one included (1: no other thread at all); the duplicate test and the
-// writing run here, in the order of the records, so that the outputs are the
+// OPER.LST (with make_list on). The work is shared out over `threads`
+// threads, this one included (1: no other thread at all): the line checks
+// on all but two, the duplicate test on this one and the writing on one of
+// its own, both in the order of the records, so that the outputs are the
 // same for every number of threads. When *stop turns true the loop ends
 // after the chunk at hand, with every entry and line of the records before
 // it written; the result is then false.
