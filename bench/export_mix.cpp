@@ -226,7 +226,7 @@ class Field {
     for (int pad = width - static_cast<int>(end - digits); pad > 0; --pad) Add('0');
     Add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
   }
-  std::string_view view() const { return {bytes_, size_}; }
+  std::string_view View() const { return {bytes_, size_}; }
   void Clear() { size_ = 0; }
 
  private:
@@ -544,15 +544,15 @@ std::size_t ExportMix::NextRecord(char* line) {
       call.Add("/P");
     }
   }
-  PutField(line, 0, 12, call.view());
+  PutField(line, 0, 12, call.View());
 
   Field<32> name;
   MakeName(r, s, name);
-  PutField(line, kNameColumn, kNameWidth, name.view());
+  PutField(line, kNameColumn, kNameWidth, name.View());
 
   Field<96> qth;
   MakeQth(r, s, qth);
-  PutField(line, kQthColumn, kQthWidth, qth.view());
+  PutField(line, kQthColumn, kQthWidth, qth.View());
 
   MakeDate(r, today_, line + kDateColumn);
 
@@ -581,7 +581,7 @@ std::string ExportMix::LockoutList() const {
         line.Add("  ");
       }
     }
-    out.append(line.view());
+    out.append(line.View());
     out += "\r\n";
   }
   return out;

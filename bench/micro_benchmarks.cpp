@@ -14,19 +14,19 @@
 #include <string_view>
 #include <vector>
 
-#include "age.h"
-#include "callsign.h"
-#include "cp437.h"
-#include "duplicates.h"
-#include "encoding.h"
 #include "export_mix.h"
-#include "line_reader.h"
-#include "name.h"
-#include "qth.h"
-#include "record_loop.h"
-#include "report_sink.h"
-#include "settings.h"
-#include "text.h"
+#include "records/age.h"
+#include "records/callsign.h"
+#include "records/duplicates.h"
+#include "records/line_reader.h"
+#include "records/name.h"
+#include "records/qth.h"
+#include "records/record_loop.h"
+#include "records/report_sink.h"
+#include "records/settings.h"
+#include "support/cp437.h"
+#include "support/encoding.h"
+#include "support/text.h"
 
 namespace {
 
@@ -48,13 +48,13 @@ talsift::RunSettings AllChecksOn() {
   talsift::RunSettings s;
   s.auto_mode = true;
   s.report_mode = true;
-  s.LargeReport = true;
+  s.large_report = true;
   s.exclude_mode = true;
-  s.make_liste = true;
+  s.make_list = true;
   s.name_check = true;
   s.qth_check = true;
   s.max_age = 30;
-  s.MaxAgeText = Text(std::string_view("30"));
+  s.max_age_text = Text(std::string_view("30"));
   return s;
 }
 

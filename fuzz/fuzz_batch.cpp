@@ -44,10 +44,10 @@
 #include <string_view>
 #include <vector>
 
-#include "clock.h"
-#include "console.h"
+#include "app/console.h"
+#include "app/run.h"
 #include "rules.h"
-#include "run.h"
+#include "support/clock.h"
 
 namespace {
 
@@ -79,12 +79,12 @@ class QuietConsole final : public talsift::Console {
     column_ = 1;
   }
   void ClearScreen() override { column_ = row_ = 1; }
-  void GotoXY(int column, int row) override {
+  void MoveCursorTo(int column, int row) override {
     column_ = column;
     row_ = row;
   }
-  int WhereX() const override { return column_; }
-  int WhereY() const override { return row_; }
+  int CursorColumn() const override { return column_; }
+  int CursorRow() const override { return row_; }
   void ClearToEndOfLine() override {}
   void Write(std::string_view text) override {
     screen.append(text);
@@ -240,7 +240,14 @@ Expectation Expect(const Case& c) {
   // --preview counts wherever it stands; /T then never stops the run.
   const bool preview = std::find(all_words.begin(), all_words.end(), "--PREVIEW") != all_words.end();
   bool usage = false, json = false;
+  // A one-character word right behind the first /T, when that /T stands
+  // alone, is the hour itself ("/T 5").
+  const std::size_t first_t = text.find("/T");
+  std::string_view previous;
   for (std::string_view word : all_words) {
+    const bool is_hour =
+        word.size() == 1 && previous == "/T" && static_cast<std::size_t>(previous.data() - text.data()) == first_t;
+    previous = word;
     const std::string_view head = word.substr(0, 2);
     if (head == "/A") {
       e.auto_mode = true;
@@ -275,7 +282,8 @@ Expectation Expect(const Case& c) {
       const std::optional<int> pct = word.size() > 10 ? Percentage(word.substr(11)) : std::nullopt;
       if (!pct) usage = true;
       e.max_drop = pct;
-    } else if (word != "--VERSION" && word != "--THREADS" && !talsift_fuzz::StartsWith(word, "--THREADS=")) {
+    } else if (!is_hour && word != "--VERSION" && word != "--THREADS" &&
+               !talsift_fuzz::StartsWith(word, "--THREADS=")) {
       e.stray_words.emplace_back(word);
     }
   }
@@ -669,9 +677,13 @@ void CheckErrors(const Case& c, const Expectation& e, std::string_view errors) {
     Require(about_a_word, "standard error line about no word of the command line", line);
   }
   for (const std::string& word : e.stray_words) {
+    // A word right behind a bare /T lends its first characters to the hour
+    // of /T, and its line says so instead.
     const std::string said_line = word + ": not an option, ignored";
-    const bool found = std::any_of(lines.begin(), lines.end(),
-                                   [&](std::string_view line) { return talsift_fuzz::StartsWith(line, said_line); });
+    const std::string lent_line = word + ": only ";
+    const bool found = std::any_of(lines.begin(), lines.end(), [&](std::string_view line) {
+      return talsift_fuzz::StartsWith(line, said_line) || talsift_fuzz::StartsWith(line, lent_line);
+    });
     Require(found, "a word that is no option not said", word);
   }
 }

@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "callsign.h"
-#include "record_loop.h"
+#include "records/callsign.h"
+#include "records/record_loop.h"
 #include "rules.h"
 
 namespace {
@@ -66,9 +66,9 @@ class NoProgress final : public talsift::ProgressView {
 
 talsift::RunSettings AllOn() {
   talsift::RunSettings s;
-  s.auto_mode = s.report_mode = s.LargeReport = s.exclude_mode = true;
-  s.make_liste = s.name_check = s.qth_check = true;
-  s.MaxAgeText = talsift::Text(std::string_view("30"));
+  s.auto_mode = s.report_mode = s.large_report = s.exclude_mode = true;
+  s.make_list = s.name_check = s.qth_check = true;
+  s.max_age_text = talsift::Text(std::string_view("30"));
   s.max_age = kMaxAge;
   return s;
 }
@@ -185,7 +185,7 @@ void CheckCommon(std::string_view head, const Verdict& v) {
 // for an unreadable date, then the age entry for a non-empty line.
 void CheckTooOld(std::string_view head, const Verdict& v) {
   Require(!v.kept, "line kept although the age test refused it", head);
-  Require(v.line.view() == head, "line refused by the age test was rewritten", head);
+  Require(v.line.View() == head, "line refused by the age test was rewritten", head);
   std::vector<std::string> expected;
   const std::string key = talsift_fuzz::DateKeyOf(head);
   std::int64_t day = 0;
@@ -205,7 +205,7 @@ void CheckYoungEnough(std::string_view head, const Verdict& v) {
   if (v.entries.empty() && !v.kept) {
     // Only a Name field of fewer than 2 characters is dropped without a word.
     Require(talsift_fuzz::Trim(talsift_fuzz::Column(head, 14, 21)).size() < 2, "line dropped without an entry", head);
-    Require(v.line.view() == head, "line dropped for its short name was rewritten", head);
+    Require(v.line.View() == head, "line dropped for its short name was rewritten", head);
     return;
   }
   const std::string_view entry = v.entries.empty() ? std::string_view() : std::string_view(v.entries.front());
@@ -240,11 +240,11 @@ void CheckLoop(std::string_view input, const Verdict& v, const talsift::RunSetti
   talsift::RecordCounters counters;
   Require(talsift::CopyColumnTitleLine(reader, out), "column-title line not found", file);
   talsift::ProcessRecords(reader, out, entries, progress, checks, accepted, counters);
-  Require(counters.ProcessedCount == 1, "one line, processed count not 1", input);
-  Require(counters.SavedCount == (v.kept ? 1u : 0u), "saved count differs from the verdict", input);
+  Require(counters.processed_count == 1, "one line, processed count not 1", input);
+  Require(counters.saved_count == (v.kept ? 1u : 0u), "saved count differs from the verdict", input);
   Require(entries.list == v.entries, "record loop reported otherwise than the chain", input);
   std::string expected = "Call  Name\r\n";
-  if (v.kept) expected += std::string(v.line.view()) + std::string(input.substr(v.line.size())) + "\r\n";
+  if (v.kept) expected += std::string(v.line.View()) + std::string(input.substr(v.line.size())) + "\r\n";
   Require(out.new_bytes == expected, "OPER.NEW bytes", input);
   const std::string list = v.kept ? std::string(talsift_fuzz::FirstWord(v.line)) + "\r\n" : std::string();
   Require(out.list_bytes == list, "OPER.LST bytes", input);
@@ -287,7 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // rules decide alone; the cleaning can only drop more.
   const Verdict plain = RunChain(head, cleaning_off, fixture);
   CheckCommon(head, plain);
-  Require(plain.line.view() == head, "line rewritten with the cleaning off", head);
+  Require(plain.line.View() == head, "line rewritten with the cleaning off", head);
   if (age != talsift_fuzz::Age::kOpen) {
     Require(plain.kept == (age == talsift_fuzz::Age::kYoung && CallsignVerdict(head) == CallVerdict::kKept),
             "verdict with the cleaning off", head);

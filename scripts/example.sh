@@ -5,6 +5,7 @@
 # records whatever today's date is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/frozen-clock.sh
 bash scripts/deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" --target talsift
@@ -12,6 +13,6 @@ scratch=scratch/example
 rm -rf "$scratch"
 mkdir -p "$scratch"
 cp examples/OPER.ASC examples/LOCKOUT.LST "$scratch"/
-(cd "$scratch" && faketime '2026-12-22 08:00:00' ../../build/release/src/talsift /A /RL /N /Q /L /E)
+(cd "$scratch" && at_example_date ../../build/release/src/talsift /A /RL /N /Q /L /E)
 echo
 echo "Outputs in $PWD/$scratch: OPER.NEW (the cleaned export), OPER.LST (kept callsigns), OPER.RPT (why records were dropped)"

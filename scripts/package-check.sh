@@ -15,6 +15,7 @@ build_dir=$source_dir/build/package
 # to the export's date with faketime).
 needed=(cmake make g++ gzip groff-base mandoc dpkg-dev faketime)
 source scripts/install-missing.sh
+source scripts/frozen-clock.sh
 install_missing "${needed[@]}"
 
 scratch=$(mktemp -d)
@@ -132,7 +133,7 @@ mkdir "$run"
 cp examples/OPER.ASC "$run"/
 [[ $("$root/usr/bin/talsift" --version) == "talsift $version" ]] || fail "--version does not say talsift $version"
 status=0
-(cd "$run" && faketime '2026-12-22 08:00:00' setsid -w "$root/usr/bin/talsift" /A /RL \
+(cd "$run" && at_example_date setsid -w "$root/usr/bin/talsift" /A /RL \
   </dev/null >"$scratch/run.out" 2>&1) || status=$?
 if ((status != 0)); then
   cat "$scratch/run.out" >&2

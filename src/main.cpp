@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "console.h"
-#include "files.h"
-#include "run.h"
-#include "signals.h"
-#include "system_clock.h"
+#include "app/console.h"
+#include "app/files.h"
+#include "app/run.h"
+#include "app/signals.h"
+#include "app/system_clock.h"
 
 int main(int argc, char** argv) {
   // Before any file is opened, so that none can become standard output.

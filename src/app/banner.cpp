@@ -1,4 +1,4 @@
-#include "banner.h"
+#include "app/banner.h"
 
 namespace talsift {
 

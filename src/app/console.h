@@ -8,7 +8,7 @@
 #include <string_view>
 
 #ifndef _WIN32
-#include "console_charset.h"
+#include "app/console_charset.h"
 #endif
 
 namespace talsift {
@@ -36,9 +36,9 @@ class Console {
   // Clears the screen when standard output shows on it too; a run whose
   // standard output is redirected leaves the terminal's contents alone.
   virtual void ClearScreen() = 0;
-  virtual void GotoXY(int column, int row) = 0;
-  virtual int WhereX() const = 0;
-  virtual int WhereY() const = 0;
+  virtual void MoveCursorTo(int column, int row) = 0;
+  virtual int CursorColumn() const = 0;
+  virtual int CursorRow() const = 0;
   virtual void ClearToEndOfLine() = 0;
   virtual void Write(std::string_view text) = 0;
   virtual void NewLine() = 0;
@@ -103,9 +103,9 @@ class WindowsConsole final : public Console {
   void WriteConsoleLine(std::string_view text) override;
   int OutputError() const override { return output_error_; }
   void ClearScreen() override;
-  void GotoXY(int column, int row) override;
-  int WhereX() const override;
-  int WhereY() const override;
+  void MoveCursorTo(int column, int row) override;
+  int CursorColumn() const override;
+  int CursorRow() const override;
   void ClearToEndOfLine() override;
   void Write(std::string_view text) override;
   void NewLine() override;
@@ -162,9 +162,9 @@ class TerminalConsole final : public Console {
   void WriteConsoleLine(std::string_view text) override;
   int OutputError() const override { return output_error_; }
   void ClearScreen() override;
-  void GotoXY(int column, int row) override;
-  int WhereX() const override { return column_; }
-  int WhereY() const override { return row_; }
+  void MoveCursorTo(int column, int row) override;
+  int CursorColumn() const override { return column_; }
+  int CursorRow() const override { return row_; }
   void ClearToEndOfLine() override;
   void Write(std::string_view text) override;
   void NewLine() override;

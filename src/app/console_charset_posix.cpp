@@ -1,11 +1,11 @@
 // Code page 437 in the locale's codeset, through iconv(3).
-#include "console_charset.h"
+#include "app/console_charset.h"
 
 #include <iconv.h>
 
 #include <cstring>
 
-#include "cp437.h"
+#include "support/cp437.h"
 
 namespace talsift {
 
@@ -50,11 +50,12 @@ ConsoleCharset::ConsoleCharset(const char* codeset) {
   const iconv_t exact = usable ? iconv_open(codeset, "CP437") : reinterpret_cast<iconv_t>(-1);
   const bool exact_usable = exact != reinterpret_cast<iconv_t>(-1);
   for (int c = 128; c < 256; ++c) {
-    std::string& form = upper_[c - 128];
+    const auto index = static_cast<std::size_t>(c - 128);
+    std::string& form = upper_[index];
     if (usable) form = ConvertOne(converter, static_cast<char>(c));
     if (form.empty() || form == "?") form.assign(1, Cp437AsciiStandIn(static_cast<unsigned char>(c)));
-    widths_[c - 128] = Width(form, utf8);
-    shown_[c - 128] = exact_usable && !ConvertOne(exact, static_cast<char>(c)).empty();
+    widths_[index] = Width(form, utf8);
+    shown_[index] = exact_usable && !ConvertOne(exact, static_cast<char>(c)).empty();
   }
   if (exact_usable) iconv_close(exact);
   if (usable) iconv_close(converter);

@@ -1,5 +1,5 @@
 // The real console on a Unix terminal.
-#include "console.h"
+#include "app/console.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -16,7 +16,7 @@
 #include <ctime>
 #include <string>
 
-#include "signals.h"
+#include "app/signals.h"
 
 namespace talsift {
 
@@ -121,7 +121,7 @@ void TerminalConsole::ClearScreen() {
   column_ = row_ = 1;
 }
 
-void TerminalConsole::GotoXY(int column, int row) {
+void TerminalConsole::MoveCursorTo(int column, int row) {
   column = std::max(column, 1);
   row = std::max(row, 1);
   if (plain_) return;

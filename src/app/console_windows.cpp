@@ -16,8 +16,8 @@
 #include <cstdio>
 #include <string>
 
-#include "console.h"
-#include "signals.h"
+#include "app/console.h"
+#include "app/signals.h"
 
 namespace talsift {
 
@@ -139,7 +139,7 @@ bool WindowsConsole::OutputShows(unsigned char c) const { return c < 0x80 || std
 
 std::size_t WindowsConsole::Room() const {
   if (columns_ <= 1) return std::string_view::npos;
-  const int column = WhereX();
+  const int column = CursorColumn();
   return column < columns_ ? static_cast<std::size_t>(columns_ - column) : 0;
 }
 
@@ -183,7 +183,7 @@ void WindowsConsole::ClearScreen() {
   SetConsoleCursorPosition(screen_, COORD{0, 0});
 }
 
-void WindowsConsole::GotoXY(int column, int row) {
+void WindowsConsole::MoveCursorTo(int column, int row) {
   column_ = std::max(column, 1);
   row_ = std::max(row, 1);
   CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -193,13 +193,13 @@ void WindowsConsole::GotoXY(int column, int row) {
   SetConsoleCursorPosition(screen_, COORD{static_cast<SHORT>(x), static_cast<SHORT>(y)});
 }
 
-int WindowsConsole::WhereX() const {
+int WindowsConsole::CursorColumn() const {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (screen_ == nullptr || !GetConsoleScreenBufferInfo(screen_, &info)) return column_;
   return info.dwCursorPosition.X + 1;
 }
 
-int WindowsConsole::WhereY() const {
+int WindowsConsole::CursorRow() const {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (screen_ == nullptr || !GetConsoleScreenBufferInfo(screen_, &info)) return row_;
   return info.dwCursorPosition.Y + 1 + scrolled_;

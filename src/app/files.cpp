@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "files.h"
-#include "files_internal.h"
+#include "app/files.h"
+#include "app/files_internal.h"
 
 namespace talsift {
 

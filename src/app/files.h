@@ -15,7 +15,7 @@
 #include <system_error>
 #include <utility>
 
-#include "line_reader.h"
+#include "records/line_reader.h"
 
 namespace talsift {
 
@@ -25,8 +25,8 @@ class FileError : public std::system_error {
  public:
   FileError(std::string file, int error)
       : std::system_error(error, std::generic_category(), file), file_(std::move(file)) {}
-  const std::string& file() const { return file_; }
-  int error() const { return code().value(); }
+  const std::string& File() const { return file_; }
+  int Error() const { return code().value(); }
 
  private:
   std::string file_;
@@ -59,10 +59,10 @@ void RemoveLeftoverTemporaries(const char* name, std::FILE* warnings);
 
 // True when the name is a regular file (not a link) that can be opened for
 // reading and writing.
-bool FileExists(const char* name);
+bool OpensForReadAndWrite(const char* name);
 // True when the name is, or links to, a regular file that can be read.
 bool FileReadable(const char* name);
-// Erases the name when it is a file that FileExists finds, or a link, FIFO,
+// Erases the name when it is a file that OpensForReadAndWrite finds, or a link, FIFO,
 // socket or device (never written to, only removed); a directory is left
 // alone. A failed erase is a FileError.
 void DeleteIfExists(const char* name);

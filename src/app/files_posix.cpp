@@ -17,9 +17,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "files.h"
-#include "files_internal.h"
-#include "signals.h"
+#include "app/files.h"
+#include "app/files_internal.h"
+#include "app/signals.h"
 
 namespace talsift {
 
@@ -130,7 +130,7 @@ void RemoveLeftoverTemporaries(const char* name, std::FILE* warnings) {
   closedir(dir);
 }
 
-bool FileExists(const char* name) {
+bool OpensForReadAndWrite(const char* name) {
   if (name == nullptr || *name == '\0') return false;
   // A FIFO or a device is not even opened: an open may block or act.
   struct stat info {};
@@ -151,7 +151,7 @@ bool FileReadable(const char* name) {
 void DeleteIfExists(const char* name) {
   struct stat info {};
   if (fstatat(work_dir, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode)) return;
-  if (S_ISREG(info.st_mode) && !FileExists(name)) return;
+  if (S_ISREG(info.st_mode) && !OpensForReadAndWrite(name)) return;
   if (unlinkat(work_dir, name, 0) != 0 && errno != ENOENT) throw FileError{name, errno};
 }
 

@@ -19,9 +19,9 @@
 #include <cstring>
 #include <string>
 
-#include "files.h"
-#include "files_internal.h"
-#include "signals.h"
+#include "app/files.h"
+#include "app/files_internal.h"
+#include "app/signals.h"
 
 namespace talsift {
 
@@ -172,7 +172,7 @@ void RemoveLeftoverTemporaries(const char* name, std::FILE* warnings) {
   FindClose(search);
 }
 
-bool FileExists(const char* name) {
+bool OpensForReadAndWrite(const char* name) {
   if (name == nullptr || *name == '\0') return false;
   const DWORD attributes = Attributes(name);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & kNoFile) != 0) return false;
@@ -196,7 +196,7 @@ void DeleteIfExists(const char* name) {
     RemoveLink(name, attributes);
     return;
   }
-  if (!FileExists(name)) return;
+  if (!OpensForReadAndWrite(name)) return;
   if (_unlink(name) != 0) throw FileError{name, errno};
 }
 

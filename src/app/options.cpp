@@ -1,11 +1,11 @@
 // Option words: only the first two characters of a word decide.
-#include "options.h"
+#include "app/options.h"
 
 #include <charconv>
 #include <initializer_list>
 #include <utility>
 
-#include "banner.h"
+#include "app/banner.h"
 
 namespace talsift {
 
@@ -15,7 +15,7 @@ Text BuildParameterText(std::span<const std::string_view> parameters) {
     joined.Append(p);
     joined.Append(' ');
   }
-  return UpperCase(TrimSpaces(joined, 'B'));
+  return UpperCase(TrimSpaces(joined));
 }
 
 bool ParameterTextCut(std::span<const std::string_view> parameters) {
@@ -35,14 +35,14 @@ namespace {
 std::string ReportSummaryLine(const RunSettings& s) {
   if (!s.report_mode) return "Report_Mode  = OFF -Not writing any report";
   std::string line = "Report_Mode  = ON  -Writing a";
-  line += s.LargeReport ? " large " : " small ";
+  line += s.large_report ? " large " : " small ";
   line += "report for debugging purposes";
   return line;
 }
 
 std::string AgeSummaryLine(const RunSettings& s) {
   std::string line = "Max_Age      = ";
-  line += PadLeft(s.MaxAgeText, 2, '0').view();
+  line += PadLeft(s.max_age_text, 2, '0').View();
   line += "  -Max. Number of 'No-Connect-Days'";
   return line;
 }
@@ -78,7 +78,7 @@ constexpr OptionWord kOptionWords[] = {
      .on = "Name_Check   = ON  -Checking if name is Ok -Modifying Names",
      .off = "Name_Check   = OFF -Operator Names left as found in OPER.ASC"},
     {.head = "/L",
-     .setting = &RunSettings::make_liste,
+     .setting = &RunSettings::make_list,
      .help = {"/L    Creates a (L)ist of valid Calls"},
      .on = "Make_Liste   = ON  -Built List accepted Calls",
      .off = "Make_Liste   = OFF -Not building List of valid Calls"},
@@ -130,7 +130,7 @@ std::optional<int> Percentage(std::string_view text) {
 }
 
 bool IsHelpWord(std::string_view word) {
-  const std::string_view head = Part(word, 1, 2);
+  const std::string_view head = Substring(word, 1, 2);
   return head == "/H" || head == "/?" || word == "--HELP" || word == "-H" || word == "-?" || word == "-HELP";
 }
 
@@ -155,7 +155,7 @@ std::string NotAnOption(std::string_view word) {
   // The Unix habit: -a for /A.
   if (word.size() >= 2 && word[0] == '-' && word[1] != '-') {
     const std::string slash = Joined({"/", word.substr(1)});
-    if (IsOptionHead(Part(slash, 1, 2))) line += Joined({" (did you mean ", slash, "?)"});
+    if (IsOptionHead(Substring(slash, 1, 2))) line += Joined({" (did you mean ", slash, "?)"});
   }
   return line;
 }
@@ -177,7 +177,7 @@ std::string ReportWordWarning(std::string_view word) {
 // including, "99" in the order of the texts, not of the numbers: so "5" and
 // "140" are kept, "05" and "100" are not.
 Text BoundedMaxAgeText(std::string_view word) {
-  Text value(Part(word, 3, 3));
+  Text value(Substring(word, 3, 3));
   if (TextLess(value, "14") || !TextLess(value, "99")) value = Text(std::string_view("20"));
   return value;
 }
@@ -187,15 +187,15 @@ Text BoundedMaxAgeText(std::string_view word) {
 // in the summary with other digits (the last two of three, where a longer
 // value is also cut to three). Empty when it works as written.
 std::string AgeWordWarning(std::string_view word, const RunSettings& s) {
-  const std::string_view value = Part(word, 3, 3);
-  const Text shown = PadLeft(s.MaxAgeText, 2, '0');
+  const std::string_view value = Substring(word, 3, 3);
+  const Text shown = PadLeft(s.max_age_text, 2, '0');
   std::string facts;
-  if (s.MaxAgeText != value) {
+  if (s.max_age_text != value) {
     facts = "not taken, Max_Age is 20 days (see the /D rule in talsift(1))";
   } else if (!AllDigits(value)) {
     facts = Joined({"not a number, Max_Age is 20 days; the summary shows ", shown});
   } else if (MaxAgeFromText(shown) != s.max_age) {
-    if (word.size() > 5) facts = Joined({"only ", Part(word, 1, 5), " read, "});
+    if (word.size() > 5) facts = Joined({"only ", Substring(word, 1, 5), " read, "});
     facts += Joined({"Max_Age is ", std::to_string(s.max_age), " days; the summary shows ", shown});
   }
   const bool glued = word.substr(2).find('/') != std::string_view::npos;
@@ -246,7 +246,7 @@ bool AsksForPreview(std::string_view text) {
 
 Text HourOfTimeSlice(std::string_view text) {
   const int p = FindText("/T", text);
-  return PadLeft(TrimSpaces(Part(text, p + 2, 2), 'B'), 2, '0');
+  return PadLeft(TrimSpaces(Substring(text, p + 2, 2)), 2, '0');
 }
 
 }  // namespace
@@ -262,29 +262,29 @@ const OptionWord* FindOptionWord(std::string_view head) {
   return nullptr;
 }
 
-ParsedOptions ParseOptions(std::string_view ParameterText, std::string_view current_hour) {
+ParsedOptions ParseOptions(std::string_view parameter_text, std::string_view current_hour) {
   ParsedOptions parsed;
   RunSettings& s = parsed.settings;
   std::vector<std::string>& warnings = parsed.warnings;
-  const bool preview = AsksForPreview(ParameterText);
+  const bool preview = AsksForPreview(parameter_text);
   parsed.long_options.preview = preview;
   std::string_view max_drop_word;
   // Where each /D word's line goes, filled in once the last one is known.
   std::vector<std::pair<std::size_t, std::string_view>> age_words;
   // The hour of /T is read from the two characters after the first "/T" of
   // the text: after a bare "/T" and one space, from the next word.
-  const int first_t = FindText("/T", ParameterText);
+  const int first_t = FindText("/T", parameter_text);
   int hour_word = 0;
-  const int n = WordCount(ParameterText);
+  const int n = WordCount(parameter_text);
   for (int i = 1; i <= n; ++i) {
-    const std::string_view word = WordView(ParameterText, i);
-    const std::string_view head = Part(word, 1, 2);
-    const int position = static_cast<int>(word.data() - ParameterText.data()) + 1;
+    const std::string_view word = WordView(parameter_text, i);
+    const std::string_view head = Substring(word, 1, 2);
+    const int position = static_cast<int>(word.data() - parameter_text.data()) + 1;
     std::string warning;
     const OptionWord* option = FindOptionWord(head);
     if (head == "/R") {
       s.report_mode = true;
-      if (word.size() == 3 && word[2] == 'L') s.LargeReport = true;
+      if (word.size() == 3 && word[2] == 'L') s.large_report = true;
       warning = ReportWordWarning(word);
     } else if (option != nullptr && option->setting != nullptr) {
       s.*option->setting = true;
@@ -295,7 +295,7 @@ ParsedOptions ParseOptions(std::string_view ParameterText, std::string_view curr
       parsed.warnings.clear();
       return parsed;
     } else if (head == "/T") {
-      if (!preview && HourOfTimeSlice(ParameterText) != current_hour) {
+      if (!preview && HourOfTimeSlice(parameter_text) != current_hour) {
         parsed.stop = ParsedOptions::Stop::kWrongTimeSlice;
         parsed.warnings.clear();
         return parsed;
@@ -303,27 +303,27 @@ ParsedOptions ParseOptions(std::string_view ParameterText, std::string_view curr
       if (position != first_t) {
         warning = Joined({word, ": not taken, the hour is read after the first /T of the command line"});
       } else if (word.size() > 4) {
-        warning = OnlyTaken(word, Part(word, 1, 4));
-      } else if (word.size() == 2 && ParameterText.size() > static_cast<std::size_t>(position + 2) &&
-                 ParameterText[static_cast<std::size_t>(position + 2)] != ' ') {
+        warning = OnlyTaken(word, Substring(word, 1, 4));
+      } else if (word.size() == 2 && parameter_text.size() > static_cast<std::size_t>(position + 2) &&
+                 parameter_text[static_cast<std::size_t>(position + 2)] != ' ') {
         hour_word = i + 1;  // "/T 5": the 5 is the hour
       }
     } else if (head == "/D") {
-      s.MaxAgeText = BoundedMaxAgeText(word);
+      s.max_age_text = BoundedMaxAgeText(word);
       age_words.emplace_back(warnings.size(), word);
       warnings.emplace_back();
     } else if (ReadLongWord(word, parsed, max_drop_word, warning)) {
       // A long word is one wherever it stands, after a bare /T too.
     } else if (i == hour_word) {
       if (word.size() > 1) {
-        warning = Joined({word, ": only ", Part(word, 1, 1), " taken, as the hour of /T; the rest is ignored"});
+        warning = Joined({word, ": only ", Substring(word, 1, 1), " taken, as the hour of /T; the rest is ignored"});
       }
     } else if (!IsLongWordOfTheRun(word)) {
       warning = NotAnOption(word);
     }
     if (!warning.empty()) warnings.push_back(std::move(warning));
   }
-  s.max_age = MaxAgeFromText(s.MaxAgeText);
+  s.max_age = MaxAgeFromText(s.max_age_text);
   if (!age_words.empty()) {
     const std::string_view last = age_words.back().second;
     for (const auto& [slot, word] : age_words) {

@@ -1,4 +1,4 @@
-// The command line: ParameterText, the option words and the help screen.
+// The command line: the parameter text, the option words and the help screen.
 #pragma once
 
 #include <array>
@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console.h"
-#include "settings.h"
-#include "text.h"
+#include "app/console.h"
+#include "records/settings.h"
+#include "support/text.h"
 
 namespace talsift {
 
@@ -79,16 +79,16 @@ struct ParsedOptions {
   std::vector<std::string> warnings;
 };
 
-// Applies the option words of ParameterText to the defaults. The time-slice
+// Applies the option words of the parameter text to the defaults. The time-slice
 // word compares its hour with current_hour, the clock's hour as two digits;
 // with --preview it never stops the run. A long word given wrongly (a
 // --max-drop without a percentage from 0 to 100, --json without --preview)
 // is a kUsage stop, unless a help word comes first. Parsing only decides:
 // the caller acts on a stop and writes the warnings.
-ParsedOptions ParseOptions(std::string_view ParameterText, std::string_view current_hour);
+ParsedOptions ParseOptions(std::string_view parameter_text, std::string_view current_hour);
 
-// Max_Age from MaxAgeText: its decimal value, or 20 when it is not a number.
-std::int16_t MaxAgeFromText(std::string_view MaxAgeText);
+// Max_Age from max_age_text: its decimal value, or 20 when it is not a number.
+std::int16_t MaxAgeFromText(std::string_view max_age_text);
 
 // The help screen lines, through standard output after clearing the screen;
 // with long_words, the lines of the long words follow.

@@ -1,5 +1,5 @@
 // The preview's text and JSON forms.
-#include "preview.h"
+#include "app/preview.h"
 
 #include <algorithm>
 #include <array>

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "clock.h"
-#include "preview_tally.h"
-#include "settings.h"
+#include "records/preview_tally.h"
+#include "records/settings.h"
+#include "support/clock.h"
 
 namespace talsift {
 

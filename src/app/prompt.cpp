@@ -1,10 +1,10 @@
 // The settings summary and the confirmation prompt.
-#include "prompt.h"
+#include "app/prompt.h"
 
 #include <string>
 
-#include "options.h"
-#include "text.h"
+#include "app/options.h"
+#include "support/text.h"
 
 namespace talsift {
 
@@ -19,7 +19,7 @@ void LeavePromptRow(Console& console, int row) {
     console.NewLine();
     return;
   }
-  console.GotoXY(1, row);
+  console.MoveCursorTo(1, row);
   console.ClearToEndOfLine();
 }
 
@@ -39,8 +39,8 @@ void ShowSettings(Console& console, const RunSettings& s) {
 
 Confirmation ConfirmSettings(Console& console, const RunSettings& settings, CursorShape startup) {
   if (settings.auto_mode) return Confirmation::kGoOn;
-  const int x = console.WhereX();
-  const int y = console.WhereY();
+  const int x = console.CursorColumn();
+  const int y = console.CursorRow();
   console.SetCursorShape(startup);
   console.Write(kPrompt);
   while (true) {
@@ -58,7 +58,7 @@ Confirmation ConfirmSettings(Console& console, const RunSettings& settings, Curs
     }
     if (k == 'Y') break;
     if (console.CanMoveCursor()) {
-      console.GotoXY(x, y);
+      console.MoveCursorTo(x, y);
     } else {
       console.NewLine();
     }

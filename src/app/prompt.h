@@ -1,8 +1,8 @@
 // The settings summary and the Y/N confirmation prompt.
 #pragma once
 
-#include "console.h"
-#include "settings.h"
+#include "app/console.h"
+#include "records/settings.h"
 
 namespace talsift {
 

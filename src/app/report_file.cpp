@@ -1,14 +1,14 @@
 // OPER.RPT, kept open from its first entry to the end of the run, and the
 // buffer its entries collect in.
-#include "report_file.h"
+#include "app/report_file.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
-#include "banner.h"
-#include "files.h"
+#include "app/banner.h"
+#include "app/files.h"
 
 namespace talsift {
 
@@ -73,7 +73,7 @@ void ReportFile::ReportWrite(std::string_view text) {
       header.append(DateString(clock_));
       header.append(" -");
       header.append(TimeString(clock_));
-      header.append(settings_.LargeReport ? " [L]" : " [S]");
+      header.append(settings_.large_report ? " [L]" : " [S]");
       AppendLine(entry, header);
       AppendLine(entry, text);
       AppendLine(entry, " ");

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string_view>
 
-#include "clock.h"
-#include "report_sink.h"
-#include "settings.h"
+#include "records/report_sink.h"
+#include "records/settings.h"
+#include "support/clock.h"
 
 namespace talsift {
 

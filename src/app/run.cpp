@@ -1,9 +1,9 @@
 // The run sequence: the lock on the working directory, banner, options,
 // lockout list, today's date, summary and prompt, record loop, statistics,
-// Terminate. Every orderly stop throws RunStop; a failed file operation
+// FinishRun. Every orderly stop throws RunStop; a failed file operation
 // throws FileError, running out of memory std::bad_alloc. All of them unwind
 // through the open files, so an unfinished OPER.NEW is never left behind.
-#include "run.h"
+#include "app/run.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,21 +17,21 @@
 #include <thread>
 #include <vector>
 
-#include "age.h"
-#include "banner.h"
-#include "callsign.h"
-#include "duplicates.h"
-#include "encoding.h"
-#include "files.h"
-#include "line_reader.h"
-#include "options.h"
-#include "preview.h"
-#include "preview_records.h"
-#include "prompt.h"
-#include "record_loop.h"
-#include "report_file.h"
-#include "signals.h"
-#include "terminal.h"
+#include "app/banner.h"
+#include "app/files.h"
+#include "app/options.h"
+#include "app/preview.h"
+#include "app/prompt.h"
+#include "app/report_file.h"
+#include "app/signals.h"
+#include "app/terminal.h"
+#include "records/age.h"
+#include "records/callsign.h"
+#include "records/duplicates.h"
+#include "records/line_reader.h"
+#include "records/preview_records.h"
+#include "records/record_loop.h"
+#include "support/encoding.h"
 
 namespace talsift {
 
@@ -96,10 +96,10 @@ class ScreenProgress final : public ProgressView {
 
   void ShowLabels() override {
     if (plain_) return;
-    reading_row_ = console_.WhereY();
+    reading_row_ = console_.CursorRow();
     console_.Write(kReadingLabel);
     console_.NewLine();
-    writing_row_ = console_.WhereY();
+    writing_row_ = console_.CursorRow();
     console_.Write(kWritingLabel);
   }
   void ShowProcessed(std::uint64_t count) override {
@@ -120,7 +120,7 @@ class ScreenProgress final : public ProgressView {
     }
     Draw();
     for (int row : {reading_row_, writing_row_}) {
-      console_.GotoXY(1, row);
+      console_.MoveCursorTo(1, row);
       console_.ClearToEndOfLine();
     }
   }
@@ -156,7 +156,7 @@ class ScreenProgress final : public ProgressView {
 
   void DrawCounter(int row, std::uint64_t value) {
     if (value == 0) return;
-    console_.GotoXY(31, row);
+    console_.MoveCursorTo(31, row);
     console_.Write(CounterField(value).text);
   }
 
@@ -248,7 +248,7 @@ class Run {
 
   void Sequence(std::span<const std::string_view> parameters) {
     if (!parameters.empty()) {
-      parsed_ = ParseOptions(BuildParameterText(parameters), Part(TimeString(clock_), 1, 2));
+      parsed_ = ParseOptions(BuildParameterText(parameters), Substring(TimeString(clock_), 1, 2));
       // A long word given wrongly stops the run before the screen is touched.
       if (parsed_.stop == ParsedOptions::Stop::kUsage) StopOnUsage();
       if (parsed_.long_options.preview) return Preview(parameters);
@@ -263,13 +263,13 @@ class Run {
     GoOn();
     RunRecordLoop();
     ShowStatistics();
-    Terminate();
+    FinishRun();
   }
 
  private:
-  [[noreturn]] void Terminate(int exit_code = 0) {
+  [[noreturn]] void FinishRun(int exit_code = 0) {
     if (BreakFlag()) EndOnBreak();
-    DeleteIfExists("OPER.BIN");  // a file FileExists finds, or a link or FIFO of that name
+    DeleteIfExists("OPER.BIN");  // a file OpensForReadAndWrite finds, or a link or FIFO of that name
     if (startup_cursor_) console_.SetCursorShape(*startup_cursor_);
     throw RunStop{exit_code};
   }
@@ -337,7 +337,7 @@ class Run {
         StopOnUsage();
       case ParsedOptions::Stop::kWrongTimeSlice:
         report_.ReportWrite("Cannot complete process -wrong time slice");
-        Terminate();
+        FinishRun();
       case ParsedOptions::Stop::kNone:
         break;
     }
@@ -346,7 +346,7 @@ class Run {
     // past the prompt (GoOn).
     Text entry(std::string_view("Parameters: "));
     entry.Append(parameter_text);
-    held_.ReportWrite(TrimSpaces(entry, 'B'));
+    held_.ReportWrite(TrimSpaces(entry));
   }
 
   void LoadLockout() {
@@ -385,9 +385,9 @@ class Run {
         return;
       case Confirmation::kNoTerminal:
         std::fprintf(errors_, "talsift: no terminal to answer the confirmation prompt; use /A to run without it\n");
-        Terminate(kExitUsage);
+        FinishRun(kExitUsage);
       case Confirmation::kStop:
-        Terminate();
+        FinishRun();
     }
   }
 
@@ -398,7 +398,7 @@ class Run {
     held_.Release();
     RemoveLeftoverTemporaries("OPER.NEW", errors_);
     RemoveLeftoverTemporaries("OPER.LST", errors_);
-    if (settings_.make_liste) list_ = OutputFile::Replacing("OPER.LST");
+    if (settings_.make_list) list_ = OutputFile::Replacing("OPER.LST");
   }
 
   void RunRecordLoop() {
@@ -420,7 +420,7 @@ class Run {
       // scheduler's mail instead.
       if (!console_.HasScreen()) std::fprintf(errors_, "talsift: %s\n", kMissingExport);
       report_.ReportWrite(kMissingExport);
-      Terminate(kExitNoInput);
+      FinishRun(kExitNoInput);
     }
     WarnIfUtf8(*export_file);
     std::unique_ptr<OutputFile> oper_new = OutputFile::Replacing("OPER.NEW");
@@ -443,7 +443,7 @@ class Run {
     }
     if (parsed_.long_options.max_drop) {
       const std::optional<std::string> too_many =
-          MaxDropExceeded(counters_.ProcessedCount, counters_.SavedCount, *parsed_.long_options.max_drop);
+          MaxDropExceeded(counters_.processed_count, counters_.saved_count, *parsed_.long_options.max_drop);
       if (too_many) {
         // Checked before anything is finished: the old OPER.NEW stays.
         oper_new.reset();
@@ -477,7 +477,7 @@ class Run {
     }
     settings_ = parsed_.settings;
     // No report, no list: the report sink and the list stay shut.
-    settings_.report_mode = settings_.LargeReport = settings_.make_liste = false;
+    settings_.report_mode = settings_.large_report = settings_.make_list = false;
     SayWarnings(parameters);
     FillMonthNames(months_);
     LoadLockout();
@@ -493,7 +493,7 @@ class Run {
       throw RunStop{kExitNoInput};
     }
     WarnIfUtf8(*export_file);
-    LineReader reader(*export_file);
+    LineReader reader(*export_file, kChunkSize);
     class NoOutput final : public RecordOutput {
      public:
       void WriteNew(std::string_view) override {}
@@ -506,7 +506,7 @@ class Run {
     const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
     const LineChecks checks{settings_, age, lockout_};
     PreviewTally tally(settings_.max_age);
-    PreviewRecords(reader, checks, tally);
+    PreviewRecords(reader, checks, tally, threads_);
     const PreviewFigures figures = tally.Figures();
     if (parsed_.long_options.json) {
       console_.WriteConsoleLine(PreviewJson(figures, settings_, today));
@@ -532,7 +532,7 @@ class Run {
     console_.NewLine();
     SayOnStandardError(message);
     report_.ReportWrite(message);
-    Terminate(exit_code);
+    FinishRun(exit_code);
   }
 
   // The first 64 KiB tell an export that an editor saved as UTF-8; it is
@@ -544,8 +544,8 @@ class Run {
   }
 
   void ShowStatistics() {
-    const std::string processed = "                Processed Records = " + std::to_string(counters_.ProcessedCount);
-    const std::string saved = "                Saved Records     = " + std::to_string(counters_.SavedCount);
+    const std::string processed = "                Processed Records = " + std::to_string(counters_.processed_count);
+    const std::string saved = "                Saved Records     = " + std::to_string(counters_.saved_count);
     console_.WriteConsoleLine(processed);
     console_.WriteConsoleLine(saved);
     console_.WriteConsoleLine("       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT");
@@ -599,8 +599,8 @@ int RunLocked(std::span<const std::string_view> parameters, Console& console, co
   } catch (const RunStop& stop) {
     return stop.exit_code;
   } catch (const FileError& failure) {
-    std::fprintf(errors, "talsift: %s: %s\n", failure.file().c_str(), std::strerror(failure.error()));
-    return ExitCodeForError(failure.error());
+    std::fprintf(errors, "talsift: %s: %s\n", failure.File().c_str(), std::strerror(failure.Error()));
+    return ExitCodeForError(failure.Error());
   } catch (const std::bad_alloc&) {
     // Unwound like a failed file: the temporary files are gone, the old
     // OPER.NEW stays.

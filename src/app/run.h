@@ -5,8 +5,8 @@
 #include <span>
 #include <string_view>
 
-#include "clock.h"
-#include "console.h"
+#include "app/console.h"
+#include "support/clock.h"
 
 namespace talsift {
 

@@ -1,5 +1,5 @@
 // The keyboard-break handler and the little state it may touch.
-#include "signals.h"
+#include "app/signals.h"
 
 #include <signal.h>
 #include <unistd.h>

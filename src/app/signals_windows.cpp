@@ -10,7 +10,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "signals.h"
+#include "app/signals.h"
 
 namespace talsift {
 

@@ -1,7 +1,7 @@
 // The computer's clock, in local time.
 #pragma once
 
-#include "clock.h"
+#include "support/clock.h"
 
 namespace talsift {
 

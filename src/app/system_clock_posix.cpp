@@ -1,5 +1,5 @@
 // The computer's clock, in local time.
-#include "system_clock.h"
+#include "app/system_clock.h"
 
 #include <ctime>
 

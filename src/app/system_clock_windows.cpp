@@ -2,7 +2,7 @@
 // set to (the C library's localtime knows only the TZ variable).
 #include <windows.h>
 
-#include "system_clock.h"
+#include "app/system_clock.h"
 
 namespace talsift {
 

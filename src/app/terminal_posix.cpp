@@ -1,7 +1,7 @@
 // Whether a stream writes to a terminal, on Unix.
 #include <unistd.h>
 
-#include "terminal.h"
+#include "app/terminal.h"
 
 namespace talsift {
 

@@ -4,7 +4,7 @@
 #include <io.h>
 #include <windows.h>
 
-#include "terminal.h"
+#include "app/terminal.h"
 
 namespace talsift {
 

@@ -1,11 +1,11 @@
 // The connect-age filter: the month-name table, today's date key and the
 // per-record age test on columns 116-126 of the record line.
-#include "age.h"
+#include "records/age.h"
 
 #include <charconv>
 #include <cstdlib>
 
-#include "calendar.h"
+#include "support/calendar.h"
 
 namespace talsift {
 namespace {
@@ -47,8 +47,8 @@ Text ComputeTodayKey(const LocalTime& today) {
   return key;
 }
 
-ConnectAgeFilter::ConnectAgeFilter(const MonthNames& names, std::string_view TodayKey, std::int16_t max_age)
-    : names_(names), today_number_(DateKeyToDayNumber(TodayKey)), max_age_(max_age) {
+ConnectAgeFilter::ConnectAgeFilter(const MonthNames& names, std::string_view today_key, std::int16_t max_age)
+    : names_(names), today_number_(DateKeyToDayNumber(today_key)), max_age_(max_age) {
   // A name that is not three characters long can never match three columns.
   for (std::size_t i = 0; i < names_.size(); ++i) {
     const std::string_view n = names_[i];
@@ -62,8 +62,8 @@ ConnectAgeFilter::ConnectAgeFilter(const MonthNames& names, std::string_view Tod
 Text ConnectAgeFilter::DateKey(std::string_view line) const {
   // A month that is in no entry (capitals, digits, a short line) is kept as
   // written, its last two characters; the key test then decides.
-  const std::string_view month_text = Part(line, 119, 3);
-  Text key(Part(line, 123, 4));
+  const std::string_view month_text = Substring(line, 119, 3);
+  Text key(Substring(line, 123, 4));
   bool month_found = false;
   for (std::size_t i = 0; i < names_.size() && !month_found; ++i) {
     if (SameText(names_[i], month_text)) {
@@ -74,7 +74,7 @@ Text ConnectAgeFilter::DateKey(std::string_view line) const {
     }
   }
   if (!month_found) key.Append(PadLeft(month_text, 2, '0'));
-  key.Append(PadLeft(TrimView(Part(line, 116, 2)), 2, '0'));
+  key.Append(PadLeft(TrimView(Substring(line, 116, 2)), 2, '0'));
   key.Truncate(8);
   return key;
 }

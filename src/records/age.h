@@ -7,9 +7,9 @@
 #include <optional>
 #include <string_view>
 
-#include "clock.h"
-#include "text.h"
-#include "verdict.h"
+#include "records/verdict.h"
+#include "support/clock.h"
+#include "support/text.h"
 
 namespace talsift {
 
@@ -22,7 +22,7 @@ Text ComputeTodayKey(const LocalTime& today);
 
 class ConnectAgeFilter {
  public:
-  ConnectAgeFilter(const MonthNames& names, std::string_view TodayKey, std::int16_t max_age);
+  ConnectAgeFilter(const MonthNames& names, std::string_view today_key, std::int16_t max_age);
 
   // kKept when the record's last connect (columns 116-126) lies within
   // max_age days of today, kTooOld when it lies further away, and

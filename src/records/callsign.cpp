@@ -1,5 +1,5 @@
 // The callsign check and the lockout list.
-#include "callsign.h"
+#include "records/callsign.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -45,7 +45,7 @@ constexpr std::uint64_t kNamedSkippedLines = 10;
 
 // The lockout candidate of one line of LOCKOUT.LST (its first 255 characters).
 Text LockoutCandidate(std::string_view line) {
-  Text upper = UpperCase(Part(line, 1, static_cast<int>(kMaxTextLength)));
+  Text upper = UpperCase(Substring(line, 1, static_cast<int>(kMaxTextLength)));
   for (int i = 1; i <= static_cast<int>(upper.size()); ++i) {
     if (upper.At(i) == '\t') upper.Set(i, ' ');
   }
@@ -117,10 +117,11 @@ void LoadLockoutList(LineReader* lockout_file, RunSettings& settings, LockoutTab
   report.ReportWrite(" ");
 }
 
-Reason CheckCallsign(std::string_view line, Text& CallsignKey, const RunSettings& settings, const LockoutTable& table) {
-  CallsignKey = Text(KeyOf(Part(line, 1, 12)));
-  if (!IsValidCallsign(CallsignKey, 4)) return Reason::kCallsign;
-  if (!settings.exclude_mode || !table.Contains(CallsignKey)) return Reason::kKept;
+Reason CheckCallsign(std::string_view line, Text& callsign_key, const RunSettings& settings,
+                     const LockoutTable& table) {
+  callsign_key = Text(KeyOf(Substring(line, 1, 12)));
+  if (!IsValidCallsign(callsign_key, 4)) return Reason::kCallsign;
+  if (!settings.exclude_mode || !table.Contains(callsign_key)) return Reason::kKept;
   return Reason::kLocked;
 }
 

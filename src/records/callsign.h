@@ -3,13 +3,13 @@
 
 #include <string_view>
 
-#include "key_set.h"
-#include "line_reader.h"
-#include "report_sink.h"
-#include "settings.h"
-#include "text.h"
-#include "verdict.h"
-#include "warning_sink.h"
+#include "records/key_set.h"
+#include "records/line_reader.h"
+#include "records/report_sink.h"
+#include "records/settings.h"
+#include "records/verdict.h"
+#include "records/warning_sink.h"
+#include "support/text.h"
 
 namespace talsift {
 
@@ -34,6 +34,6 @@ void LoadLockoutList(LineReader* lockout_file, RunSettings& settings, LockoutTab
 // "-", cut to 6, one "/" at its end removed) and judges it: kCallsign when it
 // is not a plausible callsign, kLocked when exclude_mode is on and it stands
 // in the lockout table, otherwise kKept.
-Reason CheckCallsign(std::string_view line, Text& CallsignKey, const RunSettings& settings, const LockoutTable& table);
+Reason CheckCallsign(std::string_view line, Text& callsign_key, const RunSettings& settings, const LockoutTable& table);
 
 }  // namespace talsift

@@ -1,6 +1,6 @@
 // The workers of the record loop, and the order in which their chunks come
 // back.
-#include "chunk_pool.h"
+#include "records/chunk_pool.h"
 
 #include <algorithm>
 #include <system_error>

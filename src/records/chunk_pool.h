@@ -27,8 +27,8 @@
 #include <thread>
 #include <vector>
 
-#include "line_reader.h"
-#include "verdict.h"
+#include "records/line_reader.h"
+#include "records/verdict.h"
 
 namespace talsift {
 
@@ -43,6 +43,17 @@ struct KeptRecord {
   std::uint32_t list_end = 0;
   std::uint32_t report_at = 0;
   std::uint32_t duplicate_entry_end = 0;  // its entry, should it be a duplicate
+};
+
+// What the preview's judging leaves of one record for its tally (see
+// preview_records.h): the reason it goes whatever the Max_Age, or kKept
+// when the checks that do not depend on Max_Age let it pass; its age in
+// days, -1 without a readable date; for a record that passes, its packed
+// CallsignKey.
+struct PreviewFact {
+  std::uint64_t key = 0;
+  std::int32_t age = -1;
+  Reason reason = Reason::kKept;
 };
 
 struct Chunk {
@@ -68,6 +79,8 @@ struct Chunk {
   bool judged = false;  // under the pool's lock
   // The counters once the chunk is taken, for the live display.
   std::uint64_t processed_after = 0, saved_after = 0;
+  // Left by the preview's judging instead, one for each record.
+  std::vector<PreviewFact> preview;
 };
 
 class ChunkPool {

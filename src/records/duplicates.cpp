@@ -1,5 +1,5 @@
 // The duplicate test: a key set of the accepted callsign keys.
-#include "duplicates.h"
+#include "records/duplicates.h"
 
 namespace talsift {
 

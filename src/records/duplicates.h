@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "key_set.h"
-#include "verdict.h"
+#include "records/key_set.h"
+#include "records/verdict.h"
 
 namespace talsift {
 

@@ -1,11 +1,11 @@
 // Junk detectors: command words and runs of one repeated character.
-#include "junk.h"
+#include "records/junk.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
-#include "text.h"
+#include "support/text.h"
 
 namespace talsift {
 

@@ -1,5 +1,5 @@
 // Open addressing with linear probing in shards, each kept at most half full.
-#include "key_set.h"
+#include "records/key_set.h"
 
 #include <algorithm>
 #include <utility>

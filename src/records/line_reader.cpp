@@ -1,6 +1,6 @@
 // Line splitting over one buffer of a fixed size, and the look-ahead that
 // tells the Ctrl-Z padding at the end of a file from a Ctrl-Z in its data.
-#include "line_reader.h"
+#include "records/line_reader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The name check: brings the Name column into one form and drops junk names.
-#include "name.h"
+#include "records/name.h"
 
-#include "junk.h"
+#include "records/junk.h"
 
 namespace talsift {
 
@@ -23,7 +23,7 @@ constexpr bool IsCutMark(unsigned char c) { return c == '/' || c == '<'; }
 
 int CountSpaces(const Text& t) {
   int count = 0;
-  for (char c : t.view()) count += c == ' ' ? 1 : 0;
+  for (char c : t.View()) count += c == ' ' ? 1 : 0;
   return count;
 }
 
@@ -97,7 +97,7 @@ bool CleanName(Text& name) {
 
 Reason CheckName(Text& line, const RunSettings& settings) {
   if (!settings.name_check) return Reason::kKept;
-  Text name = TrimSpaces(Part(line, kNameColumn, kNameWidth), 'B');
+  Text name = TrimSpaces(Substring(line, kNameColumn, kNameWidth));
   // An empty or one-character field is not worth a report entry.
   if (name.size() < 2) return Reason::kShortName;
   if (CleanName(name)) {

@@ -2,9 +2,9 @@
 // and drops records whose name is junk.
 #pragma once
 
-#include "settings.h"
-#include "text.h"
-#include "verdict.h"
+#include "records/settings.h"
+#include "records/verdict.h"
+#include "support/text.h"
 
 namespace talsift {
 

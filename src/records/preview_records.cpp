@@ -1,50 +1,94 @@
 // The preview's record pass, on the checks of the record loop.
-#include "preview_records.h"
+#include "records/preview_records.h"
 
 #include <algorithm>
+#include <utility>
 
-#include "callsign.h"
+#include "records/callsign.h"
+#include "records/chunk_pool.h"
+#include "records/key_set.h"
 
 namespace talsift {
 
-void PreviewRecords(LineReader& in, const LineChecks& checks, PreviewTally& tally) {
+namespace {
+
+// One record through the checks, as far as the tally needs them. seen is
+// the tally when this runs on the tally's own thread, which lets a record
+// that can change no row of the table skip the costly checks; null on a
+// worker.
+PreviewFact Judge(std::string_view raw, const LineChecks& checks, std::int32_t oldest_counted,
+                  const PreviewTally* seen) {
+  PreviewFact f;
+  Text line(raw.substr(0, std::min(raw.size(), kMaxTextLength)));
+  if (line.empty()) {
+    f.reason = Reason::kEmptyLine;
+    return f;
+  }
+  const std::optional<std::int32_t> age = checks.age.ConnectAge(line);
+  if (!age) {
+    f.reason = Reason::kUnreadableDate;
+    return f;
+  }
+  f.age = *age;
   // A record older than every Max_Age of the table counts in no row of it:
   // its reason is the age, and the other checks need not run.
+  if (*age > oldest_counted) {
+    f.reason = Reason::kTooOld;
+    return f;
+  }
+  const bool too_old = *age > checks.settings.max_age;
+  Text key;
+  // Too old now, but within the table: when its callsign fails, or its key
+  // passed as young or younger before, it adds nothing to the table, and
+  // the costly name and QTH checks need not run. The callsign check sees
+  // columns 1-12 only, which those checks leave as they are.
+  if (too_old && seen != nullptr &&
+      (CheckCallsign(line, key, checks.settings, checks.lockout) != Reason::kKept ||
+       seen->CoversPacked(PackKey(key), *age))) {
+    f.reason = Reason::kTooOld;
+    return f;
+  }
+  const Reason columns = JudgeColumns(line, key, checks);
+  if (columns != Reason::kKept) {
+    // The age comes first in the chain.
+    f.reason = too_old ? Reason::kTooOld : columns;
+    return f;
+  }
+  f.key = PackKey(key);
+  return f;
+}
+
+void Apply(const PreviewFact& f, PreviewTally& tally) {
+  const std::optional<std::int32_t> age = f.age < 0 ? std::nullopt : std::optional<std::int32_t>(f.age);
+  if (f.reason != Reason::kKept) {
+    tally.AddDropped(f.reason, age);
+  } else {
+    tally.AddPassingPacked(f.age, f.key);
+  }
+}
+
+}  // namespace
+
+void PreviewRecords(LineReader& in, const LineChecks& checks, PreviewTally& tally, unsigned threads) {
   const std::int32_t oldest_counted = std::max<std::int32_t>(kTableMaxAges.back(), checks.settings.max_age);
-  std::string_view raw;
-  Text line, key;
-  while (in.Next(raw)) {
-    // The rest of a line longer than 255 characters is skipped by Next.
-    line.Assign(raw.substr(0, std::min(raw.size(), kMaxTextLength)));
-    if (line.empty()) {
-      tally.AddDropped(Reason::kEmptyLine, std::nullopt);
-      continue;
+  // Of the threads, one is this, which takes the chunks in order; the rest
+  // read and judge them. Without them this thread judges, with the tally
+  // at hand.
+  const unsigned workers = std::clamp(threads, 1u, kMaxThreads) - 1;
+  const PreviewTally* seen = workers == 0 ? &tally : nullptr;
+  ChunkPool pool(in, workers, workers + 4, [&checks, oldest_counted, seen](Chunk& c) {
+    c.preview.clear();
+    std::string_view rest = c.lines;
+    while (!rest.empty()) {
+      // The beginning of a long line has no line end; the reader skips its
+      // rest when the chunk is given back.
+      const std::string_view raw = c.long_line ? std::exchange(rest, std::string_view()) : TakeLine(rest);
+      c.preview.push_back(Judge(raw, checks, oldest_counted, seen));
     }
-    const std::optional<std::int32_t> age = checks.age.ConnectAge(line);
-    if (!age) {
-      tally.AddDropped(Reason::kUnreadableDate, std::nullopt);
-      continue;
-    }
-    if (*age > oldest_counted) {
-      tally.AddDropped(Reason::kTooOld, age);
-      continue;
-    }
-    // Too old now, but within the table: when its callsign fails, or its key
-    // passed as young or younger before, it adds nothing to the table, and
-    // the costly name and QTH checks need not run. The callsign check sees
-    // columns 1-12 only, which those checks leave as they are.
-    if (*age > checks.settings.max_age &&
-        (CheckCallsign(line, key, checks.settings, checks.lockout) != Reason::kKept || tally.Covers(key, *age))) {
-      tally.AddDropped(Reason::kTooOld, age);
-      continue;
-    }
-    const Reason columns = JudgeColumns(line, key, checks);
-    if (columns != Reason::kKept) {
-      // The age comes first in the chain.
-      tally.AddDropped(*age > checks.settings.max_age ? Reason::kTooOld : columns, age);
-      continue;
-    }
-    tally.AddPassing(*age, key);
+  });
+  while (Chunk* c = pool.Next()) {
+    for (const PreviewFact& f : c->preview) Apply(f, tally);
+    pool.Return(*c);
   }
 }
 

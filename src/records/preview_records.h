@@ -2,9 +2,9 @@
 // line, into a tally, with nothing written and nothing reported.
 #pragma once
 
-#include "line_reader.h"
-#include "preview_tally.h"
-#include "record_loop.h"
+#include "records/line_reader.h"
+#include "records/preview_tally.h"
+#include "records/record_loop.h"
 
 namespace talsift {
 
@@ -14,6 +14,10 @@ namespace talsift {
 // not depend on Max_Age run on it even when its age drops it, so that the
 // tally knows what runs with the other Max_Age values of its table would
 // keep (they are left out for a record older than all of them).
-void PreviewRecords(LineReader& in, const LineChecks& checks, PreviewTally& tally);
+// The checks run on `threads` threads, this one included (1: no other
+// thread at all), in chunks of whole lines as the record loop reads them; the
+// tally takes the records here, in the order of the file, so that the
+// figures are the same for every number of threads.
+void PreviewRecords(LineReader& in, const LineChecks& checks, PreviewTally& tally, unsigned threads = 1);
 
 }  // namespace talsift

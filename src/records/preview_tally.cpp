@@ -1,11 +1,11 @@
 // The preview's tally: counts by reason, the least age per callsign key, the
 // age chart's bars.
-#include "preview_tally.h"
+#include "records/preview_tally.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "key_set.h"
+#include "records/key_set.h"
 
 namespace talsift {
 
@@ -17,8 +17,7 @@ constexpr std::uint64_t kIdentityBits = ~(kAgeBits | kKeptBit);
 
 // The key's bits of a slot: PackKey's six bytes moved up by 8, its length
 // byte (at most 7) into bits 13-15.
-std::uint64_t IdentityOf(std::string_view key) {
-  const std::uint64_t packed = PackKey(key);
+std::uint64_t IdentityOf(std::uint64_t packed) {
   return ((packed & ~std::uint64_t{0xFF}) << 8) | ((packed & 0xFF) << 13);
 }
 
@@ -63,15 +62,19 @@ std::size_t PreviewTally::Find(Slot identity) const {
   return i;
 }
 
-bool PreviewTally::Covers(std::string_view key, std::int32_t age) const {
+bool PreviewTally::Covers(std::string_view key, std::int32_t age) const { return CoversPacked(PackKey(key), age); }
+
+bool PreviewTally::CoversPacked(std::uint64_t packed, std::int32_t age) const {
   if (slots_.empty()) return false;
-  const Slot s = slots_[Find(IdentityOf(key))];
+  const Slot s = slots_[Find(IdentityOf(packed))];
   return s != 0 && static_cast<std::int32_t>(s & kAgeBits) <= age;
 }
 
-Reason PreviewTally::AddPassing(std::int32_t age, std::string_view key) {
+Reason PreviewTally::AddPassing(std::int32_t age, std::string_view key) { return AddPassingPacked(age, PackKey(key)); }
+
+Reason PreviewTally::AddPassingPacked(std::int32_t age, std::uint64_t packed) {
   if ((keys_ + 1) * 2 > slots_.size()) Grow();
-  const Slot identity = IdentityOf(key);
+  const Slot identity = IdentityOf(packed);
   const Slot stored_age = static_cast<Slot>(std::clamp<std::int32_t>(age, 0, static_cast<std::int32_t>(kAgeBits)));
   Slot& s = slots_[Find(identity)];
   if (s == 0) {

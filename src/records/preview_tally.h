@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "verdict.h"
+#include "records/verdict.h"
 
 namespace talsift {
 
@@ -68,10 +68,13 @@ class PreviewTally {
   // CallsignKey: kTooOld beyond the Max_Age in force, otherwise kKept for
   // the first such record of its key and kDuplicate for every later one.
   Reason AddPassing(std::int32_t age, std::string_view key);
+  // The same with the key as PackKey packs it.
+  Reason AddPassingPacked(std::int32_t age, std::uint64_t packed);
 
   // True when a record of key at most `age` days old was passed before: a
   // record of that key and age adds nothing to the Max_Age table.
   bool Covers(std::string_view key, std::int32_t age) const;
+  bool CoversPacked(std::uint64_t packed, std::int32_t age) const;
 
   PreviewFigures Figures() const;
 

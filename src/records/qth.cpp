@@ -1,12 +1,12 @@
 // The QTH check: upper case, only the characters a location needs, no
 // locators or noise words, and the junk tests on what is left.
-#include "qth.h"
+#include "records/qth.h"
 
 #include <algorithm>
 #include <array>
 
-#include "junk.h"
-#include "name.h"
+#include "records/junk.h"
+#include "records/name.h"
 
 namespace talsift {
 
@@ -101,7 +101,7 @@ bool HasForbiddenText(std::string_view field) {
 Reason CheckQTH(Text& line, const RunSettings& settings) {
   if (!settings.qth_check) return Reason::kKept;
 
-  Text q = CleanQth(Part(line, kQthColumn, kQthWidth));
+  Text q = CleanQth(Substring(line, kQthColumn, kQthWidth));
   // Reported as read: the column has not been written back yet.
   if (q.size() < kMinQthLength) return Reason::kQth;
   CollapseSpaceRuns(q);

@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "settings.h"
-#include "text.h"
-#include "verdict.h"
+#include "records/settings.h"
+#include "records/verdict.h"
+#include "support/text.h"
 
 namespace talsift {
 

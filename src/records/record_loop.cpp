@@ -1,15 +1,15 @@
 // The record loop and the order of the check chain: the line checks of a
 // chunk on a worker, the duplicate test on the loop's thread, the writing on
 // the writer's, each chunk in the order of the file.
-#include "record_loop.h"
+#include "records/record_loop.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "chunk_pool.h"
-#include "name.h"
-#include "qth.h"
+#include "records/chunk_pool.h"
+#include "records/name.h"
+#include "records/qth.h"
 
 namespace talsift {
 
@@ -72,7 +72,7 @@ void ReportVerdict(Reason reason, std::string_view line, const LineChecks& check
       if (key != kNoDateKey) {
         Text entry(kBadDatePrefix);
         entry.Append(key);
-        entry.Append(Part(line, 1, static_cast<int>(kMaxEntryLength - entry.size())));
+        entry.Append(Substring(line, 1, static_cast<int>(kMaxEntryLength - entry.size())));
         report.ReportWrite(entry);
       }
       ReportRejection(report, kAgePrefix, line);
@@ -91,7 +91,7 @@ void ReportVerdict(Reason reason, std::string_view line, const LineChecks& check
       ReportRejection(report, kCallPrefix, line);
       return;
     case Reason::kLocked:
-      if (checks.settings.LargeReport) ReportRejection(report, kLockPrefix, line);
+      if (checks.settings.large_report) ReportRejection(report, kLockPrefix, line);
       return;
     case Reason::kDuplicate:
       ReportRejection(report, kDoubleCallPrefix, line);
@@ -164,10 +164,10 @@ void JudgeChunk(Chunk& c, const LineChecks& checks, bool report_wanted) {
     // Should the duplicate test refuse it, its entry is ready here.
     ReportVerdict(Reason::kDuplicate, v.line, checks, duplicate_entries);
     r.duplicate_entry_end = EndOf(c.duplicate_entries);
-    c.new_bytes.append(v.line.view());
+    c.new_bytes.append(v.line.View());
     c.new_bytes.append(raw.substr(head));
     if (!c.long_line) c.new_bytes.append(kLineEnd);
-    if (checks.settings.make_liste) {
+    if (checks.settings.make_list) {
       c.list_bytes.append(WordView(v.line, 1));
       c.list_bytes.append(kLineEnd);
     }
@@ -184,7 +184,7 @@ constexpr std::size_t kPrefetchDistance = 8;
 // the entry the worker made ready for it into the report bytes in its
 // place, so that the writer has one block for each file.
 void FindDuplicates(Chunk& c, AcceptedCallList& accepted, RecordCounters& counters) {
-  counters.ProcessedCount += c.record_count;
+  counters.processed_count += c.record_count;
   c.report_with_duplicates.clear();
   char* const new_bytes = c.new_bytes.data();
   char* const list_bytes = c.list_bytes.data();
@@ -196,7 +196,7 @@ void FindDuplicates(Chunk& c, AcceptedCallList& accepted, RecordCounters& counte
     const KeptRecord& r = c.kept[i];
     const std::size_t new_length = r.new_end - new_start, list_length = r.list_end - list_start;
     if (accepted.InsertHashed(r.key, r.hash)) {
-      ++counters.SavedCount;
+      ++counters.saved_count;
       // A duplicate before it has left a gap to close.
       if (new_kept != new_start) std::memmove(new_bytes + new_kept, new_bytes + new_start, new_length);
       if (list_kept != list_start) std::memmove(list_bytes + list_kept, list_bytes + list_start, list_length);
@@ -216,8 +216,8 @@ void FindDuplicates(Chunk& c, AcceptedCallList& accepted, RecordCounters& counte
   c.has_duplicates = any_duplicate;
   c.new_bytes.resize(new_kept);
   c.list_bytes.resize(list_kept);
-  c.processed_after = counters.ProcessedCount;
-  c.saved_after = counters.SavedCount;
+  c.processed_after = counters.processed_count;
+  c.saved_after = counters.saved_count;
 }
 
 // The writer's part: one block for each file, and the rest of a long line
@@ -272,7 +272,7 @@ bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, Progr
     throw;
   }
   writer.Drain();
-  if (complete) progress.Finish(counters.ProcessedCount, counters.SavedCount);
+  if (complete) progress.Finish(counters.processed_count, counters.saved_count);
   return complete;
 }
 

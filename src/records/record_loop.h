@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "age.h"
-#include "callsign.h"
-#include "duplicates.h"
-#include "line_reader.h"
-#include "report_sink.h"
-#include "settings.h"
-#include "text.h"
-#include "verdict.h"
+#include "records/age.h"
+#include "records/callsign.h"
+#include "records/duplicates.h"
+#include "records/line_reader.h"
+#include "records/report_sink.h"
+#include "records/settings.h"
+#include "records/verdict.h"
+#include "support/text.h"
 
 namespace talsift {
 
@@ -45,8 +45,8 @@ class ProgressView {
 };
 
 struct RecordCounters {
-  std::uint64_t ProcessedCount = 0;
-  std::uint64_t SavedCount = 0;
+  std::uint64_t processed_count = 0;
+  std::uint64_t saved_count = 0;
 };
 
 // What the checks of a record line read: the run settings, the age filter
@@ -101,7 +101,7 @@ inline constexpr unsigned kMaxThreads = 16;
 
 // Every line after the column-title line, to the end of the input: each
 // record's verdict, its report entries, and the accepted ones to OPER.NEW and
-// OPER.LST (with make_liste on). The work is shared out over `threads`
+// OPER.LST (with make_list on). The work is shared out over `threads`
 // threads, this one included (1: no other thread at all): the line checks
 // on all but two, the duplicate test on this one and the writing on one of
 // its own, both in the order of the records, so that the outputs are the

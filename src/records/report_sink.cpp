@@ -1,5 +1,5 @@
 // The RejectionLine format.
-#include "report_sink.h"
+#include "records/report_sink.h"
 
 namespace talsift {
 

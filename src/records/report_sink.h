@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "text.h"
+#include "support/text.h"
 
 namespace talsift {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "text.h"
+#include "support/text.h"
 
 namespace talsift {
 
@@ -11,12 +11,12 @@ struct RunSettings {
   bool auto_mode = false;
   bool beep = false;
   bool report_mode = false;
-  bool LargeReport = false;   // only ever on together with report_mode
+  bool large_report = false;  // only ever on together with report_mode
   bool exclude_mode = false;  // the lockout step may switch it off again
-  bool make_liste = false;
+  bool make_list = false;
   bool name_check = false;
   bool qth_check = false;
-  Text MaxAgeText{std::string_view("20")};
+  Text max_age_text{std::string_view("20")};
   std::int16_t max_age = 20;
 };
 

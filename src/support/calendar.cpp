@@ -3,7 +3,7 @@
 // All day-number arithmetic is 32-bit signed, and every division truncates
 // toward zero. For the dates IsValidDateKey accepts, every dividend is zero or
 // positive and every intermediate value stays far below 2^31.
-#include "calendar.h"
+#include "support/calendar.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -71,10 +71,10 @@ bool IsLeapYear(std::int16_t year) {
 
 Text DateKeyToYearDay(std::string_view key) {
   key = KeyOf(key);
-  const std::string_view year_text = Part(key, 1, 4);
+  const std::string_view year_text = Substring(key, 1, 4);
   const auto year = static_cast<std::int16_t>(NumberOf(year_text));
-  const auto month = static_cast<std::int16_t>(NumberOf(Part(key, 5, 2)));
-  const auto day = static_cast<std::int16_t>(NumberOf(Part(key, 7, 2)));
+  const auto month = static_cast<std::int16_t>(NumberOf(Substring(key, 5, 2)));
+  const auto day = static_cast<std::int16_t>(NumberOf(Substring(key, 7, 2)));
   const bool leap = IsLeapYear(year);
   std::int32_t day_of_year = day;
   // Months beyond 12 only come from keys the range test refuses.
@@ -85,9 +85,9 @@ Text DateKeyToYearDay(std::string_view key) {
 }
 
 Text YearDayToDateKey(std::string_view year_day) {
-  const std::string_view year_text = Part(year_day, 1, 4);
+  const std::string_view year_text = Substring(year_day, 1, 4);
   const bool leap = IsLeapYear(static_cast<std::int16_t>(NumberOf(year_text)));
-  std::int32_t remaining = NumberOf(Part(year_day, 5, 3));
+  std::int32_t remaining = NumberOf(Substring(year_day, 5, 3));
   // The last day of a month stays in it: day 31 is 31 January, 32 is 1 February.
   // December takes whatever is left, which no accepted date makes longer than 31.
   int month = 1;
@@ -102,8 +102,8 @@ Text YearDayToDateKey(std::string_view year_day) {
 }
 
 std::int32_t YearDayToDayNumber(std::string_view year_day) {
-  const std::int32_t y = NumberOf(Part(year_day, 1, 4));
-  const std::int32_t d = NumberOf(Part(year_day, 5, 3));
+  const std::int32_t y = NumberOf(Substring(year_day, 1, 4));
+  const std::int32_t d = NumberOf(Substring(year_day, 5, 3));
   const std::int32_t a = (y - 1501) / 100;                 // century years since 1500
   const std::int32_t b = (y - 1201) / 400;                 // of which every fourth is a leap year
   const std::int32_t c = ((y - 1501) * 1461) / 4 - 29872;  // 365.25 days a year; day 1 is 15 Oct 1582
@@ -195,7 +195,8 @@ bool IsValidDateKey(std::string_view key, std::int32_t& day_number) {
   std::int32_t year = 0;
   std::int32_t month = 0;
   std::int32_t day = 0;
-  if (!ReadNumber(Part(key, 1, 4), year) || !ReadNumber(Part(key, 5, 2), month) || !ReadNumber(Part(key, 7, 2), day)) {
+  if (!ReadNumber(Substring(key, 1, 4), year) || !ReadNumber(Substring(key, 5, 2), month) ||
+      !ReadNumber(Substring(key, 7, 2), day)) {
     return false;
   }
   if (!InRange(year, month, day)) return false;

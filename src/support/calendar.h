@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "text.h"
+#include "support/text.h"
 
 namespace talsift {
 

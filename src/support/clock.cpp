@@ -1,5 +1,5 @@
 // Clock texts: fixed 8-character fields with leading zeros.
-#include "clock.h"
+#include "support/clock.h"
 
 namespace talsift {
 

@@ -2,7 +2,7 @@
 // clock seam so that tests can set the time.
 #pragma once
 
-#include "text.h"
+#include "support/text.h"
 
 namespace talsift {
 

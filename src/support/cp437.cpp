@@ -1,5 +1,5 @@
 // Code page 437 in UTF-8, and plain stand-ins.
-#include "cp437.h"
+#include "support/cp437.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // letters a sysop's export holds beyond ASCII (umlauts, accents) are single
 // bytes from 80h to A5h, which UTF-8 allows only after a lead byte: a real
 // code page 437 file almost never passes as UTF-8.
-#include "encoding.h"
+#include "support/encoding.h"
 
 #include <algorithm>
 #include <cstdint>

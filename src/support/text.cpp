@@ -1,5 +1,5 @@
 // The text operations: single scans straight into a fixed-size result.
-#include "text.h"
+#include "support/text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,7 +30,8 @@ void Text::Erase(int pos, int count) {
   if (pos < 1 || pos > static_cast<int>(length_) || count <= 0) return;
   const int start = pos - 1;
   const int n = std::min(count, static_cast<int>(length_) - start);
-  std::memmove(chars_ + start, chars_ + start + n, length_ - start - n);
+  // n is at most length_ - start, so the tail's length is never negative.
+  std::memmove(chars_ + start, chars_ + start + n, static_cast<std::size_t>(length_ - start - n));
   length_ = static_cast<std::uint8_t>(length_ - n);
 }
 
@@ -90,18 +91,7 @@ std::string_view TrimView(std::string_view t) {
   return t.substr(b, e - b);
 }
 
-Text TrimSpaces(std::string_view t, char mode) {
-  std::size_t b = 0, e = t.size();
-  const bool front = mode != 'T' && mode != 't';
-  const bool back = mode != 'L' && mode != 'l';
-  if (front) {
-    while (b < e && t[b] == ' ') ++b;
-  }
-  if (back) {
-    while (e > b && t[e - 1] == ' ') --e;
-  }
-  return Text(t.substr(b, e - b));
-}
+Text TrimSpaces(std::string_view t) { return Text(TrimView(t)); }
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "letters.h"
+#include "support/letters.h"
 
 namespace talsift {
 
@@ -38,8 +38,8 @@ class Text {
   std::size_t size() const { return length_; }
   bool empty() const { return length_ == 0; }
   const char* data() const { return chars_; }
-  std::string_view view() const { return {chars_, length_}; }
-  operator std::string_view() const { return view(); }
+  std::string_view View() const { return {chars_, length_}; }
+  operator std::string_view() const { return View(); }
 
   // 1-based character access; a position outside the text gives 0.
   unsigned char At(int pos) const {
@@ -64,17 +64,17 @@ class Text {
     if (n < length_) length_ = static_cast<std::uint8_t>(n);
   }
 
-  friend bool operator==(const Text& a, const Text& b) { return a.view() == b.view(); }
-  friend bool operator==(const Text& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const Text& a, const Text& b) { return a.View() == b.View(); }
+  friend bool operator==(const Text& a, std::string_view b) { return a.View() == b; }
 
  private:
   std::uint8_t length_ = 0;
   char chars_[kMaxTextLength];
 };
 
-// The part of t at position p of n characters: p below 1 counts as 1, a p
-// beyond the end gives the empty text, the part stops at the end of t.
-inline std::string_view Part(std::string_view t, int p, int n) {
+// The n characters of t from position p, counted from 1: p below 1 counts
+// as 1, a p beyond the end gives the empty text, the part stops at the end of t.
+inline std::string_view Substring(std::string_view t, int p, int n) {
   if (p < 1) p = 1;
   if (n <= 0 || static_cast<std::size_t>(p) > t.size()) return {};
   return t.substr(static_cast<std::size_t>(p - 1), static_cast<std::size_t>(n));
@@ -92,8 +92,8 @@ int WordCount(std::string_view t);
 Text ExtractWord(std::string_view t, int n);
 // The n-th word as a view into t (no copy); empty when there is none.
 std::string_view WordView(std::string_view t, int n);
-// Mode 'L'/'l' trims the start, 'T'/'t' the end, anything else both ends.
-Text TrimSpaces(std::string_view t, char mode = 'B');
+// t without spaces at both ends.
+Text TrimSpaces(std::string_view t);
 // View of t without spaces at both ends.
 std::string_view TrimView(std::string_view t);
 Text UpperCase(std::string_view t);

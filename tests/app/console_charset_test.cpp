@@ -1,5 +1,5 @@
 // Code page 437 texts in the codeset of a terminal's locale.
-#include "console_charset.h"
+#include "app/console_charset.h"
 
 #include <gtest/gtest.h>
 

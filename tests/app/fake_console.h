@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
+#include "app/console.h"
 
 namespace talsift {
 
@@ -23,13 +23,13 @@ class FakeConsole final : public Console {
     events.push_back("clear");
     column_ = row_ = 1;
   }
-  void GotoXY(int column, int row) override {
+  void MoveCursorTo(int column, int row) override {
     column_ = column;
     row_ = row;
     events.push_back("goto:" + std::to_string(column) + "," + std::to_string(row));
   }
-  int WhereX() const override { return column_; }
-  int WhereY() const override { return row_; }
+  int CursorColumn() const override { return column_; }
+  int CursorRow() const override { return row_; }
   void ClearToEndOfLine() override { events.push_back("eol"); }
   void Write(std::string_view text) override {
     events.push_back("write:" + std::string(text));

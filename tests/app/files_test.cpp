@@ -3,7 +3,7 @@
 // directory is no input file; the start of an input file can be read
 // without losing its place. The same tests hold for the Unix and the Windows
 // file layer.
-#include "files.h"
+#include "app/files.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "scratch_dir.h"
+#include "app/scratch_dir.h"
 
 namespace talsift {
 namespace {
@@ -106,15 +106,15 @@ TEST_F(FilesTest, ReplacedFileKeepsTheModeOfTheOldOneOrGetsThePlainOne) {
 TEST_F(FilesTest, ADirectoryIsNoInputFile) {
   fs::create_directory("OPER.ASC");
   EXPECT_FALSE(FileReadable("OPER.ASC"));
-  EXPECT_FALSE(FileExists("OPER.ASC"));
-  EXPECT_FALSE(FileExists(""));
+  EXPECT_FALSE(OpensForReadAndWrite("OPER.ASC"));
+  EXPECT_FALSE(OpensForReadAndWrite(""));
   EXPECT_FALSE(FileReadable(""));
   try {
     InputFile file("OPER.ASC");
     ADD_FAILURE() << "a directory was opened as an input file";
   } catch (const FileError& e) {
-    EXPECT_EQ(e.file(), "OPER.ASC");
-    EXPECT_EQ(e.error(), EISDIR);
+    EXPECT_EQ(e.File(), "OPER.ASC");
+    EXPECT_EQ(e.Error(), EISDIR);
   }
   DeleteIfExists("OPER.ASC");  // not found as a file: nothing happens
   DeleteIfExists("LOCKOUT.LST");

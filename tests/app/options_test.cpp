@@ -1,5 +1,5 @@
 // The command line: joined parameter text, option words, the age limit.
-#include "options.h"
+#include "app/options.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_console.h"
+#include "app/fake_console.h"
 
 namespace talsift {
 namespace {
@@ -37,7 +37,7 @@ constexpr ParsedOptions::Stop kWrongHour = ParsedOptions::Stop::kWrongTimeSlice;
 
 // clang-format off
 constexpr OptionRow kOptionRows[] = {
-    //text                 hour  A  B  R  RL E  L  N  Q  MaxAgeText age stop
+    //text                 hour  A  B  R  RL E  L  N  Q  max_age_text age stop
     {"/A /RL /D30",         "10", 1, 0, 1, 1, 0, 0, 0, 0, "30",  30, kGo},
     {"/B /E /L /N /Q",      "10", 0, 1, 0, 0, 1, 1, 1, 1, "20",  20, kGo},
     {"/R",                  "10", 0, 0, 1, 0, 0, 0, 0, 0, "20",  20, kGo},
@@ -78,12 +78,12 @@ TEST(ParseOptions, AppliesTheWordsInOrder) {
     EXPECT_EQ(s.auto_mode, row.a);
     EXPECT_EQ(s.beep, row.b);
     EXPECT_EQ(s.report_mode, row.r);
-    EXPECT_EQ(s.LargeReport, row.rl);
+    EXPECT_EQ(s.large_report, row.rl);
     EXPECT_EQ(s.exclude_mode, row.e);
-    EXPECT_EQ(s.make_liste, row.l);
+    EXPECT_EQ(s.make_list, row.l);
     EXPECT_EQ(s.name_check, row.n);
     EXPECT_EQ(s.qth_check, row.q);
-    EXPECT_EQ(s.MaxAgeText, row.max_age_text);
+    EXPECT_EQ(s.max_age_text, row.max_age_text);
     if (row.stop == kGo) {
       EXPECT_EQ(s.max_age, row.max_age);
     }
@@ -105,7 +105,7 @@ TEST(ParseOptions, AgeLimitBoundsAreComparedAsTexts) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.word);
     const ParsedOptions p = ParseOptions(row.word, "10");
-    EXPECT_EQ(p.settings.MaxAgeText, row.text);
+    EXPECT_EQ(p.settings.max_age_text, row.text);
     EXPECT_EQ(p.settings.max_age, row.age);
   }
 }
@@ -240,8 +240,8 @@ TEST(ParseOptions, LongWords) {
   }
   // The slash words keep their meaning beside the long ones.
   const ParsedOptions p = ParseOptions("--PREVIEW /N /Q /E /D45 /RL /L", "10");
-  EXPECT_TRUE(p.settings.name_check && p.settings.qth_check && p.settings.exclude_mode && p.settings.LargeReport &&
-              p.settings.make_liste);
+  EXPECT_TRUE(p.settings.name_check && p.settings.qth_check && p.settings.exclude_mode && p.settings.large_report &&
+              p.settings.make_list);
   EXPECT_EQ(p.settings.max_age, 45);
 }
 

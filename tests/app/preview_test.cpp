@@ -1,6 +1,6 @@
 // The preview's text: shares, the Max_Age table, the chart scaled to the
 // width; and the drop guard's limit and message.
-#include "preview.h"
+#include "app/preview.h"
 
 #include <gtest/gtest.h>
 

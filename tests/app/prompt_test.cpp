@@ -1,5 +1,5 @@
 // The settings summary and the confirmation prompt.
-#include "prompt.h"
+#include "app/prompt.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_console.h"
+#include "app/fake_console.h"
 
 namespace talsift {
 namespace {
@@ -31,9 +31,9 @@ TEST(ShowSettings, AllOffAndAllOn) {
   EXPECT_EQ(off.lines, kOff);
 
   RunSettings all;
-  all.auto_mode = all.beep = all.report_mode = all.LargeReport = all.exclude_mode = true;
-  all.make_liste = all.name_check = all.qth_check = true;
-  all.MaxAgeText = Text(std::string_view("30"));
+  all.auto_mode = all.beep = all.report_mode = all.large_report = all.exclude_mode = true;
+  all.make_list = all.name_check = all.qth_check = true;
+  all.max_age_text = Text(std::string_view("30"));
   FakeConsole on;
   ShowSettings(on, all);
   const std::vector<std::string> kOn = {
@@ -69,8 +69,8 @@ TEST(ShowSettings, ReportSizeAndAgeText) {
     SCOPED_TRACE(row.age_text);
     RunSettings s;
     s.report_mode = true;
-    s.LargeReport = row.large;
-    s.MaxAgeText = Text(std::string_view(row.age_text));
+    s.large_report = row.large;
+    s.max_age_text = Text(std::string_view(row.age_text));
     FakeConsole console;
     ShowSettings(console, s);
     EXPECT_EQ(console.lines.at(0), row.first);
@@ -99,7 +99,7 @@ TEST(ConfirmSettings, AnswersInEitherCase) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.keys);
     FakeConsole console;
-    console.GotoXY(1, 16);
+    console.MoveCursorTo(1, 16);
     console.events.clear();
     for (const char* k = row.keys; *k != '\0'; ++k) console.keys.push_back(*k);
     EXPECT_EQ(ConfirmSettings(console, RunSettings{}, CursorShape{}), row.result);
@@ -121,7 +121,7 @@ TEST(ConfirmSettings, AnswersInEitherCase) {
 
 TEST(ConfirmSettings, WrongKeyRewritesThePromptAndRings) {
   FakeConsole console;
-  console.GotoXY(1, 16);
+  console.MoveCursorTo(1, 16);
   console.events.clear();
   console.keys = {'x', '\xe1', 'Y'};
   EXPECT_EQ(ConfirmSettings(console, RunSettings{}, CursorShape{}), Confirmation::kGoOn);

@@ -1,6 +1,6 @@
 // OPER.RPT: nothing without a report, the header with the first entry,
 // appending to an old report, a warning when it cannot be written.
-#include "report_file.h"
+#include "app/report_file.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "scratch_dir.h"
+#include "app/scratch_dir.h"
 
 namespace talsift {
 namespace {
@@ -37,7 +37,7 @@ TEST_F(ReportFileTest, FirstEntryGetsTheHeaderLaterOnesAreAppended) {
     fs::remove("OPER.RPT");
     RunSettings settings;
     settings.report_mode = true;
-    settings.LargeReport = large;
+    settings.large_report = large;
     {
       ReportFile report(settings, clock_, nullptr);
       report.ReportWrite("Parameters: /A /RS");

@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "process.h"
+#include "e2e/process.h"
+#include "e2e/scratch_directory.h"
 
 namespace talsift::testing {
 namespace {
@@ -18,7 +19,6 @@ namespace {
 using namespace std::string_literals;
 using namespace std::string_view_literals;
 
-constexpr char kToday[] = "2026-12-22 10:00:00";
 constexpr std::string_view kHeaderSmall = "TALSIFT (V1.09) -processing: OPER.ASC -12/22/26 -10:00:00 [S]\r\n";
 constexpr std::string_view kHeaderLarge = "TALSIFT (V1.09) -processing: OPER.ASC -12/22/26 -10:00:00 [L]\r\n";
 constexpr std::string_view kHint = "       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT\n";
@@ -30,12 +30,6 @@ constexpr std::string_view kBanner =
     "          | TALSIFT (V1.09) -29-07-92 -by QQ9ZZ | \n"
     "          +-------------------------------------+ \n";
 
-std::string Crlf(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& line : lines) s += line + "\r\n";
-  return s;
-}
-
 std::string Entry(std::string_view prefix, const std::string& line) {
   return std::string(prefix) + line.substr(0, 77 - prefix.size());
 }
@@ -44,28 +38,6 @@ std::string Statistics(unsigned long long processed, unsigned long long saved) {
   return "                Processed Records = " + std::to_string(processed) +
          "\n                Saved Records     = " + std::to_string(saved) + "\n" + std::string(kHint);
 }
-
-std::string Counts(unsigned long long processed, unsigned long long saved) {
-  return "Processed Records = " + std::to_string(processed) + "\r\nSaved Records     = " + std::to_string(saved) +
-         "\r\n";
-}
-
-class Directory {
- public:
-  Directory() = default;
-  Directory(const Directory&) = delete;
-  Directory& operator=(const Directory&) = delete;
-  ~Directory() { RemoveTree(path); }
-  void Put(const std::string& name, const std::string& bytes) const { WriteFile(path + "/" + name, bytes); }
-  ChildResult Run(std::vector<std::string> args) const {
-    ChildOptions options;
-    options.directory = path;
-    options.args = std::move(args);
-    options.fake_time = kToday;
-    return RunTalsiftIn(options);
-  }
-  const std::string path = MakeTempDir();
-};
 
 bool EndsWith(const std::string& s, const std::string& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;

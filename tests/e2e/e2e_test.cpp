@@ -32,7 +32,7 @@
 #include <tuple>
 #include <vector>
 
-#include "process.h"
+#include "e2e/process.h"
 
 namespace talsift::testing {
 namespace {
@@ -96,7 +96,9 @@ TEST_P(GoldenCase, LeavesExactlyTheExpectedFiles) {
   if (fs::exists(spec / "faketime")) options.fake_time = Lines(ReadFile(spec / "faketime")).at(0);
   for (const std::string& line : Lines(ReadFile(spec / "modes"))) {
     const std::size_t space = line.find(' ');
-    chmod((fs::path(dir) / line.substr(space + 1)).c_str(), std::stoul(line.substr(0, space), nullptr, 8));
+    const unsigned long mode = std::stoul(line.substr(0, space), nullptr, 8);
+    ASSERT_LE(mode, 07777u) << line;
+    chmod((fs::path(dir) / line.substr(space + 1)).c_str(), static_cast<mode_t>(mode));
   }
   if (options.unprivileged) chmod(dir.c_str(), 0777);
   if (fs::exists(spec / "filesize")) options.file_size_limit = std::stol(ReadFile(spec / "filesize"));
@@ -127,9 +129,9 @@ TEST_P(GoldenCase, LeavesExactlyTheExpectedFiles) {
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenCase,
                          ::testing::Combine(::testing::ValuesIn(CaseNames()),
                                             ::testing::Values("", "--threads=1", "--threads=8")),
-                         [](const auto& info) {
+                         [](const auto& case_info) {
                            std::string name;
-                           for (char c : std::get<0>(info.param) + std::get<1>(info.param)) {
+                           for (char c : std::get<0>(case_info.param) + std::get<1>(case_info.param)) {
                              if (std::isalnum(static_cast<unsigned char>(c))) name.push_back(c);
                            }
                            return name;

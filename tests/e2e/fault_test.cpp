@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "process.h"
+#include "e2e/process.h"
 
 namespace talsift::testing {
 namespace {

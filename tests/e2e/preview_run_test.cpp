@@ -14,33 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "e2e/process.h"
+#include "e2e/scratch_directory.h"
 #include "export_mix.h"
-#include "process.h"
 
 namespace talsift::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr char kToday[] = "2026-12-22 10:00:00";
-
-class Directory {
- public:
-  Directory() = default;
-  Directory(const Directory&) = delete;
-  Directory& operator=(const Directory&) = delete;
-  ~Directory() { RemoveTree(path); }
-  void Put(const std::string& name, const std::string& bytes) const { WriteFile(path + "/" + name, bytes); }
-  std::string Get(const std::string& name) const { return ReadFile(path + "/" + name); }
-  ChildResult Run(std::vector<std::string> args) const {
-    ChildOptions options;
-    options.directory = path;
-    options.args = std::move(args);
-    options.fake_time = kToday;
-    return RunTalsiftIn(options);
-  }
-  const std::string path = MakeTempDir();
-};
 
 // The golden case's export: every reason at least once, its counts known
 // by hand (see tests/e2e/cases/preview-counts-by-reason).

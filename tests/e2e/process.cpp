@@ -1,5 +1,5 @@
 // Child processes for the end-to-end tests.
-#include "process.h"
+#include "e2e/process.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "process.h"
+#include "e2e/process.h"
 
 namespace talsift::testing {
 
@@ -139,11 +139,11 @@ class PtyChild {
   PtyChild(const PtyChild&) = delete;
   PtyChild& operator=(const PtyChild&) = delete;
 
-  bool started() const { return pid_ > 0; }
-  const std::string& output() const { return output_; }
-  const termios& initial_mode() const { return initial_mode_; }
-  const termios& key_mode() const { return key_mode_; }
-  const termios& final_mode() const { return final_mode_; }
+  bool Started() const { return pid_ > 0; }
+  const std::string& Output() const { return output_; }
+  const termios& InitialMode() const { return initial_mode_; }
+  const termios& KeyMode() const { return key_mode_; }
+  const termios& FinalMode() const { return final_mode_; }
 
   // Reads on until `needle` has arrived at or after `from`; false when the
   // child ends or the patience runs out first.
@@ -300,9 +300,9 @@ class ScreenModel {
     return rows;
   }
 
-  int row() const { return row_; }
-  int column() const { return column_; }
-  bool cursor_visible() const { return cursor_visible_; }
+  int Row() const { return row_; }
+  int Column() const { return column_; }
+  bool CursorVisible() const { return cursor_visible_; }
 
   int wraps = 0;  // characters written past the right edge
   int bells = 0;
@@ -627,8 +627,8 @@ void ExpectCountersThenStatistics(const std::string& out, const Terminal& termin
   ScreenModel screen(columns, rows);
   screen.Feed(out);
   EXPECT_EQ(screen.Rows(), Window(at_the_end, rows)) << "at the end";
-  EXPECT_EQ(screen.row(), std::min(static_cast<int>(at_the_end.size()), rows) - 1);
-  EXPECT_EQ(screen.column(), 0);
+  EXPECT_EQ(screen.Row(), std::min(static_cast<int>(at_the_end.size()), rows) - 1);
+  EXPECT_EQ(screen.Column(), 0);
   EXPECT_TRUE(screen.unknown.empty()) << screen.unknown.front();
 }
 
@@ -668,9 +668,9 @@ TEST(PtyRun, AutoModeShowsBannerCountersAndCursorOnTheTerminal) {
     PtyExtras extras;
     if (c.stdout_to_file) extras.stdout_file = elsewhere / "stdout";
     PtyChild child(dir.path, {"/A"}, c.terminal, extras);
-    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.Started());
     const ChildEnd end = child.Finish();
-    const std::string& out = child.output();
+    const std::string& out = child.Output();
     ASSERT_FALSE(end.timed_out) << "talsift did not end; it wrote:\n" << out;
     EXPECT_EQ(end.exit_code, 0);
 
@@ -689,7 +689,7 @@ TEST(PtyRun, AutoModeShowsBannerCountersAndCursorOnTheTerminal) {
     screen.Feed(out);
     EXPECT_EQ(screen.wraps, 0) << "a line went past the window's edge";
     EXPECT_TRUE(screen.unknown.empty()) << screen.unknown.front();
-    EXPECT_TRUE(screen.cursor_visible());
+    EXPECT_TRUE(screen.CursorVisible());
     if (locale == "C") {
       EXPECT_TRUE(AllAscii(out)) << "code page 437 bytes on an ASCII terminal";
     }
@@ -730,18 +730,18 @@ TEST(PtyRun, PlainLinesOnADumbTerminal) {
     TempDir dir;
     WriteFile(dir / "OPER.ASC", e.asc);
     PtyChild child(dir.path, {c.auto_mode ? "/A" : "/L"}, Terminal{"C", "dumb", c.columns, 25});
-    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.Started());
     const std::string prompt = Shown(kPrompt, "C", c.columns);
     std::size_t prompt_at = 0;
     for (std::size_t i = 0; i < c.keys.size(); ++i) {
       const std::string expected = i == 0 ? prompt : Cat(prompt, "\a");
-      ASSERT_TRUE(child.WaitFor(expected, prompt_at)) << "prompt " << i + 1 << " missing; got:\n" << child.output();
-      prompt_at = child.output().find(expected, prompt_at) + expected.size();
+      ASSERT_TRUE(child.WaitFor(expected, prompt_at)) << "prompt " << i + 1 << " missing; got:\n" << child.Output();
+      prompt_at = child.Output().find(expected, prompt_at) + expected.size();
       ASSERT_TRUE(child.WaitForKeyMode()) << "the terminal never left canonical mode";
       child.Type(c.keys.substr(i, 1));
     }
     const ChildEnd end = child.Finish();
-    const std::string& out = child.output();
+    const std::string& out = child.Output();
     ASSERT_FALSE(end.timed_out) << "talsift did not end; it wrote:\n" << out;
     EXPECT_EQ(end.exit_code, 0);
 
@@ -798,9 +798,9 @@ TEST(PtyPreview, ChartFillsTheTerminalsWidthInTheLocalesCharacters) {
     TempDir dir;
     WriteFile(dir / "OPER.ASC", e.asc);
     PtyChild child(dir.path, {"--preview"}, Terminal{c.locale, "xterm", c.columns, 25});
-    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.Started());
     const ChildEnd end = child.Finish();
-    const std::string& out = child.output();
+    const std::string& out = child.Output();
     ASSERT_FALSE(end.timed_out) << "talsift did not end; it wrote:\n" << out;
     EXPECT_EQ(end.exit_code, 0);
     std::string bar;
@@ -825,9 +825,9 @@ TEST(PtyRun, WarningsOnTheTerminalMoveTheCountersDown) {
     TempDir dir;
     WriteFile(dir / "OPER.ASC", e.asc);
     PtyChild child(dir.path, {"/A", "/X"}, terminal);
-    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.Started());
     const ChildEnd end = child.Finish();
-    const std::string& out = child.output();
+    const std::string& out = child.Output();
     ASSERT_FALSE(end.timed_out) << "talsift did not end; it wrote:\n" << out;
     EXPECT_EQ(end.exit_code, 0);
 
@@ -868,12 +868,12 @@ TEST(PtyBreak, SignalMidRunShowsCursorAndLeavesNoNewFile) {
     if (linked) std::filesystem::copy_file(large, dir / "OPER.ASC");
     if (c.old_new != nullptr) WriteFile(dir / "OPER.NEW", c.old_new);
     PtyChild child(dir.path, {"/A"});
-    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.Started());
     // The first counter drawn begins with a move back to the reading row.
-    const bool counting = child.WaitFor(kWritingLabel) && child.WaitFor("\x1b[", child.output().find(kWritingLabel));
+    const bool counting = child.WaitFor(kWritingLabel) && child.WaitFor("\x1b[", child.Output().find(kWritingLabel));
     if (counting) child.Signal(c.signal);
     const ChildEnd end = child.Finish();
-    const std::string& out = child.output();
+    const std::string& out = child.Output();
     ASSERT_TRUE(counting) << "no counter reached the terminal; it got:\n" << out;
     ASSERT_FALSE(end.timed_out) << "talsift did not end after the signal";
     ASSERT_EQ(out.find("Processed Records"), std::string::npos)
@@ -913,44 +913,44 @@ TEST(PtyPrompt, KeysAtTheConfirmationPrompt) {
     TempDir dir;
     WriteFile(dir / "OPER.ASC", e.asc);
     PtyChild child(dir.path, {"/L"});
-    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.Started());
 
     std::size_t prompt_at = 0;
     for (std::size_t i = 0; i < c.keys.size(); ++i) {
       // The first prompt follows the cursor being shown; every rewrite is
       // followed by the tone.
       const std::string expected = i == 0 ? Cat(kShow, kPrompt) : Cat(kPrompt, "\a");
-      ASSERT_TRUE(child.WaitFor(expected, prompt_at)) << "prompt " << i + 1 << " missing; got:\n" << child.output();
-      prompt_at = child.output().find(expected, prompt_at) + expected.size();
+      ASSERT_TRUE(child.WaitFor(expected, prompt_at)) << "prompt " << i + 1 << " missing; got:\n" << child.Output();
+      prompt_at = child.Output().find(expected, prompt_at) + expected.size();
       // Each prompt stands alone in its row, the cursor behind it.
       ScreenModel screen(80, 25);
-      screen.Feed(std::string_view(child.output()).substr(0, prompt_at));
+      screen.Feed(std::string_view(child.Output()).substr(0, prompt_at));
       EXPECT_EQ(screen.Rows().at(kPromptRow), TrimmedRight(kPrompt)) << "prompt " << i + 1;
-      EXPECT_EQ(screen.row(), kPromptRow);
-      EXPECT_EQ(screen.column(), static_cast<int>(kPrompt.size()));
+      EXPECT_EQ(screen.Row(), kPromptRow);
+      EXPECT_EQ(screen.Column(), static_cast<int>(kPrompt.size()));
       ASSERT_TRUE(child.WaitForKeyMode()) << "the terminal never left canonical mode";
       // One key without echo, and nothing else changed: Ctrl-C still breaks.
-      ExpectSameFlags("key mode", child.key_mode(), child.initial_mode(), ICANON | ECHO);
-      EXPECT_NE(child.key_mode().c_lflag & ISIG, 0u) << "Ctrl-C must still raise SIGINT";
+      ExpectSameFlags("key mode", child.KeyMode(), child.InitialMode(), ICANON | ECHO);
+      EXPECT_NE(child.KeyMode().c_lflag & ISIG, 0u) << "Ctrl-C must still raise SIGINT";
       child.Type(c.keys.substr(i, 1));
     }
     const ChildEnd end = child.Finish();
-    const std::string& out = child.output();
+    const std::string& out = child.Output();
     ASSERT_FALSE(end.timed_out) << "talsift did not end; it wrote:\n" << out;
     EXPECT_EQ(end.exit_code, c.exit_code);
     EXPECT_EQ(end.signal, 0);
 
     // Given back on every path, the break included.
-    ExpectSameFlags("mode after the run", child.final_mode(), child.initial_mode(), 0);
-    EXPECT_EQ(std::memcmp(child.final_mode().c_cc, child.initial_mode().c_cc, sizeof child.final_mode().c_cc), 0)
+    ExpectSameFlags("mode after the run", child.FinalMode(), child.InitialMode(), 0);
+    EXPECT_EQ(std::memcmp(child.FinalMode().c_cc, child.InitialMode().c_cc, sizeof child.FinalMode().c_cc), 0)
         << "control characters after the run";
 
     EXPECT_EQ(Occurrences(out, kPrompt), c.keys.size()) << out;
     EXPECT_EQ(CursorEvents(out), c.cursor_events);
     ScreenModel screen(80, 25);
     screen.Feed(out);
-    EXPECT_EQ(screen.row(), c.cursor_row);
-    EXPECT_EQ(screen.column(), 0) << "the shell's prompt must begin a line of its own";
+    EXPECT_EQ(screen.Row(), c.cursor_row);
+    EXPECT_EQ(screen.Column(), 0) << "the shell's prompt must begin a line of its own";
     EXPECT_TRUE(screen.unknown.empty()) << screen.unknown.front();
     const std::vector<std::string> rows = screen.Rows();
     if (c.runs_on) {
@@ -959,10 +959,10 @@ TEST(PtyPrompt, KeysAtTheConfirmationPrompt) {
       const std::size_t labels = out.find(kReadingLabel, prompt_at);
       ASSERT_NE(labels, std::string::npos) << out;
       before_counters.Feed(std::string_view(out).substr(0, labels));
-      EXPECT_FALSE(before_counters.cursor_visible());
+      EXPECT_FALSE(before_counters.CursorVisible());
       EXPECT_EQ(before_counters.Rows().at(kPromptRow), "");
-      EXPECT_EQ(before_counters.row(), kPromptRow);
-      EXPECT_EQ(before_counters.column(), 0);
+      EXPECT_EQ(before_counters.Row(), kPromptRow);
+      EXPECT_EQ(before_counters.Column(), 0);
       EXPECT_EQ(rows.at(kPromptRow), "");
       EXPECT_EQ(rows.at(kPromptRow + 1), Statistics(3, 3).at(0));
       EXPECT_EQ(ReadFile(dir / "OPER.NEW"), e.oper_new);
@@ -999,12 +999,12 @@ TEST(PtyPrompt, AnswerNLeavesEveryFileAsItWas) {
   for (const auto& [name, bytes] : before) WriteFile(dir / name, bytes);
   WriteFile(dir / "OPER.BIN", "");
   PtyChild child(dir.path, {"/RS", "/L", "/E"});
-  ASSERT_TRUE(child.started());
-  ASSERT_TRUE(child.WaitFor(kPrompt)) << child.output();
+  ASSERT_TRUE(child.Started());
+  ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
   ASSERT_TRUE(child.WaitForKeyMode());
   child.Type("n");
   const ChildEnd end = child.Finish();
-  ASSERT_FALSE(end.timed_out) << "talsift did not end; it wrote:\n" << child.output();
+  ASSERT_FALSE(end.timed_out) << "talsift did not end; it wrote:\n" << child.Output();
   EXPECT_EQ(end.exit_code, 0);
   EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), before), "");
 }
@@ -1027,12 +1027,12 @@ TEST(PtyPrompt, TypedAheadAnswerLeavesNothingForTheShell) {
     TempDir dir;
     WriteFile(dir / "OPER.ASC", e.asc);
     PtyChild child(dir.path, {"/L"}, Terminal{}, extras);
-    ASSERT_TRUE(child.started());
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.output();
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
     ASSERT_TRUE(child.WaitForKeyMode()) << "the terminal never left canonical mode";
     child.Type(c.keys);
     const ChildEnd end = child.Finish();
-    const std::string& out = child.output();
+    const std::string& out = child.Output();
     ASSERT_FALSE(end.timed_out) << "the run did not end; it wrote:\n" << out;
     EXPECT_TRUE(out.ends_with("<>")) << "left for the shell: " << out.substr(out.rfind('<'));
     if (c.runs_on) {
@@ -1053,8 +1053,8 @@ TEST(PtyPrompt, LockoutWarningsStandAboveTheSummary) {
   WriteFile(dir / "LOCKOUT.LST", "; not welcome\r\nDK9XY\r\n");
   const Terminal terminal;
   PtyChild child(dir.path, {"/E"}, terminal);
-  ASSERT_TRUE(child.started());
-  ASSERT_TRUE(child.WaitFor(Cat(kShow, kPrompt))) << child.output();
+  ASSERT_TRUE(child.Started());
+  ASSERT_TRUE(child.WaitFor(Cat(kShow, kPrompt))) << child.Output();
   ASSERT_TRUE(child.WaitForKeyMode());
 
   std::vector<std::string> above = Shown(kBanner, "C");
@@ -1064,15 +1064,15 @@ TEST(PtyPrompt, LockoutWarningsStandAboveTheSummary) {
   // The prompt one row lower than without the warning, the summary's last
   // row left alone above it.
   ScreenModel at_the_prompt(terminal.columns, terminal.rows);
-  at_the_prompt.Feed(child.output());
+  at_the_prompt.Feed(child.Output());
   std::vector<std::string> prompting = above;
   prompting.push_back(std::string(kPrompt));
   EXPECT_EQ(at_the_prompt.Rows(), Window(prompting, terminal.rows));
-  EXPECT_EQ(at_the_prompt.row(), kPromptRow + 1);
+  EXPECT_EQ(at_the_prompt.Row(), kPromptRow + 1);
 
   child.Type("y");
   const ChildEnd end = child.Finish();
-  const std::string& out = child.output();
+  const std::string& out = child.Output();
   ASSERT_FALSE(end.timed_out) << out;
   EXPECT_EQ(end.exit_code, 0);
   // The prompt's row becomes the reading row.

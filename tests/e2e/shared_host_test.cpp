@@ -23,14 +23,14 @@
 #include <thread>
 #include <vector>
 
-#include "process.h"
+#include "e2e/process.h"
+#include "e2e/scratch_directory.h"
 
 namespace talsift::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kToday[] = "2026-12-22 10:00:00";
 constexpr char kReportHeader[] = "TALSIFT (V1.09) -processing: OPER.ASC -12/22/26 -10:00:00 [S]\r\n";
 constexpr char kOldNew[] = "OPER.NEW of the run before\r\n";
 constexpr char kOutsideText[] = "a file of another user, far from the export\r\n";
@@ -58,18 +58,6 @@ std::string Report(const std::string& words, bool exclude) {
          Lines({("-Age>MaxAge:" + kOld).substr(0, 77), ("-DoubleCall:" + kDouble).substr(0, 77),
                 "Processed Records = 3", "Saved Records     = 1"});
 }
-
-class Directory {
- public:
-  Directory() = default;
-  Directory(const Directory&) = delete;
-  Directory& operator=(const Directory&) = delete;
-  ~Directory() { RemoveTree(path); }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
-  void Put(const std::string& name, const std::string& bytes) const { WriteFile(*this / name, bytes); }
-  std::string Name() const { return fs::path(path).filename().string(); }
-  const std::string path = MakeTempDir();
-};
 
 // Every entry of a directory without opening anything but regular files: a
 // FIFO would block the reader. Links show their target, not its content.

@@ -17,45 +17,17 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/process.h"
+#include "e2e/scratch_directory.h"
 #include "export_mix.h"
-#include "process.h"
-#include "record_loop.h"
+#include "records/record_loop.h"
 #include "rules.h"
 
 namespace talsift::testing {
 namespace {
 
-constexpr char kToday[] = "2026-12-22 10:00:00";
 constexpr std::string_view kHeaderLarge = "TALSIFT (V1.09) -processing: OPER.ASC -12/22/26 -10:00:00 [L]\r\n";
 const std::vector<std::string> kThreadCounts = {"--threads=1", "--threads=8"};
-
-std::string Crlf(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& line : lines) s += line + "\r\n";
-  return s;
-}
-
-std::string Counts(std::uint64_t processed, std::uint64_t saved) {
-  return "Processed Records = " + std::to_string(processed) + "\r\nSaved Records     = " + std::to_string(saved) +
-         "\r\n";
-}
-
-class Directory {
- public:
-  Directory() = default;
-  Directory(const Directory&) = delete;
-  Directory& operator=(const Directory&) = delete;
-  ~Directory() { RemoveTree(path); }
-  void Put(const std::string& name, const std::string& bytes) const { WriteFile(path + "/" + name, bytes); }
-  ChildOptions Options(std::vector<std::string> args) const {
-    ChildOptions options;
-    options.directory = path;
-    options.args = std::move(args);
-    options.fake_time = kToday;
-    return options;
-  }
-  const std::string path = MakeTempDir();
-};
 
 // A distinct valid callsign for each n below 1,757,600: DB0AAA, DC0AAA, ...
 std::string Call(std::uint64_t n) {

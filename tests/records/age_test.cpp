@@ -1,6 +1,6 @@
 // The connect-age filter: month names, today's key, and the age verdict and
 // refused date key for the date in columns 116-126.
-#include "age.h"
+#include "records/age.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "calendar.h"
-#include "record_line.h"
+#include "records/record_line.h"
+#include "support/calendar.h"
 
 namespace talsift {
 namespace {
@@ -30,7 +30,7 @@ TEST(AgeTest, MonthNamesAreTheEnglishAbbreviations) {
   const MonthNames names = Months();
   static constexpr std::string_view kExpected[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i].view(), kExpected[i]) << i;
+  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i].View(), kExpected[i]) << i;
 }
 
 TEST(AgeTest, TodayKeyHasTwoDigitMonthAndDay) {
@@ -47,7 +47,7 @@ TEST(AgeTest, TodayKeyHasTwoDigitMonthAndDay) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.key);
     const FixedClock clock(row.now);
-    EXPECT_EQ(ComputeTodayKey(clock.Now()).view(), row.key);
+    EXPECT_EQ(ComputeTodayKey(clock.Now()).View(), row.key);
   }
 }
 
@@ -97,7 +97,7 @@ TEST(AgeTest, VerdictAndRefusedKeyForTheDateColumns) {
     const std::string line = MakeLine(row.date);
     EXPECT_EQ(filter.ConnectAgeOk(line), row.reason);
     if (row.key != nullptr) {
-      EXPECT_EQ(filter.DateKey(line).view(), row.key);
+      EXPECT_EQ(filter.DateKey(line).View(), row.key);
     }
   }
 }
@@ -110,7 +110,7 @@ TEST(AgeTest, LinesEndingBeforeTheDateHaveTheKeyOfNoDate) {
     SCOPED_TRACE(length);
     const std::string line = MakeLine("").substr(0, length);
     EXPECT_EQ(filter.ConnectAgeOk(line), kBad);
-    EXPECT_EQ(filter.DateKey(line).view(), "0000");
+    EXPECT_EQ(filter.DateKey(line).View(), "0000");
   }
 }
 
@@ -124,19 +124,8 @@ TEST(AgeTest, EveryWayOfWritingADateGetsTheVerdictOfItsKey) {
   const char* const days[] = {"01", "09", "9 ", " 9", "29", "30", "31", "32",
                               "00", " 0", "0 ", "  ", "1-", "-1", "+1", "\x81\x31"};
   const char* const months[] = {"Jan", "Feb", "Apr", "Nov", "Dec", "DEC", "dec", " 12", "12 ", "Mai", "De", "Decx"};
-  const char* const years[] = {"2026",
-                               "2027",
-                               "2024",
-                               "1500",
-                               "1501",
-                               "9999",
-                               "0000",
-                               " 202",
-                               "+202",
-                               "202 ",
-                               "20\x8E"
-                               "6",
-                               "26"};
+  const char* const years[] = {"2026", "2027", "2024", "1500",   "1501", "9999", "0000",
+                               " 202", "+202", "202 ", "20\x8E", "6",    "26"};
   for (const char* day : days) {
     for (const char* month : months) {
       for (const char* year : years) {

@@ -1,5 +1,5 @@
 // The callsign rules, the key and its verdict, and the lockout list.
-#include "callsign.h"
+#include "records/callsign.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "record_line.h"
-#include "recording_report.h"
+#include "records/record_line.h"
+#include "records/recording_report.h"
 
 namespace talsift {
 namespace {
@@ -33,7 +33,7 @@ Checked Check(std::string_view line, const LockoutTable& table = LockoutTable{},
   settings.exclude_mode = exclude_mode;
   Text key(std::string_view("XXXXXX"));
   const Reason reason = CheckCallsign(line, key, settings, table);
-  return {reason, std::string(key.view())};
+  return {reason, std::string(key.View())};
 }
 
 struct ValidityCase {

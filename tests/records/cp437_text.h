@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "cp437.h"
+#include "support/cp437.h"
 
 namespace talsift {
 

@@ -1,5 +1,5 @@
 // The duplicate test alone and behind the callsign check that forms its keys.
-#include "duplicates.h"
+#include "records/duplicates.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "callsign.h"
+#include "records/callsign.h"
 
 namespace talsift {
 namespace {

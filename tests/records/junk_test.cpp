@@ -1,5 +1,5 @@
 // The junk detectors: command words, and runs of one repeated character.
-#include "junk.h"
+#include "records/junk.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The key set: membership exact to the byte and length, at any size.
-#include "key_set.h"
+#include "records/key_set.h"
 
 #include <gtest/gtest.h>
 

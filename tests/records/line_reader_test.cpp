@@ -3,7 +3,7 @@
 // the buffer in pieces, and bytes of every value inside a line. Every case
 // runs over several buffer sizes and read chunk sizes, line by line and
 // chunk by chunk, none of which may change the lines.
-#include "line_reader.h"
+#include "records/line_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The name check.
-#include "name.h"
+#include "records/name.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
-#include "cp437_text.h"
-#include "record_line.h"
+#include "records/cp437_text.h"
+#include "records/record_line.h"
 
 namespace talsift {
 namespace {
@@ -133,8 +133,8 @@ TEST(CheckName, RewritesAndJudgesTheWorkedExamples) {
 
     // The line as the verdict leaves it, which a report entry shows.
     const std::string column = Cp437(row.column);
-    EXPECT_EQ(Part(line, 14, 21), Padded(column, 21));
-    EXPECT_EQ(line.view(), NameLine(column));
+    EXPECT_EQ(Substring(line, 14, 21), Padded(column, 21));
+    EXPECT_EQ(line.View(), NameLine(column));
   }
 }
 
@@ -145,7 +145,7 @@ TEST(CheckName, ShortLineGrowsToColumn34) {
 
   EXPECT_EQ(CheckName(line, settings), Reason::kKept);
 
-  EXPECT_EQ(line.view(), "DL1ABC       Bernd                ");
+  EXPECT_EQ(line.View(), "DL1ABC       Bernd                ");
   EXPECT_EQ(line.size(), 34u);
 }
 
@@ -157,7 +157,7 @@ TEST(CheckName, ShortLineWithoutNameIsDroppedSilently) {
 
     EXPECT_EQ(CheckName(line, settings), Reason::kShortName);
 
-    EXPECT_EQ(line.view(), text);
+    EXPECT_EQ(line.View(), text);
   }
 }
 
@@ -169,9 +169,9 @@ TEST(CheckName, FullLengthLineKeepsItsLengthAndTail) {
   EXPECT_EQ(CheckName(line, settings), Reason::kKept);
 
   ASSERT_EQ(line.size(), 255u);
-  EXPECT_EQ(Part(line, 1, 13), Part(read, 1, 13));
-  EXPECT_EQ(Part(line, 14, 21), Padded("Dr. Hans", 21));
-  EXPECT_EQ(Part(line, 35, 255), Part(read, 35, 255));
+  EXPECT_EQ(Substring(line, 1, 13), Substring(read, 1, 13));
+  EXPECT_EQ(Substring(line, 14, 21), Padded("Dr. Hans", 21));
+  EXPECT_EQ(Substring(line, 35, 255), Substring(read, 35, 255));
 }
 
 TEST(CheckName, KeepsEveryNameUntouchedWhenOff) {
@@ -183,7 +183,7 @@ TEST(CheckName, KeepsEveryNameUntouchedWhenOff) {
 
     EXPECT_EQ(CheckName(line, off), Reason::kKept);
 
-    EXPECT_EQ(line.view(), read);
+    EXPECT_EQ(line.View(), read);
   }
 }
 

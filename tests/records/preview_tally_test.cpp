@@ -1,6 +1,6 @@
 // The preview's tally and its record pass: counts by reason, the Max_Age
 // table against runs of the record loop, the age chart's bars.
-#include "preview_tally.h"
+#include "records/preview_tally.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "preview_records.h"
-#include "record_line.h"
-#include "record_loop.h"
-#include "recording_report.h"
+#include "records/preview_records.h"
+#include "records/record_line.h"
+#include "records/record_loop.h"
+#include "records/recording_report.h"
 
 namespace talsift {
 namespace {
@@ -264,18 +264,20 @@ TEST(PreviewRecords, GivesEveryRecordTheVerdictOfARunAndTheTableTheSavedRecordsO
   lockout.Insert("DK2XY");
   RunSettings settings;
   settings.name_check = settings.qth_check = settings.exclude_mode = true;
-  settings.report_mode = settings.LargeReport = true;
+  settings.report_mode = settings.large_report = true;
 
-  for (std::int16_t in_force : {std::int16_t{20}, std::int16_t{45}, std::int16_t{989}}) {
-    SCOPED_TRACE(in_force);
+  for (const auto& [in_force, threads] :
+       {std::pair<std::int16_t, unsigned>{20, 1}, {20, 4}, {45, 1}, {45, 3}, {989, 1}, {989, 8}}) {
+    SCOPED_TRACE(std::to_string(in_force) + " days, " + std::to_string(threads) + " threads");
     settings.max_age = in_force;
     const ConnectAgeFilter age(months, "20261222", in_force);
     PreviewTally tally(in_force);
-    MemorySource source(text);
-    LineReader reader(source);
+    // Small chunks, so that the export takes many and lines cross them.
+    MemorySource source(text, 7);
+    LineReader reader(source, 4096);
     NoOutput out;
     ASSERT_TRUE(CopyColumnTitleLine(reader, out));
-    PreviewRecords(reader, LineChecks{settings, age, lockout}, tally);
+    PreviewRecords(reader, LineChecks{settings, age, lockout}, tally, threads);
     const PreviewFigures f = tally.Figures();
 
     for (const MaxAgeRow& row : f.max_ages) {
@@ -291,13 +293,13 @@ TEST(PreviewRecords, GivesEveryRecordTheVerdictOfARunAndTheTableTheSavedRecordsO
       RecordCounters counters;
       CopyColumnTitleLine(run_reader, out);
       ProcessRecords(run_reader, out, report, progress, LineChecks{s, run_age, lockout}, accepted, counters);
-      EXPECT_EQ(row.saved, counters.SavedCount);
+      EXPECT_EQ(row.saved, counters.saved_count);
       if (row.max_age != in_force) continue;
       // The counts by reason: each reported reason has its own prefix,
       // except that an age entry stands for too old and unreadable alike.
       const auto count = [&f](Reason r) { return f.reasons[static_cast<std::size_t>(r)]; };
-      EXPECT_EQ(f.processed, counters.ProcessedCount);
-      EXPECT_EQ(count(Reason::kKept), counters.SavedCount);
+      EXPECT_EQ(f.processed, counters.processed_count);
+      EXPECT_EQ(count(Reason::kKept), counters.saved_count);
       EXPECT_EQ(count(Reason::kTooOld) + count(Reason::kUnreadableDate), EntriesWith(report.entries, kAgePrefix));
       EXPECT_EQ(count(Reason::kName), EntriesWith(report.entries, kNamePrefix));
       EXPECT_EQ(count(Reason::kQth), EntriesWith(report.entries, kQthPrefix));
@@ -306,7 +308,7 @@ TEST(PreviewRecords, GivesEveryRecordTheVerdictOfARunAndTheTableTheSavedRecordsO
       EXPECT_EQ(count(Reason::kDuplicate), EntriesWith(report.entries, kDoubleCallPrefix));
       const std::uint64_t reported = EntriesWith(report.entries, "-");
       EXPECT_EQ(count(Reason::kEmptyLine) + count(Reason::kShortName),
-                counters.ProcessedCount - counters.SavedCount - reported);
+                counters.processed_count - counters.saved_count - reported);
       if (in_force != 20) continue;
       for (Reason r : {Reason::kEmptyLine, Reason::kTooOld, Reason::kUnreadableDate, Reason::kShortName, Reason::kName,
                        Reason::kQth, Reason::kCallsign, Reason::kLocked, Reason::kDuplicate}) {

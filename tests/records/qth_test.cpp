@@ -1,13 +1,13 @@
 // The QTH check: the column written back and the verdict.
-#include "qth.h"
+#include "records/qth.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
-#include "cp437_text.h"
-#include "record_line.h"
+#include "records/cp437_text.h"
+#include "records/record_line.h"
 
 namespace talsift {
 namespace {
@@ -109,12 +109,12 @@ TEST(CheckQTHTest, WorkedExamples) {
 
     // The line as the verdict leaves it, which a report entry shows.
     if (row.verdict == Verdict::kDroppedAsRead) {
-      EXPECT_EQ(line.view(), read);
+      EXPECT_EQ(line.View(), read);
       continue;
     }
     const std::string written = Cp437(row.written);
-    EXPECT_EQ(line.view(), MakeLine(written));
-    EXPECT_EQ(Part(line, 36, 78), Padded(written, 78));
+    EXPECT_EQ(line.View(), MakeLine(written));
+    EXPECT_EQ(Substring(line, 36, 78), Padded(written, 78));
   }
 }
 
@@ -124,7 +124,7 @@ TEST(CheckQTHTest, ShortLineGrowsToTheEndOfTheColumn) {
   EXPECT_EQ(CheckQTH(line, QthOn()), Reason::kKept);
 
   EXPECT_EQ(line.size(), 113u);
-  EXPECT_EQ(line.view(), "DL1ABC       Hans                  BONN" + std::string(74, ' '));
+  EXPECT_EQ(line.View(), "DL1ABC       Hans                  BONN" + std::string(74, ' '));
 }
 
 TEST(CheckQTHTest, ShortLineRejectedAsJunkIsLeftGrown) {
@@ -132,7 +132,7 @@ TEST(CheckQTHTest, ShortLineRejectedAsJunkIsLeftGrown) {
 
   EXPECT_EQ(CheckQTH(line, QthOn()), Reason::kQth);
 
-  EXPECT_EQ(line.view(), "DL1ABC       Hans                  HELP" + std::string(74, ' '));
+  EXPECT_EQ(line.View(), "DL1ABC       Hans                  HELP" + std::string(74, ' '));
 }
 
 TEST(CheckQTHTest, LineEndingBeforeTheColumnIsDroppedUnchanged) {
@@ -140,7 +140,7 @@ TEST(CheckQTHTest, LineEndingBeforeTheColumnIsDroppedUnchanged) {
 
   EXPECT_EQ(CheckQTH(line, QthOn()), Reason::kQth);
 
-  EXPECT_EQ(line.view(), "DL1ABC       Hans");
+  EXPECT_EQ(line.View(), "DL1ABC       Hans");
 }
 
 TEST(CheckQTHTest, FullLineKeepsEverythingBehindTheColumn) {
@@ -152,7 +152,7 @@ TEST(CheckQTHTest, FullLineKeepsEverythingBehindTheColumn) {
 
   EXPECT_EQ(CheckQTH(line, QthOn()), Reason::kKept);
 
-  EXPECT_EQ(line.view(), MakeLine("ESSEN K\x99"
+  EXPECT_EQ(line.View(), MakeLine("ESSEN K\x99"
                                   "LN") +
                              tail);
 }
@@ -161,7 +161,7 @@ TEST(CheckQTHTest, KeepsEveryQthUntouchedWhenOff) {
   const std::string read = MakeLine("Help JO31AB");
   Text line(read);
   EXPECT_EQ(CheckQTH(line, RunSettings{}), Reason::kKept);
-  EXPECT_EQ(line.view(), read);
+  EXPECT_EQ(line.View(), read);
 }
 
 TEST(IsLocatorTest, SixCharactersLetterLetterDigitDigitLetterLetter) {

@@ -1,7 +1,7 @@
 // The record loop: the column-title line, the order of the check chain, the
 // verdicts and their report entries, the counters and the part of a long line
 // beyond 255 characters.
-#include "record_loop.h"
+#include "records/record_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "record_line.h"
-#include "recording_report.h"
+#include "records/record_line.h"
+#include "records/recording_report.h"
 
 namespace talsift {
 namespace {
@@ -109,7 +109,7 @@ TEST(ProcessRecords, CountsEveryLineAndSavesTheAcceptedOnes) {
   const std::string bad_call = Record("dl1xyz", "Karl", "Bonn");
   const std::string again = Record("DL1ABC-7", "Hans", "Berlin");
   RunSettings s;
-  s.make_liste = true;
+  s.make_list = true;
   for (const unsigned threads : {1u, 3u}) {
     SCOPED_TRACE(testing::Message() << threads << " threads");
     Harness h(s, threads);
@@ -117,8 +117,8 @@ TEST(ProcessRecords, CountsEveryLineAndSavesTheAcceptedOnes) {
     EXPECT_TRUE(h.title_found);
     EXPECT_EQ(h.out.NewLines(), (std::vector<std::string>{"Call", keep1, keep2}));
     EXPECT_EQ(h.out.ListLines(), (std::vector<std::string>{"DL1ABC", "OE1XYZ-1"}));
-    EXPECT_EQ(h.counters.ProcessedCount, 6u);
-    EXPECT_EQ(h.counters.SavedCount, 2u);
+    EXPECT_EQ(h.counters.processed_count, 6u);
+    EXPECT_EQ(h.counters.saved_count, 2u);
     EXPECT_EQ(h.progress.labels, 1);
     // Given after each chunk, growing to the final counts.
     ASSERT_FALSE(h.progress.processed.empty());
@@ -129,9 +129,9 @@ TEST(ProcessRecords, CountsEveryLineAndSavesTheAcceptedOnes) {
     EXPECT_EQ(h.progress.finished, (std::pair<std::uint64_t, std::uint64_t>{6, 2}));
     // The empty line leaves no entry; each dropped line has the entry of the
     // check that dropped it.
-    const std::vector<std::string> expected = {std::string(RejectionLine(kAgePrefix, old).view()),
-                                               std::string(RejectionLine(kCallPrefix, bad_call).view()),
-                                               std::string(RejectionLine(kDoubleCallPrefix, again).view())};
+    const std::vector<std::string> expected = {std::string(RejectionLine(kAgePrefix, old).View()),
+                                               std::string(RejectionLine(kCallPrefix, bad_call).View()),
+                                               std::string(RejectionLine(kDoubleCallPrefix, again).View())};
     EXPECT_EQ(h.report.entries, expected);
   }
 }
@@ -152,7 +152,7 @@ TEST(ProcessRecords, ALongLineIsCheckedOnItsHeadAndWrittenWhole) {
     Harness h(s, threads);
     h.Run("Call\r\n" + line + "\r\n" + line + "\r\nK1AB\r\n" + other);
     EXPECT_EQ(h.out.NewLines(), (std::vector<std::string>{"Call", cleaned, Record("G4ABC", "John", "LONDON") + tail}));
-    EXPECT_EQ(h.counters.ProcessedCount, 4u);
+    EXPECT_EQ(h.counters.processed_count, 4u);
   }
 }
 
@@ -184,7 +184,7 @@ TEST(ProcessRecords, StoppedHalfWayItHasWrittenAllOfTheRecordsItTook) {
   }
   for (const std::string& r : records) export_text += r + "\r\n";
   RunSettings settings;
-  settings.make_liste = true;
+  settings.make_list = true;
   MonthNames months;
   FillMonthNames(months);
   const ConnectAgeFilter age(months, "20261222", settings.max_age);
@@ -203,21 +203,21 @@ TEST(ProcessRecords, StoppedHalfWayItHasWrittenAllOfTheRecordsItTook) {
     std::atomic<bool> stop{false};
     StopAtFirstChunk progress(stop);
     EXPECT_FALSE(ProcessRecords(reader, out, report, progress, checks, accepted, counters, threads, &stop));
-    ASSERT_GT(counters.ProcessedCount, 0u);
-    ASSERT_LT(counters.ProcessedCount, records.size());
+    ASSERT_GT(counters.processed_count, 0u);
+    ASSERT_LT(counters.processed_count, records.size());
     std::vector<std::string> kept, calls, entries;
-    for (std::size_t i = 0; i < counters.ProcessedCount; ++i) {
+    for (std::size_t i = 0; i < counters.processed_count; ++i) {
       if (i % 2 == 0) {
         kept.push_back(records[i]);
         calls.push_back(records[i].substr(0, 6));
       } else {
-        entries.emplace_back(RejectionLine(kAgePrefix, records[i]).view());
+        entries.emplace_back(RejectionLine(kAgePrefix, records[i]).View());
       }
     }
     EXPECT_EQ(out.NewLines(), kept);
     EXPECT_EQ(out.ListLines(), calls);
     EXPECT_EQ(report.entries, entries);
-    EXPECT_EQ(counters.SavedCount, kept.size());
+    EXPECT_EQ(counters.saved_count, kept.size());
   }
 }
 
@@ -236,8 +236,8 @@ TEST(CheckRecord, LaterChecksSeeTheRewrittenColumnsAndStayQuietOnceDropped) {
   // The duplicate is reported with its cleaned columns; the junk name is
   // reported by the name check alone, not also for its callsign.
   ASSERT_EQ(h.report.entries.size(), 2u);
-  EXPECT_EQ(h.report.entries[0], RejectionLine(kDoubleCallPrefix, rewritten).view());
-  EXPECT_EQ(h.report.entries[1], RejectionLine(kNamePrefix, Record("dl1xyz", "Xxx", "Bonn")).view());
+  EXPECT_EQ(h.report.entries[0], RejectionLine(kDoubleCallPrefix, rewritten).View());
+  EXPECT_EQ(h.report.entries[1], RejectionLine(kNamePrefix, Record("dl1xyz", "Xxx", "Bonn")).View());
 }
 
 // The chain on one line and the entries that belong to its verdict, with
@@ -263,57 +263,57 @@ TEST(JudgeLine, GivesTheFirstReasonOfTheChainAndItsEntries) {
   const Row rows[] = {
       {"kept, columns rewritten", Record("DL1ABC-7", "hans", "berlin"), Reason::kKept, "DL1ABC", {}},
       {"empty line", "", Reason::kEmptyLine, "", {}},
-      {"too old", old, Reason::kTooOld, "", {std::string(RejectionLine(kAgePrefix, old).view())}},
+      {"too old", old, Reason::kTooOld, "", {std::string(RejectionLine(kAgePrefix, old).View())}},
       {"no such day",
        bad_date,
        Reason::kUnreadableDate,
        "",
-       {"Datum_Greg ! 20261131" + bad_date.substr(0, 56), std::string(RejectionLine(kAgePrefix, bad_date).view())}},
+       {"Datum_Greg ! 20261131" + bad_date.substr(0, 56), std::string(RejectionLine(kAgePrefix, bad_date).View())}},
       {"month in capitals",
        capital_month,
        Reason::kUnreadableDate,
        "",
        {"Datum_Greg ! 2026EC20" + capital_month.substr(0, 56),
-        std::string(RejectionLine(kAgePrefix, capital_month).view())}},
+        std::string(RejectionLine(kAgePrefix, capital_month).View())}},
       {"line ending before the date: no date entry",
        short_line,
        Reason::kUnreadableDate,
        "",
-       {std::string(RejectionLine(kAgePrefix, short_line).view())}},
+       {std::string(RejectionLine(kAgePrefix, short_line).View())}},
       {"name of one character", Record("DL1ABC", "X", "Berlin"), Reason::kShortName, "", {}},
       {"junk name, shown rewritten",
        bad_name,
        Reason::kName,
        "",
-       {std::string(RejectionLine(kNamePrefix, Record("DL1ABC", "Xxx", "Berlin")).view())}},
+       {std::string(RejectionLine(kNamePrefix, Record("DL1ABC", "Xxx", "Berlin")).View())}},
       {"command word in the name, shown as read",
        help_name,
        Reason::kName,
        "",
-       {std::string(RejectionLine(kNamePrefix, help_name).view())}},
+       {std::string(RejectionLine(kNamePrefix, help_name).View())}},
       {"nothing left of the QTH, shown with the cleaned name",
        bad_qth,
        Reason::kQth,
        "",
-       {std::string(RejectionLine(kQthPrefix, Record("DL1ABC", "Hans", "QRV")).view())}},
+       {std::string(RejectionLine(kQthPrefix, Record("DL1ABC", "Hans", "QRV")).View())}},
       {"forbidden text in the QTH, shown rewritten",
        junk_qth,
        Reason::kQth,
        "",
-       {std::string(RejectionLine(kQthPrefix, Record("DL1ABC", "Hans", "SH/DX")).view())}},
+       {std::string(RejectionLine(kQthPrefix, Record("DL1ABC", "Hans", "SH/DX")).View())}},
       {"implausible callsign, shown with both columns cleaned",
        bad_call,
        Reason::kCallsign,
        "dl1abc",
-       {std::string(RejectionLine(kCallPrefix, Record("dl1abc", "Hans", "BERLIN")).view())}},
+       {std::string(RejectionLine(kCallPrefix, Record("dl1abc", "Hans", "BERLIN")).View())}},
       {"locked out",
        locked,
        Reason::kLocked,
        "DK2XY",
-       {std::string(RejectionLine(kLockPrefix, Record("DK2XY", "Hans", "BERLIN")).view())}},
+       {std::string(RejectionLine(kLockPrefix, Record("DK2XY", "Hans", "BERLIN")).View())}},
   };
   RunSettings settings;
-  settings.report_mode = settings.LargeReport = settings.exclude_mode = true;
+  settings.report_mode = settings.large_report = settings.exclude_mode = true;
   settings.name_check = settings.qth_check = true;
   MonthNames months;
   FillMonthNames(months);
@@ -326,7 +326,7 @@ TEST(JudgeLine, GivesTheFirstReasonOfTheChainAndItsEntries) {
     const Verdict v = JudgeLine(row.line, checks);
     EXPECT_EQ(v.reason, row.reason);
     if (!row.key.empty()) {
-      EXPECT_EQ(v.key.view(), row.key);
+      EXPECT_EQ(v.key.View(), row.key);
     }
     RecordingReport report;
     ReportVerdict(v, checks, report);
@@ -359,7 +359,7 @@ TEST(ReportVerdict, WritesEachEntryAsTheReportSizeAsks) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(static_cast<int>(row.reason));
-    settings.LargeReport = row.large;
+    settings.large_report = row.large;
     v.reason = row.reason;
     RecordingReport report;
     ReportVerdict(v, checks, report);

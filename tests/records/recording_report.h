@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "report_sink.h"
+#include "records/report_sink.h"
 
 namespace talsift {
 

@@ -1,7 +1,7 @@
 // Tests of the calendar arithmetic: the hand-computed examples, the gate
 // IsValidDateKey, and a sweep of every day from 1501 to 9999 against
 // std::chrono's proleptic Gregorian calendar.
-#include "calendar.h"
+#include "support/calendar.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +48,8 @@ TEST(CalendarTest, KeyAndYearDayConvertBothWays) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.key);
-    EXPECT_EQ(DateKeyToYearDay(row.key).view(), row.year_day);
-    EXPECT_EQ(YearDayToDateKey(row.year_day).view(), row.key);
+    EXPECT_EQ(DateKeyToYearDay(row.key).View(), row.year_day);
+    EXPECT_EQ(YearDayToDateKey(row.year_day).View(), row.key);
   }
 }
 
@@ -68,8 +68,8 @@ TEST(CalendarTest, DayNumbersOfTheWorkedExamples) {
     SCOPED_TRACE(row.key);
     EXPECT_EQ(YearDayToDayNumber(row.year_day), row.number);
     EXPECT_EQ(DateKeyToDayNumber(row.key), row.number);
-    EXPECT_EQ(DayNumberToYearDay(row.number).view(), row.year_day);
-    EXPECT_EQ(DayNumberToDateKey(row.number).view(), row.key);
+    EXPECT_EQ(DayNumberToYearDay(row.number).View(), row.year_day);
+    EXPECT_EQ(DayNumberToDateKey(row.number).View(), row.key);
   }
 }
 
@@ -190,7 +190,7 @@ SweepResult SweepYears(int from, int to) {
                                     std::to_string(expected));
         }
         const Text back = DayNumberToDateKey(number);
-        if (back != key) result.failures.push_back(std::string(key) + ": comes back as " + std::string(back.view()));
+        if (back != key) result.failures.push_back(std::string(key) + ": comes back as " + std::string(back.View()));
         if (first) result.first_number = number;
         result.last_number = number;
         first = false;

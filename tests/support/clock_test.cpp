@@ -1,6 +1,6 @@
 // Tests of the clock texts: month-first dates and 24-hour times, every field
 // two digits, read anew from the clock at each call.
-#include "clock.h"
+#include "support/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +26,8 @@ TEST(ClockTest, DateStringIsMonthDayYearWithTwoDigitsEach) {
     t.month = row.month;
     t.day = row.day;
     t.hour = 13;  // the time of day has no part in the date
-    EXPECT_EQ(DateString(t).view(), row.expected);
-    EXPECT_EQ(DateString(FixedClock(t)).view(), row.expected);
+    EXPECT_EQ(DateString(t).View(), row.expected);
+    EXPECT_EQ(DateString(FixedClock(t)).View(), row.expected);
   }
 }
 
@@ -49,8 +49,8 @@ TEST(ClockTest, TimeStringIsTheTwentyFourHourClock) {
     t.hour = row.hour;
     t.minute = row.minute;
     t.second = row.second;
-    EXPECT_EQ(TimeString(t).view(), row.expected);
-    EXPECT_EQ(TimeString(FixedClock(t)).view(), row.expected);
+    EXPECT_EQ(TimeString(t).View(), row.expected);
+    EXPECT_EQ(TimeString(FixedClock(t)).View(), row.expected);
   }
 }
 
@@ -61,7 +61,7 @@ TEST(ClockTest, TheNineOClockHourKeepsItsLeadingZero) {
     for (t.second = 0; t.second <= 59; ++t.second) {
       const Text time = TimeString(t);
       ASSERT_EQ(time.size(), 8u);
-      ASSERT_EQ(time.view().substr(0, 2), "09") << time.view();
+      ASSERT_EQ(time.View().substr(0, 2), "09") << time.View();
     }
   }
 }
@@ -75,16 +75,16 @@ TEST(ClockTest, EveryCallReadsTheClockAnew) {
   before.minute = 59;
   before.second = 59;
   FixedClock clock(before);
-  EXPECT_EQ(DateString(clock).view(), "12/31/99");
-  EXPECT_EQ(TimeString(clock).view(), "23:59:59");
+  EXPECT_EQ(DateString(clock).View(), "12/31/99");
+  EXPECT_EQ(TimeString(clock).View(), "23:59:59");
 
   LocalTime after;
   after.year = 2000;
   after.month = 1;
   after.day = 1;
   clock.Set(after);
-  EXPECT_EQ(DateString(clock).view(), "01/01/00");
-  EXPECT_EQ(TimeString(clock).view(), "00:00:00");
+  EXPECT_EQ(DateString(clock).View(), "01/01/00");
+  EXPECT_EQ(TimeString(clock).View(), "00:00:00");
 }
 
 }  // namespace

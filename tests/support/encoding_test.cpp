@@ -1,6 +1,6 @@
 // Telling an export saved as UTF-8 from one in code page 437 (0x81
 // u-umlaut, 0x84 a-umlaut, 0x94 o-umlaut, 0xE1 sharp s, 0xC4 box line).
-#include "encoding.h"
+#include "support/encoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The byte classes of code page 437, read back through the glyphs of the
 // code page: each table is compared with the characters it must hold.
-#include "letters.h"
+#include "support/letters.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "cp437.h"
+#include "support/cp437.h"
 
 namespace talsift {
 namespace {

@@ -2,7 +2,7 @@
 // squeezing, dash and substitution operations, with code page 437 bytes above 127
 // in every table (0x81 u-umlaut, 0x84 a-umlaut, 0x94 o-umlaut, 0x82 e-acute,
 // 0xE1 sharp s, 0xDB full block, 0xFF non-breaking space).
-#include "text.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -36,15 +36,15 @@ TEST(TextValueTest, AssigningALongerStringKeepsTheLeading255) {
   const std::string long_text = Pattern(300);
   const Text t(long_text);
   EXPECT_EQ(t.size(), 255u);
-  EXPECT_EQ(t.view(), std::string_view(long_text).substr(0, 255));
+  EXPECT_EQ(t.View(), std::string_view(long_text).substr(0, 255));
 
   Text u("short");
   u.Assign(long_text);
-  EXPECT_EQ(u.view(), std::string_view(long_text).substr(0, 255));
+  EXPECT_EQ(u.View(), std::string_view(long_text).substr(0, 255));
   u.Assign("");
   EXPECT_TRUE(u.empty());
   u.Assign(Pattern(255));
-  EXPECT_EQ(u.view(), Pattern(255));
+  EXPECT_EQ(u.View(), Pattern(255));
 }
 
 TEST(TextValueTest, AtIsOneBasedUnsignedAndZeroOutside) {
@@ -58,7 +58,7 @@ TEST(TextValueTest, AtIsOneBasedUnsignedAndZeroOutside) {
   EXPECT_EQ(t.At(5), 0);
   t.Set(1, 142);
   t.Set(4, 'z');
-  EXPECT_EQ(t.view(), "\x8E\x84\xE1z"sv);
+  EXPECT_EQ(t.View(), "\x8E\x84\xE1z"sv);
 }
 
 TEST(TextValueTest, AppendKeepsTheFirst255Characters) {
@@ -67,12 +67,12 @@ TEST(TextValueTest, AppendKeepsTheFirst255Characters) {
       "\x84"
       "bcdefgh"sv);
   EXPECT_EQ(t.size(), 255u);
-  EXPECT_EQ(t.view(), Pattern(250) +
+  EXPECT_EQ(t.View(), Pattern(250) +
                           "\x84"
                           "bcde");
   t.Append("more");
   t.Append('x');
-  EXPECT_EQ(t.view(), Pattern(250) +
+  EXPECT_EQ(t.View(), Pattern(250) +
                           "\x84"
                           "bcde");
 
@@ -80,7 +80,7 @@ TEST(TextValueTest, AppendKeepsTheFirst255Characters) {
   u.Append('\xE1');
   u.Append("");
   u.Append("ab"sv);
-  EXPECT_EQ(u.view(),
+  EXPECT_EQ(u.View(),
             "\xE1"
             "ab"sv);
 }
@@ -106,7 +106,7 @@ TEST(TextValueTest, InsertPutsTextBeforeThePosition) {
     SCOPED_TRACE(row.expected);
     Text t(row.text);
     t.Insert(row.pos, row.insert);
-    EXPECT_EQ(t.view(), row.expected);
+    EXPECT_EQ(t.View(), row.expected);
   }
 }
 
@@ -114,17 +114,17 @@ TEST(TextValueTest, InsertDropsWhatWouldPass255Characters) {
   const std::string full = Pattern(255);
   Text t(full);
   t.Insert(2, "XY");
-  EXPECT_EQ(t.view(), full.substr(0, 1) + "XY" + full.substr(1, 252));
+  EXPECT_EQ(t.View(), full.substr(0, 1) + "XY" + full.substr(1, 252));
 
   Text u(Pattern(250));
   u.Insert(1, "0123456789");
-  EXPECT_EQ(u.view(), "0123456789" + Pattern(245));
+  EXPECT_EQ(u.View(), "0123456789" + Pattern(245));
 
   // An insert longer than the room left keeps only what fits, and the old
   // tail falls off entirely.
   Text v(Pattern(10));
   v.Insert(3, Pattern(300, 7));
-  EXPECT_EQ(v.view(), Pattern(2) + Pattern(253, 7));
+  EXPECT_EQ(v.View(), Pattern(2) + Pattern(253, 7));
 }
 
 TEST(TextValueTest, EraseDeletesInsideTheTextOnly) {
@@ -166,7 +166,7 @@ TEST(TextValueTest, EraseDeletesInsideTheTextOnly) {
     SCOPED_TRACE(testing::Message() << "pos " << row.pos << " count " << row.count);
     Text t(kText);
     t.Erase(row.pos, row.count);
-    EXPECT_EQ(t.view(), row.expected);
+    EXPECT_EQ(t.View(), row.expected);
   }
 }
 
@@ -175,16 +175,16 @@ TEST(TextValueTest, TruncateOnlyShortens) {
       "AB\x94"
       "CD"sv);
   t.Truncate(10);
-  EXPECT_EQ(t.view(),
+  EXPECT_EQ(t.View(),
             "AB\x94"
             "CD"sv);
   t.Truncate(3);
-  EXPECT_EQ(t.view(), "AB\x94"sv);
+  EXPECT_EQ(t.View(), "AB\x94"sv);
   t.Truncate(0);
   EXPECT_TRUE(t.empty());
 }
 
-TEST(TextValueTest, PartNeverFails) {
+TEST(TextValueTest, SubstringNeverFails) {
   struct Row {
     std::string_view text;
     int p;
@@ -210,7 +210,7 @@ TEST(TextValueTest, PartNeverFails) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(testing::Message() << row.text << " p " << row.p << " n " << row.n);
-    EXPECT_EQ(Part(row.text, row.p, row.n), row.expected);
+    EXPECT_EQ(Substring(row.text, row.p, row.n), row.expected);
   }
 }
 
@@ -271,7 +271,7 @@ TEST(WordTest, WordsAreRunsOfNonSpaces) {
     EXPECT_EQ(WordCount(row.text), count);
     for (int n = 1; n <= count; ++n) {
       SCOPED_TRACE(n);
-      EXPECT_EQ(ExtractWord(row.text, n).view(), row.words[static_cast<std::size_t>(n - 1)]);
+      EXPECT_EQ(ExtractWord(row.text, n).View(), row.words[static_cast<std::size_t>(n - 1)]);
       EXPECT_EQ(WordView(row.text, n), row.words[static_cast<std::size_t>(n - 1)]);
     }
     // Beyond the last word, and n below 1, there is no word.
@@ -286,7 +286,7 @@ TEST(WordTest, WordsAreRunsOfNonSpaces) {
 TEST(WordTest, OneWordFillingTheWholeText) {
   const std::string word = Pattern(255);
   EXPECT_EQ(WordCount(word), 1);
-  EXPECT_EQ(ExtractWord(word, 1).view(), word);
+  EXPECT_EQ(ExtractWord(word, 1).View(), word);
   EXPECT_TRUE(ExtractWord(word, 2).empty());
 }
 
@@ -298,58 +298,42 @@ TEST(WordTest, HundredTwentyEightOneLetterWords) {
   }
   ASSERT_EQ(text.size(), 255u);
   EXPECT_EQ(WordCount(text), 128);
-  EXPECT_EQ(ExtractWord(text, 1).view(), "a");
-  EXPECT_EQ(ExtractWord(text, 27).view(), "a");
-  EXPECT_EQ(ExtractWord(text, 28).view(), "b");
-  EXPECT_EQ(ExtractWord(text, 128).view(), "\x9A");
+  EXPECT_EQ(ExtractWord(text, 1).View(), "a");
+  EXPECT_EQ(ExtractWord(text, 27).View(), "a");
+  EXPECT_EQ(ExtractWord(text, 28).View(), "b");
+  EXPECT_EQ(ExtractWord(text, 128).View(), "\x9A");
   EXPECT_TRUE(ExtractWord(text, 129).empty());
 }
 
-TEST(TrimTest, SpacesGoFromTheEndsTheModeNames) {
+TEST(TrimTest, SpacesGoFromBothEnds) {
   struct Row {
     std::string_view text;
-    char mode;
     std::string_view expected;
   };
   static constexpr Row kRows[] = {
-      {" a ", 'L', "a "},
-      {" a ", 'l', "a "},
-      {" a ", 'T', " a"},
-      {" a ", 't', " a"},
-      {" a ", 'B', "a"},
-      {" a ", 'b', "a"},
-      {" a ", 'X', "a"},  // any other mode trims both ends
-      {" a ", ' ', "a"},
-      {"   a  b   ", 'B', "a  b"},  // inner spaces stay
-      {"   a  b   ", 'L', "a  b   "},
-      {"   a  b   ", 'T', "   a  b"},
-      {"\ta\t", 'B', "\ta\t"},  // only the space is trimmed
-      {" \t a \t ", 'B', "\t a \t"},
-      {"  \x84\xE1  ", 'B', "\x84\xE1"},
-      {" \xFF ", 'L', "\xFF "},
-      {"\xFF\xFF", 'B', "\xFF\xFF"},
-      {"", 'L', ""},
-      {"", 'T', ""},
-      {"", 'B', ""},
-      {"    ", 'L', ""},
-      {"    ", 'T', ""},
-      {"    ", 'B', ""},
+      {" a ", "a"},
+      {"a", "a"},
+      {"  a", "a"},
+      {"a  ", "a"},
+      {"   a  b   ", "a  b"},  // inner spaces stay
+      {"\ta\t", "\ta\t"},      // only the space is trimmed
+      {" \t a \t ", "\t a \t"},
+      {"  \x84\xE1  ", "\x84\xE1"},
+      {" \xFF ", "\xFF"},
+      {"\xFF\xFF", "\xFF\xFF"},
+      {"", ""},
+      {"    ", ""},
   };
   for (const Row& row : kRows) {
-    SCOPED_TRACE(testing::Message() << '"' << row.text << "\" mode " << row.mode);
-    EXPECT_EQ(TrimSpaces(row.text, row.mode).view(), row.expected);
-    if (row.mode == 'B') {
-      EXPECT_EQ(TrimView(row.text), row.expected);
-      EXPECT_EQ(TrimSpaces(row.text).view(), row.expected);  // B is the default
-    }
+    SCOPED_TRACE(testing::Message() << '"' << row.text << '"');
+    EXPECT_EQ(TrimSpaces(row.text).View(), row.expected);
+    EXPECT_EQ(TrimView(row.text), row.expected);
   }
 }
 
 TEST(TrimTest, A255CharacterTextKeepsItsLength) {
-  const std::string text = std::string(" ") + Pattern(253) + " ";
-  EXPECT_EQ(TrimSpaces(text, 'L').view(), Pattern(253) + " ");
-  EXPECT_EQ(TrimSpaces(text, 'T').view(), std::string(" ") + Pattern(253));
-  EXPECT_EQ(TrimSpaces(Pattern(255), 'B').view(), Pattern(255));
+  EXPECT_EQ(TrimSpaces(std::string(" ") + Pattern(253) + " ").View(), Pattern(253));
+  EXPECT_EQ(TrimSpaces(Pattern(255)).View(), Pattern(255));
 }
 
 // ---- Case operations --------------------------------------------------------
@@ -374,8 +358,8 @@ TEST(CaseTest, UpperCaseAndUpperCaseUmlaut) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(testing::Message() << '"' << row.text << '"');
-    EXPECT_EQ(UpperCase(row.text).view(), row.upper);
-    EXPECT_EQ(UpperCaseUmlaut(row.text).view(), row.upper_umlaut);
+    EXPECT_EQ(UpperCase(row.text).View(), row.upper);
+    EXPECT_EQ(UpperCaseUmlaut(row.text).View(), row.upper_umlaut);
   }
 }
 
@@ -389,8 +373,8 @@ TEST(CaseTest, EveryByteFollowsTheRule) {
     upper += static_cast<char>(u);
     upper_umlaut += static_cast<char>(c == 132 ? 142 : c == 148 ? 153 : c == 129 ? 154 : u);
   }
-  EXPECT_EQ(UpperCase(text).view(), upper);
-  EXPECT_EQ(UpperCaseUmlaut(text).view(), upper_umlaut);
+  EXPECT_EQ(UpperCase(text).View(), upper);
+  EXPECT_EQ(UpperCaseUmlaut(text).View(), upper_umlaut);
   EXPECT_EQ(UpperCharUmlaut(132), 142);
   EXPECT_EQ(UpperCharUmlaut(225), 225);
   EXPECT_EQ(UpperChar(129), 129);
@@ -421,7 +405,7 @@ TEST(PadTest, PadLeftAlignsToTheRight) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(testing::Message() << '"' << row.text << "\" width " << row.width);
-    EXPECT_EQ(PadLeft(row.text, row.width, row.fill).view(), row.expected);
+    EXPECT_EQ(PadLeft(row.text, row.width, row.fill).View(), row.expected);
   }
 }
 
@@ -446,24 +430,24 @@ TEST(PadTest, PadRightAlignsToTheLeft) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(testing::Message() << '"' << row.text << "\" width " << row.width);
-    EXPECT_EQ(PadRight(row.text, row.width, row.fill).view(), row.expected);
+    EXPECT_EQ(PadRight(row.text, row.width, row.fill).View(), row.expected);
   }
 }
 
 TEST(PadTest, ColumnWidthsAndWidthsAbove255) {
   const std::string thirty = Pattern(30);
-  EXPECT_EQ(PadRight(thirty, 21, ' ').view(), thirty.substr(0, 21));
-  EXPECT_EQ(PadRight("DL", 78, ' ').view(), "DL" + std::string(76, ' '));
+  EXPECT_EQ(PadRight(thirty, 21, ' ').View(), thirty.substr(0, 21));
+  EXPECT_EQ(PadRight("DL", 78, ' ').View(), "DL" + std::string(76, ' '));
 
   for (int width : {256, 300, 32767}) {
     SCOPED_TRACE(width);
-    EXPECT_EQ(PadLeft("a\x84", width, '*').view(), std::string(253, '*') + "a\x84");
-    EXPECT_EQ(PadRight("a\x84", width, '-').view(), "a\x84" + std::string(253, '-'));
-    EXPECT_EQ(PadLeft(Pattern(255), width, '*').view(), Pattern(255));
-    EXPECT_EQ(PadRight(Pattern(255), width, '*').view(), Pattern(255));
+    EXPECT_EQ(PadLeft("a\x84", width, '*').View(), std::string(253, '*') + "a\x84");
+    EXPECT_EQ(PadRight("a\x84", width, '-').View(), "a\x84" + std::string(253, '-'));
+    EXPECT_EQ(PadLeft(Pattern(255), width, '*').View(), Pattern(255));
+    EXPECT_EQ(PadRight(Pattern(255), width, '*').View(), Pattern(255));
   }
-  EXPECT_EQ(PadLeft(Pattern(255), 2, '0').view(), Pattern(255).substr(253));
-  EXPECT_EQ(PadLeft("", 255, '0').view(), std::string(255, '0'));
+  EXPECT_EQ(PadLeft(Pattern(255), 2, '0').View(), Pattern(255).substr(253));
+  EXPECT_EQ(PadLeft("", 255, '0').View(), std::string(255, '0'));
 }
 
 // ---- Squeezing --------------------------------------------------------------
@@ -493,7 +477,7 @@ TEST(SqueezeTest, InnerRunsBecomeNSpaces) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(testing::Message() << '"' << row.text << "\" n " << row.n);
-    EXPECT_EQ(SqueezeSpaces(row.text, row.n).view(), row.expected);
+    EXPECT_EQ(SqueezeSpaces(row.text, row.n).View(), row.expected);
   }
 }
 
@@ -501,20 +485,20 @@ TEST(SqueezeTest, WritingStopsAt255Characters) {
   // n above 254 counts as 254; the second letter no longer fits.
   for (int n : {254, 255, 300, 32767}) {
     SCOPED_TRACE(n);
-    EXPECT_EQ(SqueezeSpaces("a \x84", n).view(), std::string(1, 'a') + std::string(254, ' '));
+    EXPECT_EQ(SqueezeSpaces("a \x84", n).View(), std::string(1, 'a') + std::string(254, ' '));
   }
-  EXPECT_EQ(SqueezeSpaces("a \x84", 253).view(), std::string(1, 'a') + std::string(253, ' ') + "\x84");
+  EXPECT_EQ(SqueezeSpaces("a \x84", 253).View(), std::string(1, 'a') + std::string(253, ' ') + "\x84");
 
   // The cut falls in the middle of a run of spaces...
   std::string letters = "x";
   for (int i = 1; i < 128; ++i) letters += " x";
   ASSERT_EQ(letters.size(), 255u);
-  EXPECT_EQ(SqueezeSpaces(letters, 1).view(), letters);
-  EXPECT_EQ(SqueezeSpaces(letters, 2).view(), Repeat("x  ", 85));
+  EXPECT_EQ(SqueezeSpaces(letters, 1).View(), letters);
+  EXPECT_EQ(SqueezeSpaces(letters, 2).View(), Repeat("x  ", 85));
 
   // ...or in the middle of a word.
   const std::string word = Pattern(250);
-  EXPECT_EQ(SqueezeSpaces(std::string("a ") + word, 10).view(),
+  EXPECT_EQ(SqueezeSpaces(std::string("a ") + word, 10).View(),
             std::string(1, 'a') + std::string(10, ' ') + word.substr(0, 244));
 }
 
@@ -539,7 +523,7 @@ TEST(RemoveCharTest, EveryEqualCharacterGoes) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(testing::Message() << '"' << row.text << "\" without " << static_cast<int>(row.c));
-    EXPECT_EQ(RemoveChar(row.text, row.c).view(), row.expected);
+    EXPECT_EQ(RemoveChar(row.text, row.c).View(), row.expected);
   }
 }
 
@@ -568,21 +552,21 @@ TEST(ReplaceFirstTest, OnlyTheFirstOccurrenceIsReplaced) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(testing::Message() << '"' << row.search << "\" in \"" << row.text << '"');
-    EXPECT_EQ(ReplaceFirst(row.search, row.text, row.replacement).view(), row.expected);
+    EXPECT_EQ(ReplaceFirst(row.search, row.text, row.replacement).View(), row.expected);
   }
 }
 
 TEST(ReplaceFirstTest, ALongerResultIsCutTo255) {
   // 101 + 199 = 300 characters before the cut.
   const std::string tail = Pattern(199);
-  EXPECT_EQ(ReplaceFirst("#", "#" + tail, std::string(101, 'r')).view(), std::string(101, 'r') + tail.substr(0, 154));
+  EXPECT_EQ(ReplaceFirst("#", "#" + tail, std::string(101, 'r')).View(), std::string(101, 'r') + tail.substr(0, 154));
 
   // The cut falls inside the replacement; the rest of the text is lost.
   const std::string text = std::string(200, '\x84') + "#" + std::string(54, 'b');
-  EXPECT_EQ(ReplaceFirst("#", text, std::string(100, 'r')).view(), std::string(200, '\x84') + std::string(55, 'r'));
+  EXPECT_EQ(ReplaceFirst("#", text, std::string(100, 'r')).View(), std::string(200, '\x84') + std::string(55, 'r'));
 
   // An empty search text in a full text: the replacement goes in front.
-  EXPECT_EQ(ReplaceFirst("", Pattern(255), "\xE1\xE1").view(), "\xE1\xE1" + Pattern(253));
+  EXPECT_EQ(ReplaceFirst("", Pattern(255), "\xE1\xE1").View(), "\xE1\xE1" + Pattern(253));
 }
 
 // ---- Repeating --------------------------------------------------------------
@@ -602,26 +586,26 @@ TEST(RepeatTextTest, OnlyWholeCopiesThatFit) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(testing::Message() << '"' << row.text << "\" x " << row.n);
-    EXPECT_EQ(RepeatText(row.text, row.n).view(), Repeat(row.text, row.copies));
+    EXPECT_EQ(RepeatText(row.text, row.n).View(), Repeat(row.text, row.copies));
   }
 }
 
 TEST(RepeatTextTest, OneCharacterGivesNCharactersUpTo255) {
   for (int n = 0; n <= 255; ++n) {
     SCOPED_TRACE(n);
-    EXPECT_EQ(RepeatText("\xE1", n).view(), std::string(static_cast<std::size_t>(n), '\xE1'));
+    EXPECT_EQ(RepeatText("\xE1", n).View(), std::string(static_cast<std::size_t>(n), '\xE1'));
   }
   for (int n : {256, 1000, 32767}) {
     SCOPED_TRACE(n);
-    EXPECT_EQ(RepeatText("*", n).view(), std::string(255, '*'));
+    EXPECT_EQ(RepeatText("*", n).View(), std::string(255, '*'));
   }
 }
 
 TEST(RepeatTextTest, LongTextsFitOnceOrNotAtAll) {
-  EXPECT_EQ(RepeatText(Pattern(255), 2).view(), Pattern(255));
-  EXPECT_EQ(RepeatText(Pattern(128), 2).view(), Pattern(128));
-  EXPECT_EQ(RepeatText(Pattern(127), 2).view(), Pattern(127) + Pattern(127));
-  EXPECT_EQ(RepeatText(Pattern(85), 4).view(), Pattern(85) + Pattern(85) + Pattern(85));
+  EXPECT_EQ(RepeatText(Pattern(255), 2).View(), Pattern(255));
+  EXPECT_EQ(RepeatText(Pattern(128), 2).View(), Pattern(128));
+  EXPECT_EQ(RepeatText(Pattern(127), 2).View(), Pattern(127) + Pattern(127));
+  EXPECT_EQ(RepeatText(Pattern(85), 4).View(), Pattern(85) + Pattern(85) + Pattern(85));
 }
 
 struct DashCase {
@@ -653,7 +637,7 @@ TEST(TidyDash, RemovesTheSpacesAroundTheFirstDash) {
     SCOPED_TRACE(row.text);
     Text text(row.text);
     TidyDash(text);
-    EXPECT_EQ(text.view(), row.tidied);
+    EXPECT_EQ(text.View(), row.tidied);
   }
 }
 
@@ -680,7 +664,7 @@ TEST(CollapseSpaceRunsTest, EveryRunBecomesOneSpace) {
     SCOPED_TRACE(row.in);
     Text text{std::string_view(row.in)};
     CollapseSpaceRuns(text);
-    EXPECT_EQ(text.view(), row.out);
+    EXPECT_EQ(text.View(), row.out);
   }
 }
 
