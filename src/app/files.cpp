@@ -55,4 +55,18 @@ void OutputFile::Write(std::string_view bytes) {
   }
 }
 
+// Opening an input file is the same on every platform once the platform
+// has its descriptor.
+std::unique_ptr<InputFile> InputFile::Open(const char* name, InputProblem& problem) {
+  const int fd = OpenDescriptor(name, problem);
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<InputFile>(new InputFile(name, fd));
+}
+
+InputFile::InputFile(const char* name) : name_(name) {
+  InputProblem problem;
+  fd_ = OpenDescriptor(name, problem);
+  if (fd_ < 0) throw FileError{name_, problem.error};
+}
+
 }  // namespace talsift

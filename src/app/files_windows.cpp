@@ -269,18 +269,6 @@ int InputFile::OpenDescriptor(const char* name, InputProblem& problem) {
   return fd;
 }
 
-std::unique_ptr<InputFile> InputFile::Open(const char* name, InputProblem& problem) {
-  const int fd = OpenDescriptor(name, problem);
-  if (fd < 0) return nullptr;
-  return std::unique_ptr<InputFile>(new InputFile(name, fd));
-}
-
-InputFile::InputFile(const char* name) : name_(name) {
-  InputProblem problem;
-  fd_ = OpenDescriptor(name, problem);
-  if (fd_ < 0) throw FileError{name_, problem.error};
-}
-
 InputFile::~InputFile() {
   if (fd_ >= 0) _close(fd_);
 }

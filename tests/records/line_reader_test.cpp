@@ -257,15 +257,7 @@ TEST(LineReaderTest, ALineOfAnyLengthIsReadInTheSameBuffer) {
 // but never a record.
 TEST(LineReaderTest, WithoutSeekALongRunOfPaddingCountsAsData) {
   const std::string input = "a\r\n" + std::string(300, '\x1A') + "\r\n";
-  MemorySource source(input, kWhole, false);
-  LineReader reader(source, LineReader::kMinBufferSize);
-  Lines lines;
-  std::string_view line, piece;
-  while (reader.Next(line)) {
-    std::string whole(line);
-    while (reader.NextPiece(piece)) whole += piece;
-    lines.push_back(whole);
-  }
+  const Lines lines = ReadByLine(input, {LineReader::kMinBufferSize, kWhole, false});
   EXPECT_EQ(lines, (Lines{"a", std::string(300, '\x1A')}));
 }
 
