@@ -631,8 +631,10 @@ int RunTalsift(std::span<const std::string_view> parameters, Console& console, c
       continue;
     }
     if (!ReadThreads(p.substr(kThreadsOption.size()), threads)) {
-      std::fprintf(errors, "talsift: %.*s: the number of threads must be a whole number from 1 to %u\n",
-                   static_cast<int>(p.size()), p.data(), kMaxThreads);
+      // The word whole, a NUL in it included.
+      std::fputs("talsift: ", errors);
+      std::fwrite(p.data(), 1, p.size(), errors);
+      std::fprintf(errors, ": the number of threads must be a whole number from 1 to %u\n", kMaxThreads);
       return kExitUsage;
     }
   }
