@@ -1,10 +1,10 @@
 // The name check: brings the Name column into one form and drops junk names.
 //
 // The check runs on every record. It trims the column a word at a time,
-// builds the name in a small buffer of its own in one pass over the field
-// (most names need no squeezing), runs the rarer rules only for a name with
-// a dot, a dash or spaces, and writes the line once, in place where it
-// already reaches past the column.
+// builds the cleaned name in one pass over the field into a small buffer of
+// its own (a second pass only for a field with a bracketed part or a name to
+// be joined), and writes the column into the line once, in place where the
+// line already reaches past it.
 #include "records/name.h"
 
 #include <array>
@@ -30,18 +30,12 @@ constexpr int kMaxFieldSpaces = 4;
 // name typed with a space after every letter or syllable, and is joined.
 constexpr int kJoinSpaces = 4;
 
-// A space after every dot can at most double the trimmed field; the
-// column's padding is written behind the name.
-constexpr int kMaxNameLength = 3 * kNameWidth;
-
 // What each byte is to the name check: the letters A-Z in either case have
 // a bit each, for the quick look for command words, and the classes below.
 enum : std::uint32_t {
   kLetterBits = (std::uint32_t{1} << 26) - 1,
-  kDot = std::uint32_t{1} << 26,
-  kDash = std::uint32_t{1} << 27,
-  kMark = std::uint32_t{1} << 28,     // ( [ ) ] / <
-  kForeign = std::uint32_t{1} << 29,  // neither kept in a name nor a space
+  kMark = std::uint32_t{1} << 26,     // ( [ ) ] / <
+  kForeign = std::uint32_t{1} << 27,  // neither kept in a name nor a space
 };
 
 constexpr std::uint32_t LetterBit(unsigned char c) {
@@ -60,8 +54,6 @@ constexpr std::array<std::uint32_t, 256> MakeByteClasses() {
   for (int c = 0; c < 256; ++c) {
     const auto u = static_cast<unsigned char>(c);
     std::uint32_t bits = LetterBit(u);
-    if (u == '.') bits |= kDot;
-    if (u == '-') bits |= kDash;
     if (u == '(' || u == '[' || u == ')' || u == ']' || u == '/' || u == '<') bits |= kMark;
     if (!IsNameChar(u) && u != ' ') bits |= kForeign;
     classes[u] = bits;
@@ -71,9 +63,10 @@ constexpr std::array<std::uint32_t, 256> MakeByteClasses() {
 
 constexpr std::array<std::uint32_t, 256> kByteClasses = MakeByteClasses();
 
-// The name is built in small letters, and the capitals set at the end. That
-// gives the capital of the character as typed, and two letters are one
-// letter of a case pair exactly when their small forms are equal.
+// The name is built in small letters and given its capitals as it is
+// written. That gives the capital of the character as typed, and two
+// letters are one letter of a case pair exactly when their small forms are
+// equal.
 constexpr bool SmallFormsKeepTheCasePairs() {
   for (int c = 0; c < 256; ++c) {
     const auto u = static_cast<unsigned char>(c);
@@ -82,19 +75,6 @@ constexpr bool SmallFormsKeepTheCasePairs() {
   return true;
 }
 static_assert(SmallFormsKeepTheCasePairs());
-
-// The small forms, then the capitals, by the case pairs.
-constexpr std::array<std::array<unsigned char, 256>, 2> MakeCaseForms() {
-  std::array<std::array<unsigned char, 256>, 2> forms{};
-  for (int c = 0; c < 256; ++c) {
-    const auto u = static_cast<unsigned char>(c);
-    forms[0][u] = SmallOf(u);
-    forms[1][u] = CapitalOf(u);
-  }
-  return forms;
-}
-
-constexpr std::array<std::array<unsigned char, 256>, 2> kCaseOf = MakeCaseForms();
 
 // The words DetectCommandWords looks for, by their letters: a name that
 // lacks a letter of each of them holds none, and most names do.
@@ -108,6 +88,8 @@ bool MayHoldCommandWord(std::uint32_t letters) {
   for (const std::uint32_t word : kCommandWordLetters) may |= (letters & word) == word;
   return may;
 }
+
+// ------------------------------------------------------------ the field
 
 // Eight characters as a word, the first in the lowest byte, whatever the
 // machine's byte order.
@@ -127,6 +109,41 @@ std::uint32_t NonSpaces(const char* p) {
   const std::uint64_t x = LoadWord(p) ^ 0x2020202020202020ull;      // zero bytes for spaces
   const std::uint64_t high = (((x & kLow7) + kLow7) | x) & ~kLow7;  // top bit of the others
   return static_cast<std::uint32_t>(((high >> 7) * 0x0102040810204080ull) >> 56);
+}
+
+// The number of bits set (std::popcount is a library call on processors
+// without an instruction for it).
+int CountBits(std::uint32_t x) {
+  x -= (x >> 1) & 0x55555555u;
+  x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0Fu;
+  return static_cast<int>((x * 0x01010101u) >> 24);
+}
+
+// Bit i set where the i-th character of the Name column is not a space. The
+// column (characters 13-33 of the line, counted from 0) is read in the four
+// words at 8-39: the line was copied where it is just before, and a read at
+// a multiple of eight from its start stays inside one of the copy's stores
+// instead of waiting for two of them. A line that ends before character 40
+// is read from a copy with spaces behind its column.
+std::uint32_t FilledColumn(const Text& line, const char*& column, char (&padded)[32]) {
+  constexpr int kWordsStart = 8;
+  constexpr int kColumnStart = kNameColumn - 1 - kWordsStart;
+  const char* words = line.data() + kWordsStart;
+  const int size = static_cast<int>(line.size());
+  if (size < kWordsStart + static_cast<int>(sizeof padded)) {
+    std::memset(padded, ' ', sizeof padded);
+    if (size >= kNameColumn) {
+      const int end = size < kNameEnd ? size : kNameEnd;
+      std::memcpy(padded + kColumnStart, line.data() + kNameColumn - 1,
+                  static_cast<std::size_t>(end - (kNameColumn - 1)));
+    }
+    words = padded;
+  }
+  column = words + kColumnStart;
+  const std::uint32_t non_spaces =
+      NonSpaces(words) | NonSpaces(words + 8) << 8 | NonSpaces(words + 16) << 16 | NonSpaces(words + 24) << 24;
+  return non_spaces >> kColumnStart & ((std::uint32_t{1} << kNameWidth) - 1);
 }
 
 // The part of the field that goes with its brackets, 0-based and inclusive;
@@ -170,223 +187,107 @@ Cut FindBracketedPart(const char* field, int length) {
   return cut;
 }
 
+// ------------------------------------------------------------- the name
+
+// The cleaned name in small forms. Two spaces stand before it, so that the
+// two characters before any of its characters can be read.
 struct Name {
-  char chars[kMaxNameLength];
+  // A space after every dot can at most double the trimmed field.
+  char buffer[2 + 2 * kNameWidth];
+  char* chars = buffer + 2;
   int length = 0;
-  int spaces = 0;
+  int gaps = 0;            // the spaces between the words before any rule moved them
   std::uint32_t seen = 0;  // kByteClasses of the characters passed over
-  bool space_pending = false;
+  bool junk_run = false;   // three equal characters in a row among the first 21
+
+  Name() { buffer[0] = buffer[1] = ' '; }
+  Name(const Name&) = delete;
+  Name& operator=(const Name&) = delete;
 
   std::string_view View() const { return {chars, static_cast<std::size_t>(length)}; }
 };
 
-// Appends field[begin, end) to the name: every character a name does not
-// keep becomes a space, and the spaces are trimmed and squeezed to one.
-void FilterAndSqueeze(const char* field, int begin, int end, Name& name) {
-  for (int i = begin; i < end; ++i) {
-    const auto c = static_cast<unsigned char>(field[i]);
-    const std::uint32_t cls = kByteClasses[c];
-    name.seen |= cls;
-    if (c == ' ' || (cls & kForeign)) {
-      name.space_pending = name.length != 0;
+// Builds the name from field[0, length) without the cut part, with the
+// rules in one pass:
+//   - every character a name does not keep is a gap, the gaps at both ends
+//     go and each other one becomes one space (or none, when the name is
+//     joined);
+//   - a space goes after every dot that is not the first character and has
+//     a character after it;
+//   - the first "-" has no space directly before or after it;
+//   - three equal characters in a row among the first 21 are a junk run;
+//     spaces break a run, digits would too but are never kept.
+// A name is joined when it has kJoinSpaces gaps or more; its spaces are
+// gone before the dots are given theirs.
+void BuildName(const char* field, int length, Cut cut, bool joined, Name& name) {
+  char* const out = name.chars;
+  int n = 0;
+  int gaps = 0;
+  std::uint32_t seen = 0;
+  bool gap = false;
+  bool dash_seen = false;
+  bool after_first_dash = false;
+  bool junk_run = false;
+  for (int i = 0; i < length; ++i) {
+    if (i == cut.from) {
+      i = cut.to;  // the two sides of the cut part close up
       continue;
     }
-    if (name.space_pending) {
-      name.chars[name.length++] = ' ';
-      ++name.spaces;
-      name.space_pending = false;
-    }
-    name.chars[name.length++] = static_cast<char>(SmallOf(c));
-  }
-}
-
-// The trimmed field in small letters; a field of letters, dots and dashes
-// with single spaces (most names) needs nothing else. False when the field
-// holds too many spaces to be a name.
-bool BuildName(const char* field, int length, bool double_space, Name& name) {
-  std::uint32_t seen = 0;
-  int spaces = 0;
-  for (int i = 0; i < length; ++i) {
     const auto c = static_cast<unsigned char>(field[i]);
-    seen |= kByteClasses[c];
-    spaces += c == ' ' ? 1 : 0;
-    name.chars[i] = static_cast<char>(SmallOf(c));
-  }
-  if (spaces > kMaxFieldSpaces) return false;
-  if (!(seen & kForeign) && !double_space) {
-    name.length = length;
-    name.spaces = spaces;
-    name.seen = seen;
-    return true;
-  }
-  FilterAndSqueeze(field, 0, length, name);
-  // With a part to cut the name is built again without it.
-  if (name.seen & kMark) {
-    const Cut cut = FindBracketedPart(field, length);
-    if (cut.from >= 0) {
-      name = Name{};
-      FilterAndSqueeze(field, 0, cut.from, name);
-      FilterAndSqueeze(field, cut.to + 1, length, name);
+    const std::uint32_t cls = kByteClasses[c];
+    seen |= cls;
+    if (c == ' ' || (cls & kForeign) != 0) {
+      gap = n != 0;
+      continue;
     }
-  }
-  return true;
-}
-
-void RemoveSpaces(Name& name) {
-  int kept = 0;
-  for (int i = 0; i < name.length; ++i) {
-    if (name.chars[i] != ' ') name.chars[kept++] = name.chars[i];
-  }
-  name.length = kept;
-  name.spaces = 0;
-}
-
-// A space after every dot that is neither the first nor the last character
-// and has none yet.
-void SpaceAfterDots(Name& name) {
-  char spaced[kMaxNameLength];
-  int n = 0;
-  const int last = name.length - 1;
-  for (int i = 0; i <= last; ++i) {
-    spaced[n++] = name.chars[i];
-    if (i >= 1 && i < last && name.chars[i] == '.' && name.chars[i + 1] != ' ') {
-      spaced[n++] = ' ';
+    const auto small = static_cast<char>(SmallOf(c));
+    gaps += gap ? 1 : 0;
+    bool space = (gap && !joined) || (n >= 2 && out[n - 1] == '.');
+    if (small == '-' && !dash_seen) {
+      dash_seen = true;
+      space = false;
+      after_first_dash = true;
+    } else if (after_first_dash) {
+      space = false;
+      after_first_dash = false;
     }
+    if (space) out[n++] = ' ';
+    junk_run |= n < kNameWidth && out[n - 1] == small && out[n - 2] == small;
+    out[n++] = small;
+    gap = false;
   }
-  std::memcpy(name.chars, spaced, static_cast<std::size_t>(n));
   name.length = n;
+  name.gaps = gaps;
+  name.seen = seen;
+  name.junk_run = junk_run;
 }
 
-// The spaces directly before and after the first "-" go.
-void TidyFirstDash(Name& name) {
-  const int dash = static_cast<int>(name.View().find('-'));
-  int from = dash;
-  while (from > 0 && name.chars[from - 1] == ' ') --from;
-  int to = dash + 1;
-  while (to < name.length && name.chars[to] == ' ') ++to;
-  const int removed = (dash - from) + (to - dash - 1);
-  if (removed == 0) return;
-  name.chars[from] = '-';
-  std::memmove(name.chars + from + 1, name.chars + to, static_cast<std::size_t>(name.length - to));
-  name.length -= removed;
-}
-
-// The written column: the name's first 21 characters and spaces behind it,
-// with a capital first and after every space and every "-" from the second
-// character on. A capital is never a space or a "-", so each character's
-// case follows from the small form before it.
-void FormColumn(const Name& name, char (&column)[kNameWidth]) {
-  column[0] = static_cast<char>(CapitalOf(static_cast<unsigned char>(name.chars[0])));
-  column[1] = name.chars[1];
-  for (int i = 2; i < kNameWidth; ++i) {
-    const char before = name.chars[i - 1];
-    const auto c = static_cast<unsigned char>(name.chars[i]);
-    column[i] = static_cast<char>(before == ' ' || before == '-' ? CapitalOf(c) : c);
+// The trimmed field as a name, in the order of the rules; false means the
+// record is rejected with its line as it was read.
+bool CleanName(const char* field, int length, Name& name) {
+  Cut cut;
+  BuildName(field, length, cut, false, name);
+  // The marks went as gaps; with a part to cut the name is built again
+  // without it.
+  if (name.seen & kMark) {
+    cut = FindBracketedPart(field, length);
+    if (cut.from >= 0) BuildName(field, length, cut, false, name);
   }
+  if (name.length < 2) return false;
+  if (name.gaps >= kJoinSpaces) BuildName(field, length, cut, true, name);
+  // The command words are looked for in the whole name, in either case: they
+  // are made of the letters a-z, whose small and capital forms
+  // DetectCommandWords takes for one.
+  return !(MayHoldCommandWord(name.seen & kLetterBits) && DetectCommandWords(name.View()));
 }
 
-// Three equal characters in a row among the first 21, as
-// DetectRepeatedChars finds them in the written column: a case pair counts
-// as one letter, spaces break a run (digits, which would too, never reach a
-// cleaned name). Asked of the small forms, where the two letters of a pair
-// are one byte.
-bool HasJunkRun(const Name& name) {
-  bool found = false;
-  for (int i = 0; i + 2 < kNameWidth; ++i) {
-    const char c = name.chars[i];
-    found |= c != ' ' && c == name.chars[i + 1] && c == name.chars[i + 2];
-  }
-  return found;
-}
-
-// The verdict on the name as far as the line is not yet written.
-enum class Cleaned { kRejected, kJunkRun, kName };
-
-// A name of letters and single spaces, fewer than kJoinSpaces of them, as
-// most are: the rules come down to the case changes and the tests, and the
-// field can be judged as it stands. kNotPlain for any other field.
-enum class Plain { kNotPlain, kRejected, kJunkRun, kName };
-
-Plain JudgePlainName(const char* field, int length) {
-  std::uint32_t seen = 0;
-  int spaces = 0;
-  int run = 0;
-  unsigned char before = ' ';  // small forms
-  unsigned char before_that = ' ';
-  for (int i = 0; i < length; ++i) {
-    const auto c = static_cast<unsigned char>(field[i]);
-    const unsigned char small = SmallOf(c);
-    seen |= kByteClasses[c];
-    spaces += c == ' ' ? 1 : 0;
-    run |= (small == before ? 1 : 0) & (small == before_that ? 1 : 0) & (small != ' ' ? 1 : 0);
-    before_that = before;
-    before = small;
-  }
-  if ((seen & (kForeign | kDot | kDash)) != 0 || spaces >= kJoinSpaces) return Plain::kNotPlain;
-  // The command words are looked for in either case: they are made of the
-  // letters a-z, whose small and capital forms DetectCommandWords takes for
-  // one.
-  if (MayHoldCommandWord(seen & kLetterBits) &&
-      DetectCommandWords(std::string_view(field, static_cast<std::size_t>(length)))) {
-    return Plain::kRejected;
-  }
-  return run != 0 ? Plain::kJunkRun : Plain::kName;
-}
-
-// Writes a plain name over the Name column of a line that reaches past it,
-// from its small forms with a capital first and after each space. The field
-// may be the line's own characters: each is read before its place is
-// written, and only the places the name moved away from need spaces.
-void WritePlainName(Text& line, const char* field, int length, int begin) {
-  unsigned char before = ' ';
-  for (int i = 0; i < length; ++i) {
-    const auto c = static_cast<unsigned char>(field[i]);
-    line.Set(kNameColumn + i, kCaseOf[before == ' ' ? 1 : 0][c]);
-    before = c;
-  }
-  for (int i = length; i < length + begin; ++i) line.Set(kNameColumn + i, ' ');
-}
-
-// The trimmed field as a name, in the order of the rules, and its column.
-Cleaned CleanName(const char* field, int length, bool double_space, char (&column)[kNameWidth]) {
-  Name name;
-  if (!BuildName(field, length, double_space, name)) return Cleaned::kRejected;
-  if (name.length < 2) return Cleaned::kRejected;
-  if (name.spaces >= kJoinSpaces) RemoveSpaces(name);
-  if (name.seen & kDot) SpaceAfterDots(name);
-  if (name.seen & kDash) TidyFirstDash(name);
-  if (MayHoldCommandWord(name.seen & kLetterBits) && DetectCommandWords(name.View())) return Cleaned::kRejected;
-  // Only the first 21 characters of a name that grew are written back and
-  // judged for runs.
-  std::memset(name.chars + name.length, ' ', kNameWidth);
-  FormColumn(name, column);
-  return HasJunkRun(name) ? Cleaned::kJunkRun : Cleaned::kName;
-}
-
-// Bit i set where the i-th character of the Name column is not a space. The
-// column (characters 13-33 of the line, counted from 0) is read in the four
-// words at 8-39: the line was copied where it is just before, and a read at a
-// multiple of eight from its start stays inside one of the copy's stores
-// instead of waiting for two of them. A line that ends before character 40
-// is read from a copy with spaces behind its column.
-std::uint32_t FilledColumn(const Text& line, const char*& column, char (&padded)[32]) {
-  constexpr int kWordsStart = 8;
-  constexpr int kColumnStart = kNameColumn - 1 - kWordsStart;
-  const char* words = line.data() + kWordsStart;
-  const int size = static_cast<int>(line.size());
-  if (size < kWordsStart + static_cast<int>(sizeof padded)) {
-    std::memset(padded, ' ', sizeof padded);
-    if (size >= kNameColumn) {
-      const int end = size < kNameEnd ? size : kNameEnd;
-      std::memcpy(padded + kColumnStart, line.data() + kNameColumn - 1,
-                  static_cast<std::size_t>(end - (kNameColumn - 1)));
-    }
-    words = padded;
-  }
-  column = words + kColumnStart;
-  const std::uint32_t non_spaces =
-      NonSpaces(words) | NonSpaces(words + 8) << 8 | NonSpaces(words + 16) << 16 | NonSpaces(words + 24) << 24;
-  return non_spaces >> kColumnStart & ((std::uint32_t{1} << kNameWidth) - 1);
+// The name's character at i as written: a capital first and after every
+// space and every "-" from the second character on.
+unsigned char WrittenChar(const Name& name, int i) {
+  const auto c = static_cast<unsigned char>(name.chars[i]);
+  const char before = name.chars[i - 1];
+  const bool capital = i == 0 || (i >= 2 && (before == ' ' || before == '-'));
+  return capital ? CapitalOf(c) : c;
 }
 
 }  // namespace
@@ -401,31 +302,24 @@ Reason CheckName(Text& line, const RunSettings& settings) {
   const int end = 32 - std::countl_zero(filled);
   // An empty or one-character field is not worth a report entry.
   if (end - begin < 2) return Reason::kShortName;
-  const std::uint32_t gaps = ~filled & ((std::uint32_t{1} << end) - (std::uint32_t{1} << begin));
-  const bool double_space = (gaps & gaps >> 1) != 0;
-  const char* field = column + begin;
-  const int length = end - begin;
-  const bool reaches_past = static_cast<int>(line.size()) >= kNameEnd;
-  if (!double_space && reaches_past) {
-    const Plain plain = JudgePlainName(field, length);
-    if (plain == Plain::kRejected) return Reason::kName;
-    if (plain != Plain::kNotPlain) {
-      WritePlainName(line, field, length, begin);
-      return plain == Plain::kJunkRun ? Reason::kName : Reason::kKept;
-    }
-  }
+  if (end - begin - CountBits(filled) > kMaxFieldSpaces) return Reason::kName;
+  Name name;
+  if (!CleanName(column + begin, end - begin, name)) return Reason::kName;
 
-  char written[kNameWidth];
-  const Cleaned cleaned = CleanName(field, length, double_space, written);
-  if (cleaned == Cleaned::kRejected) return Reason::kName;
-  // A line that ends before column 34 gets the whole column.
-  if (reaches_past) {
-    for (int i = 0; i < kNameWidth; ++i) line.Set(kNameColumn + i, static_cast<unsigned char>(written[i]));
+  // Only the first 21 characters of a name that grew are written back. The
+  // field may be the line's own characters, all read by now; past the name
+  // only the places the field took need spaces. A line that ends before
+  // column 34 gets the whole column.
+  const int written = name.length < kNameWidth ? name.length : kNameWidth;
+  if (static_cast<int>(line.size()) >= kNameEnd) {
+    for (int i = 0; i < written; ++i) line.Set(kNameColumn + i, WrittenChar(name, i));
+    for (int i = written; i < end; ++i) line.Set(kNameColumn + i, ' ');
   } else {
     line.Truncate(kNameColumn - 1);
-    line.Append(std::string_view(written, kNameWidth));
+    for (int i = 0; i < written; ++i) line.Append(static_cast<char>(WrittenChar(name, i)));
+    while (static_cast<int>(line.size()) < kNameEnd) line.Append(' ');
   }
-  return cleaned == Cleaned::kJunkRun ? Reason::kName : Reason::kKept;
+  return name.junk_run ? Reason::kName : Reason::kKept;
 }
 
 }  // namespace talsift
