@@ -1,16 +1,18 @@
 // The name check: brings the Name column into one form and drops junk names.
 //
-// The check runs on every record. It trims the column a word at a time,
-// builds the cleaned name in one pass over the field into a small buffer of
-// its own (a second pass only for a field with a bracketed part or a name to
-// be joined), and writes the column into the line once, in place where the
-// line already reaches past it.
+// The check runs on every record, so it does its work in a few passes over
+// the 21 characters of the column and writes the cleaned column over the
+// line as it goes, where the line reaches past the column; a rejected name
+// has the column put back as it was read. A plain name (letters and single
+// spaces, as most are) takes one pass; other names are built by the rules
+// in one pass, two for a bracketed part or a name to be joined.
 #include "records/name.h"
 
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "records/junk.h"
@@ -30,38 +32,79 @@ constexpr int kMaxFieldSpaces = 4;
 // name typed with a space after every letter or syllable, and is joined.
 constexpr int kJoinSpaces = 4;
 
-// What each byte is to the name check: the letters A-Z in either case have
-// a bit each, for the quick look for command words, and the classes below.
-enum : std::uint32_t {
-  kLetterBits = (std::uint32_t{1} << 26) - 1,
-  kMark = std::uint32_t{1} << 26,     // ( [ ) ] / <
-  kForeign = std::uint32_t{1} << 27,  // neither kept in a name nor a space
+// ------------------------------------------------------ the byte table
+
+// The words DetectCommandWords looks for. For the quick look, each has a
+// group of four bits, one for each of its letters (a word of three letters
+// has its fourth bit set from the start): a name holds every letter of a
+// word, in either case, when the word's group is full. Most names fill none.
+constexpr std::string_view kCommandWords[] = {"BYE", "YES", "SHOW", "BUSY", "HELP", "NAME", "QUIT", "SET", "LINK"};
+constexpr int kCommandWordCount = sizeof kCommandWords / sizeof kCommandWords[0];
+constexpr int kGroupBits = 4 * kCommandWordCount;
+
+constexpr std::uint64_t GroupsOf(unsigned char c) {
+  std::uint64_t bits = 0;
+  for (int w = 0; w < kCommandWordCount; ++w) {
+    for (std::size_t k = 0; k < kCommandWords[w].size(); ++k) {
+      if (static_cast<unsigned char>(kCommandWords[w][k]) == UpperChar(c)) bits |= std::uint64_t{1} << (4 * w + k);
+    }
+  }
+  return bits;
+}
+
+constexpr std::uint64_t ThreeLetterFill() {
+  std::uint64_t bits = 0;
+  for (int w = 0; w < kCommandWordCount; ++w) {
+    if (kCommandWords[w].size() == 3) bits |= std::uint64_t{1} << (4 * w + 3);
+  }
+  return bits;
+}
+
+// What each byte is to the name check, in one look-up: its command-word
+// groups, its class, and its small form and capital by the case pairs.
+enum : std::uint64_t {
+  kGroups = (std::uint64_t{1} << kGroupBits) - 1,
+  kMark = std::uint64_t{1} << 40,     // ( [ ) ] / <
+  kGap = std::uint64_t{1} << 41,      // a space, or a character a name does not keep
+  kForeign = std::uint64_t{1} << 42,  // a gap other than a space
+  kDot = std::uint64_t{1} << 43,
+  kDash = std::uint64_t{1} << 44,
 };
+constexpr int kSmallShift = 48;
+constexpr int kCapitalShift = 56;
 
-constexpr std::uint32_t LetterBit(unsigned char c) {
-  const unsigned char upper = UpperChar(c);
-  return upper >= 'A' && upper <= 'Z' ? std::uint32_t{1} << (upper - 'A') : 0;
-}
-
-constexpr std::uint32_t LettersOf(std::string_view word) {
-  std::uint32_t letters = 0;
-  for (const char c : word) letters |= LetterBit(static_cast<unsigned char>(c));
-  return letters;
-}
-
-constexpr std::array<std::uint32_t, 256> MakeByteClasses() {
-  std::array<std::uint32_t, 256> classes{};
+constexpr std::array<std::uint64_t, 256> MakeByteTable() {
+  std::array<std::uint64_t, 256> table{};
   for (int c = 0; c < 256; ++c) {
     const auto u = static_cast<unsigned char>(c);
-    std::uint32_t bits = LetterBit(u);
+    std::uint64_t bits = GroupsOf(u);
     if (u == '(' || u == '[' || u == ')' || u == ']' || u == '/' || u == '<') bits |= kMark;
-    if (!IsNameChar(u) && u != ' ') bits |= kForeign;
-    classes[u] = bits;
+    if (!IsNameChar(u)) bits |= u == ' ' ? kGap : kGap | kForeign;
+    if (u == '.') bits |= kDot;
+    if (u == '-') bits |= kDash;
+    bits |= std::uint64_t{SmallOf(u)} << kSmallShift | std::uint64_t{CapitalOf(u)} << kCapitalShift;
+    table[u] = bits;
   }
-  return classes;
+  return table;
 }
 
-constexpr std::array<std::uint32_t, 256> kByteClasses = MakeByteClasses();
+constexpr std::array<std::uint64_t, 256> kByteTable = MakeByteTable();
+
+std::uint64_t EntryOf(char c) { return kByteTable[static_cast<unsigned char>(c)]; }
+unsigned char SmallForm(std::uint64_t entry) { return static_cast<unsigned char>(entry >> kSmallShift); }
+unsigned char CapitalForm(std::uint64_t entry) { return static_cast<unsigned char>(entry >> kCapitalShift); }
+unsigned char CaseForm(std::uint64_t entry, bool capital) { return capital ? CapitalForm(entry) : SmallForm(entry); }
+
+// True when the or-ed entries of a name fill a command word's group.
+bool MayHoldCommandWord(std::uint64_t seen) {
+  constexpr std::uint64_t kLow3 = 0x777777777ull;  // of each group
+  constexpr std::uint64_t kHigh = 0x888888888ull;
+  constexpr std::uint64_t kFill = ThreeLetterFill();
+  const std::uint64_t missing = ~(seen | kFill) & kGroups;
+  // The top bit of each group is set where a letter is missing.
+  const std::uint64_t nonzero = ((missing & kLow3) + kLow3) | missing;
+  return (~nonzero & kHigh) != 0;
+}
 
 // The name is built in small letters and given its capitals as it is
 // written. That gives the capital of the character as typed, and two
@@ -76,20 +119,10 @@ constexpr bool SmallFormsKeepTheCasePairs() {
 }
 static_assert(SmallFormsKeepTheCasePairs());
 
-// The words DetectCommandWords looks for, by their letters: a name that
-// lacks a letter of each of them holds none, and most names do.
-constexpr std::uint32_t kCommandWordLetters[] = {
-    LettersOf("BYE"),  LettersOf("YES"),  LettersOf("SHOW"), LettersOf("BUSY"), LettersOf("HELP"),
-    LettersOf("NAME"), LettersOf("QUIT"), LettersOf("SET"),  LettersOf("LINK"),
-};
-
-bool MayHoldCommandWord(std::uint32_t letters) {
-  bool may = false;
-  for (const std::uint32_t word : kCommandWordLetters) may |= (letters & word) == word;
-  return may;
-}
-
 // ------------------------------------------------------------ the field
+
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
 
 // Eight characters as a word, the first in the lowest byte, whatever the
 // machine's byte order.
@@ -103,10 +136,9 @@ std::uint64_t LoadWord(const char* p) {
   return w;
 }
 
-// Bit i set where the i-th of eight characters is not a space.
-std::uint32_t NonSpaces(const char* p) {
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-  const std::uint64_t x = LoadWord(p) ^ 0x2020202020202020ull;      // zero bytes for spaces
+// Bit i set where the i-th of the eight characters of w is not a space.
+std::uint32_t NonSpaces(std::uint64_t w) {
+  const std::uint64_t x = w ^ kSpaces;                              // zero bytes for spaces
   const std::uint64_t high = (((x & kLow7) + kLow7) | x) & ~kLow7;  // top bit of the others
   return static_cast<std::uint32_t>(((high >> 7) * 0x0102040810204080ull) >> 56);
 }
@@ -120,31 +152,56 @@ int CountBits(std::uint32_t x) {
   return static_cast<int>((x * 0x01010101u) >> 24);
 }
 
-// Bit i set where the i-th character of the Name column is not a space. The
-// column (characters 13-33 of the line, counted from 0) is read in the four
-// words at 8-39: the line was copied where it is just before, and a read at
-// a multiple of eight from its start stays inside one of the copy's stores
-// instead of waiting for two of them. A line that ends before character 40
-// is read from a copy with spaces behind its column.
-std::uint32_t FilledColumn(const Text& line, const char*& column, char (&padded)[32]) {
-  constexpr int kWordsStart = 8;
-  constexpr int kColumnStart = kNameColumn - 1 - kWordsStart;
-  const char* words = line.data() + kWordsStart;
-  const int size = static_cast<int>(line.size());
-  if (size < kWordsStart + static_cast<int>(sizeof padded)) {
-    std::memset(padded, ' ', sizeof padded);
+// The Name column as read, in a copy of characters 8-39 of the line; a line
+// that ends before character 40 reads as spaces past its end. The check
+// reads the field here while it writes the line, and puts the column back
+// from here. The line was copied where it is just before the check, so it
+// is read a word at a time at multiples of eight from its start: such a read
+// stays inside one of the copy's stores instead of waiting for two of them.
+class ColumnAsRead {
+ public:
+  explicit ColumnAsRead(const Text& line) {
+    const int size = static_cast<int>(line.size());
+    if (size >= kStart + static_cast<int>(sizeof chars_)) {
+      for (int k = 0; k < 4; ++k) words_[k] = LoadWord(line.data() + kStart + 8 * k);
+      for (int k = 0; k < 4; ++k) StoreWord(chars_ + 8 * k, words_[k]);
+      return;
+    }
+    std::memset(chars_, ' ', sizeof chars_);
     if (size >= kNameColumn) {
       const int end = size < kNameEnd ? size : kNameEnd;
-      std::memcpy(padded + kColumnStart, line.data() + kNameColumn - 1,
-                  static_cast<std::size_t>(end - (kNameColumn - 1)));
+      std::memcpy(chars_ + kColumn, line.data() + kNameColumn - 1, static_cast<std::size_t>(end - (kNameColumn - 1)));
     }
-    words = padded;
+    for (int k = 0; k < 4; ++k) words_[k] = LoadWord(chars_ + 8 * k);
   }
-  column = words + kColumnStart;
-  const std::uint32_t non_spaces =
-      NonSpaces(words) | NonSpaces(words + 8) << 8 | NonSpaces(words + 16) << 16 | NonSpaces(words + 24) << 24;
-  return non_spaces >> kColumnStart & ((std::uint32_t{1} << kNameWidth) - 1);
-}
+  ColumnAsRead(const ColumnAsRead&) = delete;
+  ColumnAsRead& operator=(const ColumnAsRead&) = delete;
+
+  const char* chars() const { return chars_ + kColumn; }
+
+  // Bit i set where the column's i-th character is not a space.
+  std::uint32_t Filled() const {
+    const std::uint32_t non_spaces =
+        NonSpaces(words_[0]) | NonSpaces(words_[1]) << 8 | NonSpaces(words_[2]) << 16 | NonSpaces(words_[3]) << 24;
+    return non_spaces >> kColumn & ((std::uint32_t{1} << kNameWidth) - 1);
+  }
+
+  // Writes the column over the line again as it was read.
+  void PutBack(Text& line) const {
+    for (int i = 0; i < kNameWidth; ++i) line.Set(kNameColumn + i, static_cast<unsigned char>(chars()[i]));
+  }
+
+ private:
+  static constexpr int kStart = 8;
+  static constexpr int kColumn = kNameColumn - 1 - kStart;  // where the column starts in chars_
+
+  static void StoreWord(char* p, std::uint64_t w) {
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<char>(w >> (8 * i));
+  }
+
+  char chars_[32];
+  std::uint64_t words_[4];
+};
 
 // The part of the field that goes with its brackets, 0-based and inclusive;
 // -1 when nothing goes.
@@ -187,139 +244,215 @@ Cut FindBracketedPart(const char* field, int length) {
   return cut;
 }
 
-// ------------------------------------------------------------- the name
+// --------------------------------------------------------- a plain name
 
-// The cleaned name in small forms. Two spaces stand before it, so that the
-// two characters before any of its characters can be read.
-struct Name {
-  // A space after every dot can at most double the trimmed field.
-  char buffer[2 + 2 * kNameWidth];
-  char* chars = buffer + 2;
-  int length = 0;
-  int gaps = 0;            // the spaces between the words before any rule moved them
-  std::uint32_t seen = 0;  // kByteClasses of the characters passed over
-  bool junk_run = false;   // three equal characters in a row among the first 21
+// What the pass over a plain name found.
+enum class Plain { kNotPlain, kRejected, kJunkRun, kName };
 
-  Name() { buffer[0] = buffer[1] = ' '; }
-  Name(const Name&) = delete;
-  Name& operator=(const Name&) = delete;
+// A plain name is one that starts the column, of letters and single spaces,
+// fewer than kJoinSpaces of them. Its cleaned form is the field itself with
+// a capital first and after each space, so its column is written over the
+// line as the field is read and judged. kNotPlain stops at the first
+// character that is not plain and leaves what was written to be written
+// again; kRejected leaves the column to be put back.
+Plain WritePlainName(Text& line, const char* field, int length) {
+  std::uint64_t seen = 0;
+  int run = 0;
+  int pair = 0;  // the last two characters have one small form
+  unsigned char last = 0;
+  bool capital = true;
+  for (int i = 0; i < length; ++i) {
+    const std::uint64_t entry = EntryOf(field[i]);
+    if ((entry & (kForeign | kDot | kDash)) != 0) return Plain::kNotPlain;
+    seen |= entry;
+    line.Set(kNameColumn + i, CaseForm(entry, capital));
+    const unsigned char small = SmallForm(entry);
+    const int equal = small == last ? 1 : 0;
+    run |= equal & pair;
+    pair = equal;
+    last = small;
+    capital = field[i] == ' ';
+  }
+  // The command words are looked for in the name as written: their letters
+  // are a-z, whose two forms DetectCommandWords takes for one.
+  const std::string_view written(line.data() + kNameColumn - 1, static_cast<std::size_t>(length));
+  if (MayHoldCommandWord(seen) && DetectCommandWords(written)) return Plain::kRejected;
+  return run != 0 ? Plain::kJunkRun : Plain::kName;
+}
 
-  std::string_view View() const { return {chars, static_cast<std::size_t>(length)}; }
-};
+// ------------------------------------------------------------- any name
 
-// Builds the name from field[0, length) without the cut part, with the
-// rules in one pass:
-//   - every character a name does not keep is a gap, the gaps at both ends
-//     go and each other one becomes one space (or none, when the name is
-//     joined);
+// The cleaned name in small forms, built from the field a character at a
+// time with the rules in one pass, and written over the Name column of a
+// line as it is built:
+//   - every run of characters a name does not keep is a gap; the gaps at
+//     both ends go and each other one becomes one space, or none when the
+//     name is joined;
 //   - a space goes after every dot that is not the first character and has
 //     a character after it;
 //   - the first "-" has no space directly before or after it;
+//   - a capital comes first and after every space and every "-" from the
+//     second character on, small letters elsewhere;
 //   - three equal characters in a row among the first 21 are a junk run;
 //     spaces break a run, digits would too but are never kept.
-// A name is joined when it has kJoinSpaces gaps or more; its spaces are
-// gone before the dots are given theirs.
-void BuildName(const char* field, int length, Cut cut, bool joined, Name& name) {
-  char* const out = name.chars;
-  int n = 0;
-  int gaps = 0;
-  std::uint32_t seen = 0;
-  bool gap = false;
-  bool dash_seen = false;
-  bool after_first_dash = false;
-  bool junk_run = false;
-  for (int i = 0; i < length; ++i) {
-    if (i == cut.from) {
-      i = cut.to;  // the two sides of the cut part close up
-      continue;
+// A name is joined when it has kJoinSpaces gaps or more: its spaces are
+// gone before the dots are given theirs. Only the first 21 characters of a
+// name that grew are written.
+class Name {
+ public:
+  // line is null for a line that ends before the end of the column.
+  Name(bool joined, Text* line) : joined_(joined), line_(line) {}
+  Name(const Name&) = delete;
+  Name& operator=(const Name&) = delete;
+
+  void Add(const char* field, int count) {
+    for (int i = 0; i < count; ++i) {
+      const std::uint64_t entry = EntryOf(field[i]);
+      seen_ |= entry;
+      if (entry & kGap) {
+        gap_ = length_ != 0;
+        space_due_ |= gap_ & !joined_ & !after_first_dash_;
+        continue;
+      }
+      const bool first_dash = (entry & kDash) != 0 && !dash_seen_;
+      if (first_dash) {
+        dash_seen_ = true;
+        space_due_ = false;
+      } else if (after_first_dash_) {
+        space_due_ = false;  // a gap after the first dash
+      }
+      gaps_ += gap_ ? 1 : 0;
+      gap_ = false;
+      if (space_due_) Put(' ', ' ');
+      const bool capital = length_ == 0 || (length_ >= 2 && (last_ == ' ' || last_ == '-'));
+      Put(static_cast<char>(SmallForm(entry)), CaseForm(entry, capital));
+      after_first_dash_ = first_dash;
+      space_due_ = (entry & kDot) != 0 && length_ >= 2;
     }
-    const auto c = static_cast<unsigned char>(field[i]);
-    const std::uint32_t cls = kByteClasses[c];
-    seen |= cls;
-    if (c == ' ' || (cls & kForeign) != 0) {
-      gap = n != 0;
-      continue;
-    }
-    const auto small = static_cast<char>(SmallOf(c));
-    gaps += gap ? 1 : 0;
-    bool space = (gap && !joined) || (n >= 2 && out[n - 1] == '.');
-    if (small == '-' && !dash_seen) {
-      dash_seen = true;
-      space = false;
-      after_first_dash = true;
-    } else if (after_first_dash) {
-      space = false;
-      after_first_dash = false;
-    }
-    if (space) out[n++] = ' ';
-    junk_run |= n < kNameWidth && out[n - 1] == small && out[n - 2] == small;
-    out[n++] = small;
-    gap = false;
   }
-  name.length = n;
-  name.gaps = gaps;
-  name.seen = seen;
-  name.junk_run = junk_run;
+
+  std::string_view View() const { return {chars_, static_cast<std::size_t>(length_)}; }
+  int size() const { return length_; }
+  int written() const { return length_ < kNameWidth ? length_ : kNameWidth; }
+  int gaps() const { return gaps_; }
+  std::uint64_t seen() const { return seen_; }  // the or-ed entries of the characters passed over
+  bool junk_run() const { return junk_run_; }
+
+  // The name's character at i as written.
+  unsigned char WrittenAt(int i) const {
+    const bool capital = i == 0 || (i >= 2 && (chars_[i - 1] == ' ' || chars_[i - 1] == '-'));
+    return CaseForm(EntryOf(chars_[i]), capital);
+  }
+
+ private:
+  void Put(char small, unsigned char written) {
+    junk_run_ |= length_ < kNameWidth && small != ' ' && small == last_ && small == before_last_;
+    if (line_ != nullptr && length_ < kNameWidth) line_->Set(kNameColumn + length_, written);
+    chars_[length_++] = small;
+    before_last_ = last_;
+    last_ = small;
+  }
+
+  // A space after every dot can at most double the trimmed field.
+  char chars_[2 * kNameWidth];
+  int length_ = 0;
+  int gaps_ = 0;
+  std::uint64_t seen_ = 0;
+  bool joined_;
+  Text* line_;
+  bool gap_ = false;        // a gap since the last character kept
+  bool space_due_ = false;  // before the next character kept
+  bool dash_seen_ = false;
+  bool after_first_dash_ = false;
+  bool junk_run_ = false;
+  char last_ = ' ';  // the last two characters put, spaces included
+  char before_last_ = ' ';
+};
+
+// Builds the name from field[0, length) without the cut part.
+void BuildName(const char* field, int length, Cut cut, Name& name) {
+  if (cut.from < 0) {
+    name.Add(field, length);
+    return;
+  }
+  // The two sides of the cut part close up.
+  name.Add(field, cut.from);
+  name.Add(field + cut.to + 1, length - cut.to - 1);
 }
 
-// The trimmed field as a name, in the order of the rules; false means the
-// record is rejected with its line as it was read.
-bool CleanName(const char* field, int length, Name& name) {
+// Cleans any name by the rules, in their order; false means the record is
+// rejected, with the column still to be put back. On true, the column in
+// the line holds the name up to written(), and before dirty what the builds
+// wrote past it.
+bool CleanName(const char* field, int length, Text* line, std::optional<Name>& name, int& dirty) {
   Cut cut;
-  BuildName(field, length, cut, false, name);
-  // The marks went as gaps; with a part to cut the name is built again
-  // without it.
-  if (name.seen & kMark) {
+  name.emplace(false, line);
+  BuildName(field, length, cut, *name);
+  dirty = name->written();
+  // The marks went as gaps until here.
+  if (name->seen() & kMark) {
     cut = FindBracketedPart(field, length);
-    if (cut.from >= 0) BuildName(field, length, cut, false, name);
+    if (cut.from >= 0) {
+      name.emplace(false, line);
+      BuildName(field, length, cut, *name);
+      dirty = dirty > name->written() ? dirty : name->written();
+    }
   }
-  if (name.length < 2) return false;
-  if (name.gaps >= kJoinSpaces) BuildName(field, length, cut, true, name);
-  // The command words are looked for in the whole name, in either case: they
-  // are made of the letters a-z, whose small and capital forms
-  // DetectCommandWords takes for one.
-  return !(MayHoldCommandWord(name.seen & kLetterBits) && DetectCommandWords(name.View()));
-}
-
-// The name's character at i as written: a capital first and after every
-// space and every "-" from the second character on.
-unsigned char WrittenChar(const Name& name, int i) {
-  const auto c = static_cast<unsigned char>(name.chars[i]);
-  const char before = name.chars[i - 1];
-  const bool capital = i == 0 || (i >= 2 && (before == ' ' || before == '-'));
-  return capital ? CapitalOf(c) : c;
+  if (name->size() < 2) return false;
+  if (name->gaps() >= kJoinSpaces) {
+    name.emplace(true, line);
+    BuildName(field, length, cut, *name);
+  }
+  return !(MayHoldCommandWord(name->seen()) && DetectCommandWords(name->View()));
 }
 
 }  // namespace
 
 Reason CheckName(Text& line, const RunSettings& settings) {
   if (!settings.name_check) return Reason::kKept;
-  char padded[32];
-  const char* column = nullptr;
-  const std::uint32_t filled = FilledColumn(line, column, padded);
+  const ColumnAsRead column(line);
+  const std::uint32_t filled = column.Filled();
   if (filled == 0) return Reason::kShortName;
   const int begin = std::countr_zero(filled);
   const int end = 32 - std::countl_zero(filled);
   // An empty or one-character field is not worth a report entry.
   if (end - begin < 2) return Reason::kShortName;
-  if (end - begin - CountBits(filled) > kMaxFieldSpaces) return Reason::kName;
-  Name name;
-  if (!CleanName(column + begin, end - begin, name)) return Reason::kName;
+  const std::uint32_t gaps = ~filled & ((std::uint32_t{1} << end) - (std::uint32_t{1} << begin));
+  const int spaces = CountBits(gaps);
+  if (spaces > kMaxFieldSpaces) return Reason::kName;
+  const bool in_place = static_cast<int>(line.size()) >= kNameEnd;
 
-  // Only the first 21 characters of a name that grew are written back. The
-  // field may be the line's own characters, all read by now; past the name
-  // only the places the field took need spaces. A line that ends before
-  // column 34 gets the whole column.
-  const int written = name.length < kNameWidth ? name.length : kNameWidth;
-  if (static_cast<int>(line.size()) >= kNameEnd) {
-    for (int i = 0; i < written; ++i) line.Set(kNameColumn + i, WrittenChar(name, i));
-    for (int i = written; i < end; ++i) line.Set(kNameColumn + i, ' ');
+  if (begin == 0 && spaces < kJoinSpaces && (gaps & gaps >> 1) == 0 && in_place) {
+    switch (WritePlainName(line, column.chars(), end)) {
+      case Plain::kName:
+        return Reason::kKept;
+      case Plain::kJunkRun:
+        return Reason::kName;
+      case Plain::kRejected:
+        column.PutBack(line);
+        return Reason::kName;
+      case Plain::kNotPlain:
+        break;  // what was written is written again
+    }
+  }
+
+  std::optional<Name> name;
+  int dirty = 0;
+  if (!CleanName(column.chars() + begin, end - begin, in_place ? &line : nullptr, name, dirty)) {
+    if (in_place) column.PutBack(line);
+    return Reason::kName;
+  }
+  // Past the name, the places the field or a build took get spaces. A line
+  // that ends before column 34 gets the whole column.
+  if (in_place) {
+    if (dirty < end) dirty = end;
+    for (int i = name->written(); i < dirty; ++i) line.Set(kNameColumn + i, ' ');
   } else {
     line.Truncate(kNameColumn - 1);
-    for (int i = 0; i < written; ++i) line.Append(static_cast<char>(WrittenChar(name, i)));
+    for (int i = 0; i < name->written(); ++i) line.Append(static_cast<char>(name->WrittenAt(i)));
     while (static_cast<int>(line.size()) < kNameEnd) line.Append(' ');
   }
-  return name.junk_run ? Reason::kName : Reason::kKept;
+  return name->junk_run() ? Reason::kName : Reason::kKept;
 }
 
 }  // namespace talsift
