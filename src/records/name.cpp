@@ -1,11 +1,10 @@
 // The name check: brings the Name column into one form and drops junk names.
 //
-// The check runs on every record, so it does its work in a few passes over
-// the 21 characters of the column and writes the cleaned column over the
-// line as it goes, where the line reaches past the column; a rejected name
-// has the column put back as it was read. A plain name (letters and single
-// spaces, as most are) takes one pass; other names are built by the rules
-// in one pass, two for a bracketed part or a name to be joined.
+// The check runs on every record, so it works on a copy of the column in a
+// few short passes, never on Texts. A plain name (letters and single spaces,
+// as most are) is judged and written over the line in one pass, and the
+// column put back if the name turns out to be rejected; any other name is
+// cleaned a rule at a time in a small buffer and written once.
 #include "records/name.h"
 
 #include <array>
@@ -152,8 +151,9 @@ int CountBits(std::uint32_t x) {
   return static_cast<int>((x * 0x01010101u) >> 24);
 }
 
-// The Name column as read, in a copy of characters 8-39 of the line; a line
-// that ends before character 40 reads as spaces past its end. The check
+// The Name column as read, in a copy of characters 8-39 of the line
+// (counted from 0); a line that ends before character 40 reads as spaces
+// past its end. The check
 // reads the field here while it writes the line, and puts the column back
 // from here. The line was copied where it is just before the check, so it
 // is read a word at a time at multiples of eight from its start: such a read
@@ -282,127 +282,131 @@ Plain WritePlainName(Text& line, const char* field, int length) {
 
 // ------------------------------------------------------------- any name
 
-// The cleaned name in small forms, built from the field a character at a
-// time with the rules in one pass, and written over the Name column of a
-// line as it is built:
-//   - every run of characters a name does not keep is a gap; the gaps at
-//     both ends go and each other one becomes one space, or none when the
-//     name is joined;
-//   - a space goes after every dot that is not the first character and has
-//     a character after it;
-//   - the first "-" has no space directly before or after it;
-//   - a capital comes first and after every space and every "-" from the
-//     second character on, small letters elsewhere;
-//   - three equal characters in a row among the first 21 are a junk run;
-//     spaces break a run, digits would too but are never kept.
-// A name is joined when it has kJoinSpaces gaps or more: its spaces are
-// gone before the dots are given theirs. Only the first 21 characters of a
-// name that grew are written.
+// Any other name is cleaned by the rules in their order, a pass for each
+// rule the name needs, in small forms; the capitals are set as it is
+// written.
 class Name {
  public:
-  // line is null for a line that ends before the end of the column.
-  Name(bool joined, Text* line) : joined_(joined), line_(line) {}
+  // The field without the cut part: every run of characters a name does
+  // not keep is a gap; the gaps at both ends go and each other one becomes
+  // one space, or none when the name is joined.
+  Name(const char* field, int length, Cut cut, bool joined) {
+    bool gap = false;
+    if (cut.from < 0) {
+      Squeeze(field, 0, length, joined, gap);
+    } else {
+      // The two sides of the cut part close up.
+      Squeeze(field, 0, cut.from, joined, gap);
+      Squeeze(field, cut.to + 1, length, joined, gap);
+    }
+  }
   Name(const Name&) = delete;
   Name& operator=(const Name&) = delete;
 
-  void Add(const char* field, int count) {
-    for (int i = 0; i < count; ++i) {
-      const std::uint64_t entry = EntryOf(field[i]);
-      seen_ |= entry;
-      if (entry & kGap) {
-        gap_ = length_ != 0;
-        space_due_ |= gap_ & !joined_ & !after_first_dash_;
-        continue;
+  // A space after every dot that is neither the first nor the last
+  // character and has none yet; then the spaces directly before and after
+  // the first "-" go.
+  void SpaceDotsAndTidyDash() {
+    if (seen_ & kDot) {
+      char spaced[kMaxLength];
+      int n = 0;
+      for (int i = 0; i < length_; ++i) {
+        spaced[n++] = chars_[i];
+        if (chars_[i] == '.' && i >= 1 && i + 1 < length_ && chars_[i + 1] != ' ') spaced[n++] = ' ';
       }
-      const bool first_dash = (entry & kDash) != 0 && !dash_seen_;
-      if (first_dash) {
-        dash_seen_ = true;
-        space_due_ = false;
-      } else if (after_first_dash_) {
-        space_due_ = false;  // a gap after the first dash
-      }
-      gaps_ += gap_ ? 1 : 0;
-      gap_ = false;
-      if (space_due_) Put(' ', ' ');
-      const bool capital = length_ == 0 || (length_ >= 2 && (last_ == ' ' || last_ == '-'));
-      Put(static_cast<char>(SmallForm(entry)), CaseForm(entry, capital));
-      after_first_dash_ = first_dash;
-      space_due_ = (entry & kDot) != 0 && length_ >= 2;
+      std::memcpy(chars_, spaced, static_cast<std::size_t>(n));
+      length_ = n;
     }
+    if (seen_ & kDash) {
+      const int dash = static_cast<int>(View().find('-'));
+      int from = dash;
+      while (from > 0 && chars_[from - 1] == ' ') --from;
+      int to = dash + 1;
+      while (to < length_ && chars_[to] == ' ') ++to;
+      chars_[from] = '-';
+      std::memmove(chars_ + from + 1, chars_ + to, static_cast<std::size_t>(length_ - to));
+      length_ -= (dash - from) + (to - dash - 1);
+    }
+  }
+
+  // Writes the first 21 characters over the column of a line that reaches
+  // past it, with a capital first and after every space and every "-" from
+  // the second character on, and spaces after them up to end; true when
+  // they hold three equal characters in a row (spaces break a run, digits
+  // would too but are never kept). A line that ends before column 34 gets
+  // the whole column.
+  bool Write(Text& line, int end) const {
+    const int written = length_ < kNameWidth ? length_ : kNameWidth;
+    const bool in_place = static_cast<int>(line.size()) >= kNameEnd;
+    if (!in_place) line.Truncate(kNameColumn - 1);
+    int run = 0;
+    char last = 0;
+    char before_last = 0;
+    for (int i = 0; i < written; ++i) {
+      const char c = chars_[i];
+      const int capital = (i == 0) | ((i >= 2) & ((last == ' ') | (last == '-')));
+      const unsigned char as_written = CaseForm(EntryOf(c), capital != 0);
+      if (in_place) {
+        line.Set(kNameColumn + i, as_written);
+      } else {
+        line.Append(static_cast<char>(as_written));
+      }
+      run |= (c != ' ') & (c == last) & (c == before_last);
+      before_last = last;
+      last = c;
+    }
+    if (in_place) {
+      for (int i = written; i < end; ++i) line.Set(kNameColumn + i, ' ');
+    } else {
+      while (static_cast<int>(line.size()) < kNameEnd) line.Append(' ');
+    }
+    return run != 0;
   }
 
   std::string_view View() const { return {chars_, static_cast<std::size_t>(length_)}; }
   int size() const { return length_; }
-  int written() const { return length_ < kNameWidth ? length_ : kNameWidth; }
   int gaps() const { return gaps_; }
   std::uint64_t seen() const { return seen_; }  // the or-ed entries of the characters passed over
-  bool junk_run() const { return junk_run_; }
-
-  // The name's character at i as written.
-  unsigned char WrittenAt(int i) const {
-    const bool capital = i == 0 || (i >= 2 && (chars_[i - 1] == ' ' || chars_[i - 1] == '-'));
-    return CaseForm(EntryOf(chars_[i]), capital);
-  }
 
  private:
-  void Put(char small, unsigned char written) {
-    junk_run_ |= length_ < kNameWidth && small != ' ' && small == last_ && small == before_last_;
-    if (line_ != nullptr && length_ < kNameWidth) line_->Set(kNameColumn + length_, written);
-    chars_[length_++] = small;
-    before_last_ = last_;
-    last_ = small;
+  // A space after every dot can at most double the trimmed field.
+  static constexpr int kMaxLength = 2 * kNameWidth;
+
+  void Squeeze(const char* field, int from, int to, bool joined, bool& gap) {
+    for (int i = from; i < to; ++i) {
+      const std::uint64_t entry = EntryOf(field[i]);
+      seen_ |= entry;
+      if (entry & kGap) {
+        gap = length_ != 0;
+        continue;
+      }
+      if (gap) {
+        ++gaps_;
+        if (!joined) chars_[length_++] = ' ';
+        gap = false;
+      }
+      chars_[length_++] = static_cast<char>(SmallForm(entry));
+    }
   }
 
-  // A space after every dot can at most double the trimmed field.
-  char chars_[2 * kNameWidth];
+  char chars_[kMaxLength];
   int length_ = 0;
   int gaps_ = 0;
   std::uint64_t seen_ = 0;
-  bool joined_;
-  Text* line_;
-  bool gap_ = false;        // a gap since the last character kept
-  bool space_due_ = false;  // before the next character kept
-  bool dash_seen_ = false;
-  bool after_first_dash_ = false;
-  bool junk_run_ = false;
-  char last_ = ' ';  // the last two characters put, spaces included
-  char before_last_ = ' ';
 };
 
-// Builds the name from field[0, length) without the cut part.
-void BuildName(const char* field, int length, Cut cut, Name& name) {
-  if (cut.from < 0) {
-    name.Add(field, length);
-    return;
-  }
-  // The two sides of the cut part close up.
-  name.Add(field, cut.from);
-  name.Add(field + cut.to + 1, length - cut.to - 1);
-}
-
-// Cleans any name by the rules, in their order; false means the record is
-// rejected, with the column still to be put back. On true, the column in
-// the line holds the name up to written(), and before dirty what the builds
-// wrote past it.
-bool CleanName(const char* field, int length, Text* line, std::optional<Name>& name, int& dirty) {
+// Cleans any name; false means the record is rejected.
+bool CleanName(const char* field, int length, std::optional<Name>& name) {
   Cut cut;
-  name.emplace(false, line);
-  BuildName(field, length, cut, *name);
-  dirty = name->written();
+  name.emplace(field, length, cut, false);
   // The marks went as gaps until here.
   if (name->seen() & kMark) {
     cut = FindBracketedPart(field, length);
-    if (cut.from >= 0) {
-      name.emplace(false, line);
-      BuildName(field, length, cut, *name);
-      dirty = dirty > name->written() ? dirty : name->written();
-    }
+    if (cut.from >= 0) name.emplace(field, length, cut, false);
   }
   if (name->size() < 2) return false;
-  if (name->gaps() >= kJoinSpaces) {
-    name.emplace(true, line);
-    BuildName(field, length, cut, *name);
-  }
+  if (name->gaps() >= kJoinSpaces) name.emplace(field, length, cut, true);
+  name->SpaceDotsAndTidyDash();
   return !(MayHoldCommandWord(name->seen()) && DetectCommandWords(name->View()));
 }
 
@@ -432,27 +436,16 @@ Reason CheckName(Text& line, const RunSettings& settings) {
         column.PutBack(line);
         return Reason::kName;
       case Plain::kNotPlain:
-        break;  // what was written is written again
+        break;  // what was written is written again, or put back
     }
   }
 
   std::optional<Name> name;
-  int dirty = 0;
-  if (!CleanName(column.chars() + begin, end - begin, in_place ? &line : nullptr, name, dirty)) {
-    if (in_place) column.PutBack(line);
+  if (!CleanName(column.chars() + begin, end - begin, name)) {
+    if (in_place) column.PutBack(line);  // after the first look at a plain name
     return Reason::kName;
   }
-  // Past the name, the places the field or a build took get spaces. A line
-  // that ends before column 34 gets the whole column.
-  if (in_place) {
-    if (dirty < end) dirty = end;
-    for (int i = name->written(); i < dirty; ++i) line.Set(kNameColumn + i, ' ');
-  } else {
-    line.Truncate(kNameColumn - 1);
-    for (int i = 0; i < name->written(); ++i) line.Append(static_cast<char>(name->WrittenAt(i)));
-    while (static_cast<int>(line.size()) < kNameEnd) line.Append(' ');
-  }
-  return name->junk_run() ? Reason::kName : Reason::kKept;
+  return name->Write(line, end) ? Reason::kName : Reason::kKept;
 }
 
 }  // namespace talsift

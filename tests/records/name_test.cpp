@@ -121,6 +121,16 @@ constexpr NameCase kNameCases[] = {
     {"OTTTO", "Ottto", Verdict::kDropped},
     {"MÜÜÜLLER", "Müüüller", Verdict::kDropped},
     {"reÉéÉ", "Reééé", Verdict::kDropped},  // é and É are one letter
+    // A name that does not start the column moves to its start.
+    {"   hans", "Hans", Verdict::kKept},
+    {"  help me", "  help me", Verdict::kDropped},
+    // A name that fills the column to its last place.
+    {"abcdefghij klmnopqrst", "Abcdefghij Klmnopqrst", Verdict::kKept},
+    {"a                   b", "a                   b", Verdict::kDropped},
+    // Rejected after the first letters are written as those of a plain
+    // name: the column stays as it was read.
+    {"hans bye-bye", "hans bye-bye", Verdict::kDropped},
+    {"a(bc)", "a(bc)", Verdict::kDropped},
 };
 
 TEST(CheckName, RewritesAndJudgesTheWorkedExamples) {
@@ -140,13 +150,46 @@ TEST(CheckName, RewritesAndJudgesTheWorkedExamples) {
 
 TEST(CheckName, ShortLineGrowsToColumn34) {
   const RunSettings settings = NameCheckOn();
-  Text line(std::string_view("DL1ABC       Bernd73"));
-  ASSERT_EQ(line.size(), 20u);
+  struct Row {
+    std::string_view read;
+    Reason reason;
+    std::string_view after;
+  };
+  constexpr Row kRows[] = {
+      {"DL1ABC       Bernd73", Reason::kKept, "DL1ABC       Bernd                "},
+      {"DL1ABC       hans", Reason::kKept, "DL1ABC       Hans                 "},
+      {"DL1ABC       dr.hans mei", Reason::kKept, "DL1ABC       Dr. Hans Mei         "},
+      // A run is judged on the column as written, which the line keeps.
+      {"DL1ABC       aaa", Reason::kName, "DL1ABC       Aaa                  "},
+      {"DL1ABC       help", Reason::kName, "DL1ABC       help"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.read);
+    Text line(row.read);
 
-  EXPECT_EQ(CheckName(line, settings), Reason::kKept);
+    EXPECT_EQ(CheckName(line, settings), row.reason);
 
-  EXPECT_EQ(line.View(), "DL1ABC       Bernd                ");
-  EXPECT_EQ(line.size(), 34u);
+    EXPECT_EQ(line.View(), row.after);
+  }
+}
+
+// A line that ends just past the column, its end anywhere within the next
+// characters, keeps its length and gets the column as a long line does.
+TEST(CheckName, LineEndingJustPastTheColumnKeepsItsLength) {
+  const RunSettings settings = NameCheckOn();
+  for (std::string_view field : {"hans", "dr.hans", "Max (Moritz)", "help"}) {
+    const std::string read_whole = NameLine(field);
+    Text whole(read_whole);
+    const Reason reason = CheckName(whole, settings);
+    for (std::size_t size = 34; size <= 42; ++size) {
+      SCOPED_TRACE(std::string(field) + " in a line of " + std::to_string(size));
+      Text line(std::string_view(read_whole).substr(0, size));
+
+      EXPECT_EQ(CheckName(line, settings), reason);
+
+      EXPECT_EQ(line.View(), whole.View().substr(0, size));
+    }
+  }
 }
 
 TEST(CheckName, ShortLineWithoutNameIsDroppedSilently) {
