@@ -70,7 +70,7 @@ enum : std::uint64_t {
   kDash = std::uint64_t{1} << 44,
 };
 constexpr int kSmallShift = 48;
-constexpr int kCapitalShift = 56;
+constexpr int kCapitalShift = kSmallShift + 8;
 
 constexpr std::array<std::uint64_t, 256> MakeByteTable() {
   std::array<std::uint64_t, 256> table{};
@@ -260,18 +260,21 @@ Plain WritePlainName(Text& line, const char* field, int length) {
   int run = 0;
   int pair = 0;  // the last two characters have one small form
   unsigned char last = 0;
-  bool capital = true;
+  int capital = 1;
   for (int i = 0; i < length; ++i) {
-    const std::uint64_t entry = EntryOf(field[i]);
+    const char c = field[i];
+    const std::uint64_t entry = EntryOf(c);
     if ((entry & (kForeign | kDot | kDash)) != 0) return Plain::kNotPlain;
     seen |= entry;
-    line.Set(kNameColumn + i, CaseForm(entry, capital));
+    // The capital follows the small form in the entry; a shift picks one
+    // without a branch on the name's characters.
+    line.Set(kNameColumn + i, static_cast<unsigned char>(entry >> (kSmallShift + 8 * capital)));
     const unsigned char small = SmallForm(entry);
     const int equal = small == last ? 1 : 0;
     run |= equal & pair;
     pair = equal;
     last = small;
-    capital = field[i] == ' ';
+    capital = c == ' ' ? 1 : 0;
   }
   // The command words are looked for in the name as written: their letters
   // are a-z, whose two forms DetectCommandWords takes for one.
