@@ -51,6 +51,18 @@ constexpr std::uint64_t GroupsOf(unsigned char c) {
   return bits;
 }
 
+// A group has room for four letters, each of them once.
+constexpr bool WordsFitTheirGroups() {
+  for (const std::string_view word : kCommandWords) {
+    if (word.size() < 3 || word.size() > 4) return false;
+    for (std::size_t k = 0; k < word.size(); ++k) {
+      if (word.find(word[k]) != k) return false;
+    }
+  }
+  return true;
+}
+static_assert(WordsFitTheirGroups());
+
 constexpr std::uint64_t ThreeLetterFill() {
   std::uint64_t bits = 0;
   for (int w = 0; w < kCommandWordCount; ++w) {

@@ -117,6 +117,16 @@ constexpr NameCase kNameCases[] = {
     // The command word lies beyond the 21 characters but is still found.
     {"A.B.C.D.E.F.G.H.Bye", "A.B.C.D.E.F.G.H.Bye", Verdict::kDropped},
     {"Seth", "Seth", Verdict::kKept},
+    // Every command word is found, in either case, within a word or as a
+    // word of its own; its letters alone are not enough.
+    {"Abye", "Abye", Verdict::kDropped},
+    {"eYeS", "eYeS", Verdict::kDropped},
+    {"Ashow", "Ashow", Verdict::kDropped},
+    {"abusy", "abusy", Verdict::kDropped},
+    {"Quitte", "Quitte", Verdict::kDropped},
+    {"Ernst Link", "Ernst Link", Verdict::kDropped},
+    {"Bey", "Bey", Verdict::kKept},
+    {"Linka Sets", "Linka Sets", Verdict::kKept},
     {"aaa", "Aaa", Verdict::kDropped},
     {"OTTTO", "Ottto", Verdict::kDropped},
     {"MÜÜÜLLER", "Müüüller", Verdict::kDropped},
