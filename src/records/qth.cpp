@@ -24,16 +24,13 @@ constexpr std::size_t kQthWidth = 78;
 constexpr std::size_t kFullLine = kQthOffset + kQthWidth;
 // A cleaned QTH shorter than this is not a location.
 constexpr std::size_t kMinQthLength = 3;
-// The room behind the column's characters in the check's buffers, so that
-// eight or sixteen of them can be read or written at once anywhere in it.
-constexpr std::size_t kSlack = 16;
 
 constexpr unsigned char CharAt(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
 
 // --- eight characters at a time ---------------------------------------------
 
-constexpr std::uint64_t kEachByte = 0x0101010101010101;
-constexpr std::uint64_t kEightSpaces = kEachByte * ' ';
+constexpr std::uint64_t kEightSpaces = 0x2020202020202020;
+constexpr std::uint64_t kEightDashes = 0x2D2D2D2D2D2D2D2D;
 
 // The eight characters at p, the first in the lowest byte on every machine.
 std::uint64_t Load8(const char* p) {
@@ -46,42 +43,22 @@ std::uint64_t Load8(const char* p) {
   return v;
 }
 
-// The high bit of the first zero byte of v is set, and no lower bit: the
-// borrow that can mark a later byte falsely never reaches an earlier one.
-std::uint64_t FirstZeroByte(std::uint64_t v) {
-  const std::uint64_t marks = (v - kEachByte) & ~v & (kEachByte << 7);
-  return marks & (~marks + 1);
-}
-
-std::size_t ByteIndex(std::uint64_t bits) { return static_cast<std::size_t>(std::countr_zero(bits)) / 8; }
-
-// Position of the first character at or after i that is not a space, or
-// end; the characters from end on are spaces.
-std::size_t SkipSpaces(const char* s, std::size_t i, std::size_t end) {
-  for (; i < end; i += 8) {
-    const std::uint64_t other = Load8(s + i) ^ kEightSpaces;
-    if (other != 0) return i + ByteIndex(other);
-  }
-  return end;
-}
-
-// Position of the first space at or after i; there is one within eight
-// characters of the end.
-std::size_t FindSpace(const char* s, std::size_t i) {
-  for (;; i += 8) {
-    const std::uint64_t space = FirstZeroByte(Load8(s + i) ^ kEightSpaces);
-    if (space != 0) return i + ByteIndex(space);
+// The eight characters of v at p, its lowest byte first.
+void Store8(char* p, std::uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, 8);
+  } else {
+    for (int k = 0; k < 8; ++k) p[k] = static_cast<char>(v >> (8 * k));
   }
 }
 
-// Position of the first c in s[0, size), or size.
-std::size_t Find(const char* s, std::size_t size, char c) {
-  const std::uint64_t pattern = kEachByte * static_cast<unsigned char>(c);
-  for (std::size_t i = 0; i < size; i += 8) {
-    const std::uint64_t found = FirstZeroByte(Load8(s + i) ^ pattern);
-    if (found != 0) return std::min(size, i + ByteIndex(found));
-  }
-  return size;
+// One bit for each byte of v that is zero, the first byte's lowest.
+unsigned ZeroBytes(std::uint64_t v) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+  // The high bit of each zero byte and no other bit (no carry crosses a byte),
+  // then the eight high bits gathered into the top byte.
+  const std::uint64_t high = ~(((v & kLow7) + kLow7) | v | kLow7);
+  return static_cast<unsigned>(((high >> 7) * 0x0102040810204080) >> 56);
 }
 
 // The column without the spaces at its end: most of a column is padding.
@@ -94,6 +71,33 @@ std::size_t WithoutTrailingSpaces(std::string_view column) {
   while (n > 0 && column[n - 1] == ' ') --n;
   return n;
 }
+
+// A set of positions in the column, one bit each. Words are found in it
+// without a branch per character, where a place name's letters would make
+// one hard to predict.
+struct Positions {
+  static constexpr std::size_t kEnd = 128;
+  std::uint64_t bits[2] = {0, 0};
+
+  // The first position at or after i in the set, or kEnd.
+  std::size_t Next(std::size_t i) const {
+    if (i < 64) {
+      const std::uint64_t low = bits[0] & (~std::uint64_t{0} << i);
+      if (low != 0) return static_cast<std::size_t>(std::countr_zero(low));
+      i = 64;
+    }
+    if (i >= kEnd) return kEnd;
+    const std::uint64_t high = bits[1] & (~std::uint64_t{0} << (i - 64));
+    return high != 0 ? 64 + static_cast<std::size_t>(std::countr_zero(high)) : kEnd;
+  }
+  // All positions from n on, and none of them.
+  void AddFrom(std::size_t n) {
+    bits[0] |= n < 64 ? ~std::uint64_t{0} << n : 0;
+    bits[1] |= n < 64 ? ~std::uint64_t{0} : ~std::uint64_t{0} << (n - 64);
+  }
+  Positions Complement() const { return {{~bits[0], ~bits[1]}}; }
+};
+static_assert(kQthWidth <= Positions::kEnd);
 
 // --- the cleaning ------------------------------------------------------------
 
@@ -146,38 +150,62 @@ bool IsDroppedWord(std::string_view word, bool dotted) {
 
 // The QTH column cleaned into out: upper case, characters outside the set
 // turned to spaces, locators and noise words gone, the kept words joined by
-// single spaces (so the result has no spaces at its ends); gives its length.
-// out has room for the column and kSlack more; what stands behind the
-// length is a space or a character of the column. The result is never longer than the column: a
-// separator stands for at least one space of the column.
-std::size_t CleanQth(std::string_view column, char* out) {
-  char mapped[kQthWidth + kSlack];
+// single spaces (so the result has no spaces at its ends). out has room for
+// the column rounded up to eight characters; what stands behind the result
+// is a character of the column or a space.
+//
+// The column is mapped into out as it stands, and a kept word moves left
+// only when something before it went: a plain place name is not copied.
+struct CleanedQth {
+  std::size_t size = 0;
+  std::size_t first_dash = 0;  // position of the first "-", or size
+};
+CleanedQth CleanQth(std::string_view column, char* out) {
   const std::size_t n = WithoutTrailingSpaces(column);
-  for (std::size_t i = 0; i < n; ++i) mapped[i] = kQthMap[CharAt(column, i)];
-  std::memset(mapped + n, ' ', kSlack);
+  // Eight characters at a time: mapped, written as one, and their spaces
+  // and dashes marked; the characters from n on are spaces.
+  Positions spaces, dashes;
+  for (std::size_t i = 0; i < n; i += 8) {
+    const std::size_t count = std::min<std::size_t>(8, n - i);
+    std::uint64_t block = count < 8 ? kEightSpaces << (8 * count) : 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      block |= std::uint64_t{static_cast<unsigned char>(kQthMap[CharAt(column, i + k)])} << (8 * k);
+    }
+    Store8(out + i, block);
+    spaces.bits[i / 64] |= std::uint64_t{ZeroBytes(block ^ kEightSpaces)} << (i % 64);
+    dashes.bits[i / 64] |= std::uint64_t{ZeroBytes(block ^ kEightDashes)} << (i % 64);
+  }
+  spaces.AddFrom(n);
+  const Positions letters = spaces.Complement();
 
   std::size_t size = 0;
-  for (std::size_t i = SkipSpaces(mapped, 0, n); i < n; i = SkipSpaces(mapped, i, n)) {
-    const std::size_t end = FindSpace(mapped, i);
-    const bool dotted = mapped[i] == '.';
+  std::size_t first_dash = Positions::kEnd;
+  for (std::size_t i = letters.Next(0); i < n; i = letters.Next(i)) {
+    const std::size_t end = spaces.Next(i);
+    const bool dotted = out[i] == '.';
     const std::size_t start = i + (dotted ? 1 : 0);
-    const std::string_view word(mapped + start, end - start);
+    const std::size_t length = end - start;
     i = end;
-    if (IsDroppedWord(word, dotted)) continue;
-    // The word behind its separator, sixteen characters at a time.
+    if (IsDroppedWord(std::string_view(out + start, length), dotted)) continue;
+    // The separator and the word; it never moves right, as at <= start.
+    if (size != 0) out[size] = ' ';
     const std::size_t at = size + (size != 0 ? 1 : 0);
-    out[size] = ' ';
-    for (std::size_t k = 0; k < word.size(); k += 16) std::memcpy(out + at + k, word.data() + k, 16);
-    size = at + word.size();
+    if (at != start) {
+      for (std::size_t k = 0; k < length; ++k) out[at + k] = out[start + k];
+    }
+    if (first_dash == Positions::kEnd) {
+      const std::size_t dash = dashes.Next(start);
+      if (dash < end) first_dash = at + (dash - start);
+    }
+    size = at + length;
   }
-  return size;
+  return {size, first_dash == Positions::kEnd ? size : first_dash};
 }
 
-// Removes the spaces directly before and after the first "-" of q[0, size),
-// as TidyDash does; q has single spaces, so there is at most one on each
-// side. Gives the new size.
-std::size_t TidyFirstDash(char* q, std::size_t size) {
-  std::size_t p = Find(q, size, '-');
+// Removes the spaces directly before and after the dash at p of q[0, size),
+// the first one, as TidyDash does; q has single spaces, so there is at most
+// one on each side. Gives the new size.
+std::size_t TidyFirstDash(char* q, std::size_t size, std::size_t p) {
   if (p == size) return size;
   if (p > 0 && q[p - 1] == ' ') {
     std::memmove(q + p - 1, q + p, size - p);
@@ -238,38 +266,47 @@ bool JunkTextAt(std::string_view q, std::size_t i) {
   return false;
 }
 
-// Every junk text has at least three characters. Their first three, hashed
-// into a set of 4096 bits, pass over nearly every position of a real place
-// name at the cost of one look-up, without a branch that a place name's
-// letters would make hard to predict.
-constexpr unsigned TrigramHash(unsigned char a, unsigned char b, unsigned char c) {
-  const std::uint32_t trigram = std::uint32_t{a} << 16 | std::uint32_t{b} << 8 | c;
-  return static_cast<unsigned>((trigram * std::uint32_t{0x9E3779B1}) >> 20);
+// A run of three as DetectRepeatedChars finds it; q is in capitals, so the
+// case pairs are one character already.
+bool RunAt(std::string_view q, std::size_t i) {
+  const unsigned char c = CharAt(q, i);
+  return c != ' ' && !IsDigit(c) && CharAt(q, i + 1) == c && CharAt(q, i + 2) == c;
 }
-constexpr std::array<std::uint64_t, 64> kJunkTrigrams = [] {
-  std::array<std::uint64_t, 64> set{};
-  for (const JunkText& junk : kJunkTexts) {
-    const unsigned h = TrigramHash(CharAt(junk.text, 0), CharAt(junk.text, 1), CharAt(junk.text, 2));
+
+// Every junk text and every run has three characters at least, and begins
+// with one of a few trigrams: those of the junk texts and the three equal
+// characters of a run. Hashed into a set of 32768 bits, they let nearly
+// every position of a real place name pass at the cost of one look-up,
+// without a branch that the place name's letters would make hard to predict.
+constexpr std::uint32_t TrigramHash(unsigned char a, unsigned char b, unsigned char c) {
+  const std::uint32_t trigram = std::uint32_t{a} << 16 | std::uint32_t{b} << 8 | c;
+  return (trigram * std::uint32_t{0x9E3779B1}) >> 17;
+}
+constexpr std::array<std::uint64_t, 512> kJunkTrigrams = [] {
+  std::array<std::uint64_t, 512> set{};
+  const auto add = [&set](unsigned char a, unsigned char b, unsigned char c) {
+    const std::uint32_t h = TrigramHash(a, b, c);
     set[h / 64] |= std::uint64_t{1} << (h % 64);
+  };
+  for (const JunkText& junk : kJunkTexts) add(CharAt(junk.text, 0), CharAt(junk.text, 1), CharAt(junk.text, 2));
+  for (int c = 0; c < 256; ++c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u != ' ' && !IsDigit(u)) add(u, u, u);
   }
   return set;
 }();
-bool MayStartJunkText(unsigned char a, unsigned char b, unsigned char c) {
-  const unsigned h = TrigramHash(a, b, c);
+bool MayStartJunk(std::string_view q, std::size_t i) {
+  const std::uint32_t h = TrigramHash(CharAt(q, i), CharAt(q, i + 1), CharAt(q, i + 2));
   return (kJunkTrigrams[h / 64] >> (h % 64) & 1) != 0;
 }
 
-// The junk tests of the tidied QTH q in one pass: the junk texts, and a run
-// of three as DetectRepeatedChars finds it (q is in capitals and has no
-// spaces at its ends).
+// The junk tests of the tidied QTH q in one pass: the junk texts, and runs
+// of three (q has no spaces at its ends, as DetectRepeatedChars would trim).
 bool IsJunkQth(std::string_view q) {
-  bool run = false;
   for (std::size_t i = 0; i + 3 <= q.size(); ++i) {
-    const unsigned char a = CharAt(q, i), b = CharAt(q, i + 1), c = CharAt(q, i + 2);
-    run |= (a == b) & (b == c) & (a != ' ') & !IsDigit(a);
-    if (MayStartJunkText(a, b, c) && JunkTextAt(q, i)) return true;
+    if (MayStartJunk(q, i) && (RunAt(q, i) || JunkTextAt(q, i))) return true;
   }
-  return run;
+  return false;
 }
 
 }  // namespace
@@ -277,15 +314,12 @@ bool IsJunkQth(std::string_view q) {
 Reason CheckQTH(Text& line, const RunSettings& settings) {
   if (!settings.qth_check) return Reason::kKept;
 
-  char field[kQthWidth + kSlack];
-  std::memset(field, ' ', sizeof field);
-  const std::size_t cleaned = CleanQth(Substring(line, kQthColumn, static_cast<int>(kQthWidth)), field);
+  char field[kQthWidth + 8];
+  const CleanedQth cleaned = CleanQth(Substring(line, kQthColumn, static_cast<int>(kQthWidth)), field);
   // Reported as read: the column has not been written back yet.
-  if (cleaned < kMinQthLength) return Reason::kQth;
-  const std::size_t size = TidyFirstDash(field, cleaned);
-  // What stands behind the QTH is a space or a character moved or copied
-  // beyond its end.
-  for (std::size_t k = size; k < kQthWidth; k += 16) std::memcpy(field + k, "                ", 16);
+  if (cleaned.size < kMinQthLength) return Reason::kQth;
+  const std::size_t size = TidyFirstDash(field, cleaned.size, cleaned.first_dash);
+  std::memset(field + size, ' ', kQthWidth - size);
 
   // The line keeps its length up to 255: a short line grows to the end of the
   // column, a full one loses nothing because the column is replaced in place.
