@@ -1,10 +1,13 @@
 // The QTH check: upper case, only the characters a location needs, no
 // locators or noise words, and the junk tests on what is left.
 //
-// The check runs on every record, so it works on local buffers in a few
-// passes without a branch per character where it can: the column is mapped
-// once, its words are found eight characters at a time, and the field is
-// written back into the line in place. No Text is built or copied.
+// The check runs on every record, and what costs most there is a branch
+// that each character decides: a place name's letters make it hard to
+// predict. So the column is mapped eight characters at a time into a local
+// buffer, its words are found in sets of positions, a kept word moves only
+// when something before it went, the junk tests look at sixteen positions
+// at once, and the field is written back into the line in place. No Text is
+// built or copied.
 #include "records/qth.h"
 
 #include <algorithm>
@@ -24,10 +27,14 @@ constexpr std::size_t kQthWidth = 78;
 constexpr std::size_t kFullLine = kQthOffset + kQthWidth;
 // A cleaned QTH shorter than this is not a location.
 constexpr std::size_t kMinQthLength = 3;
+// The field as the check builds it: the column rounded up to blocks of
+// eight, and room behind it for the junk tests' reads of sixteen
+// characters from the QTH's last position on.
+constexpr std::size_t kFieldRoom = kQthWidth + 24;
 
 constexpr unsigned char CharAt(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
 
-// --- eight characters at a time ---------------------------------------------
+// --- eight characters at a time ----------------------------------------------
 
 constexpr std::uint64_t kEightSpaces = 0x2020202020202020;
 constexpr std::uint64_t kEightDashes = 0x2D2D2D2D2D2D2D2D;
@@ -55,8 +62,8 @@ void Store8(char* p, std::uint64_t v) {
 // One bit for each byte of v that is zero, the first byte's lowest.
 unsigned ZeroBytes(std::uint64_t v) {
   constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
-  // The high bit of each zero byte and no other bit (no carry crosses a byte),
-  // then the eight high bits gathered into the top byte.
+  // The high bit of each zero byte and no other bit (no carry crosses a
+  // byte), then the eight high bits gathered into the top byte.
   const std::uint64_t high = ~(((v & kLow7) + kLow7) | v | kLow7);
   return static_cast<unsigned>(((high >> 7) * 0x0102040810204080) >> 56);
 }
@@ -72,9 +79,7 @@ std::size_t WithoutTrailingSpaces(std::string_view column) {
   return n;
 }
 
-// A set of positions in the column, one bit each. Words are found in it
-// without a branch per character, where a place name's letters would make
-// one hard to predict.
+// A set of positions in the column, one bit each.
 struct Positions {
   static constexpr std::size_t kEnd = 128;
   std::uint64_t bits[2] = {0, 0};
@@ -90,7 +95,9 @@ struct Positions {
     const std::uint64_t high = bits[1] & (~std::uint64_t{0} << (i - 64));
     return high != 0 ? 64 + static_cast<std::size_t>(std::countr_zero(high)) : kEnd;
   }
-  // All positions from n on, and none of them.
+  // The eight positions from i, a multiple of 8, that the bits of a byte give.
+  void AddEight(std::size_t i, unsigned byte) { bits[i / 64] |= std::uint64_t{byte} << (i % 64); }
+  // All positions from n on.
   void AddFrom(std::size_t n) {
     bits[0] |= n < 64 ? ~std::uint64_t{0} << n : 0;
     bits[1] |= n < 64 ? ~std::uint64_t{0} : ~std::uint64_t{0} << (n - 64);
@@ -172,15 +179,15 @@ CleanedQth CleanQth(std::string_view column, char* out) {
       block |= std::uint64_t{static_cast<unsigned char>(kQthMap[CharAt(column, i + k)])} << (8 * k);
     }
     Store8(out + i, block);
-    spaces.bits[i / 64] |= std::uint64_t{ZeroBytes(block ^ kEightSpaces)} << (i % 64);
-    dashes.bits[i / 64] |= std::uint64_t{ZeroBytes(block ^ kEightDashes)} << (i % 64);
+    spaces.AddEight(i, ZeroBytes(block ^ kEightSpaces));
+    dashes.AddEight(i, ZeroBytes(block ^ kEightDashes));
   }
   spaces.AddFrom(n);
-  const Positions letters = spaces.Complement();
+  const Positions in_words = spaces.Complement();
 
   std::size_t size = 0;
   std::size_t first_dash = Positions::kEnd;
-  for (std::size_t i = letters.Next(0); i < n; i = letters.Next(i)) {
+  for (std::size_t i = in_words.Next(0); i < n; i = in_words.Next(i)) {
     const std::size_t end = spaces.Next(i);
     const bool dotted = out[i] == '.';
     const std::size_t start = i + (dotted ? 1 : 0);
@@ -247,18 +254,12 @@ constexpr JunkText kJunkTexts[] = {
     {"SET", true},
     {"LINK", true},
 };
-
-bool StartsWith(std::string_view s, std::string_view prefix) {
-  if (prefix.size() > s.size()) return false;
-  for (std::size_t k = 0; k < prefix.size(); ++k) {
-    if (s[k] != prefix[k]) return false;
-  }
-  return true;
-}
+static_assert(std::all_of(std::begin(kJunkTexts), std::end(kJunkTexts),
+                          [](const JunkText& junk) { return junk.text.size() >= 3; }));
 
 bool JunkTextAt(std::string_view q, std::size_t i) {
   for (const JunkText& junk : kJunkTexts) {
-    if (!StartsWith(q.substr(i), junk.text)) continue;
+    if (!q.substr(i).starts_with(junk.text)) continue;
     if (!junk.whole_word) return true;
     const std::size_t end = i + junk.text.size();
     if ((i == 0 || q[i - 1] == ' ') && (end == q.size() || q[end] == ' ')) return true;
@@ -267,44 +268,52 @@ bool JunkTextAt(std::string_view q, std::size_t i) {
 }
 
 // A run of three as DetectRepeatedChars finds it; q is in capitals, so the
-// case pairs are one character already.
+// two letters of a case pair are one character already.
 bool RunAt(std::string_view q, std::size_t i) {
   const unsigned char c = CharAt(q, i);
   return c != ' ' && !IsDigit(c) && CharAt(q, i + 1) == c && CharAt(q, i + 2) == c;
 }
 
-// Every junk text and every run has three characters at least, and begins
-// with one of a few trigrams: those of the junk texts and the three equal
-// characters of a run. Hashed into a set of 32768 bits, they let nearly
-// every position of a real place name pass at the cost of one look-up,
-// without a branch that the place name's letters would make hard to predict.
-constexpr std::uint32_t TrigramHash(unsigned char a, unsigned char b, unsigned char c) {
-  const std::uint32_t trigram = std::uint32_t{a} << 16 | std::uint32_t{b} << 8 | c;
-  return (trigram * std::uint32_t{0x9E3779B1}) >> 17;
-}
-constexpr std::array<std::uint64_t, 512> kJunkTrigrams = [] {
-  std::array<std::uint64_t, 512> set{};
-  const auto add = [&set](unsigned char a, unsigned char b, unsigned char c) {
-    const std::uint32_t h = TrigramHash(a, b, c);
-    set[h / 64] |= std::uint64_t{1} << (h % 64);
-  };
-  for (const JunkText& junk : kJunkTexts) add(CharAt(junk.text, 0), CharAt(junk.text, 1), CharAt(junk.text, 2));
-  for (int c = 0; c < 256; ++c) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u != ' ' && !IsDigit(u)) add(u, u, u);
-  }
-  return set;
-}();
-bool MayStartJunk(std::string_view q, std::size_t i) {
-  const std::uint32_t h = TrigramHash(CharAt(q, i), CharAt(q, i + 1), CharAt(q, i + 2));
-  return (kJunkTrigrams[h / 64] >> (h % 64) & 1) != 0;
+// Sixteen characters, one in each lane of a vector of the GCC and Clang
+// extensions: an operation works on all lanes at once (SSE2, NEON, or plain
+// code where the machine has no vectors). A comparison gives all ones in
+// the lanes where it holds.
+using Chars16 = unsigned char __attribute__((vector_size(16)));
+
+Chars16 Load16(const char* p) {
+  Chars16 v;
+  std::memcpy(&v, p, 16);
+  return v;
 }
 
-// The junk tests of the tidied QTH q in one pass: the junk texts, and runs
-// of three (q has no spaces at its ends, as DetectRepeatedChars would trim).
+// Whether some lane of v is not zero.
+template <typename Vector>
+bool AnyLane(Vector v) {
+  static_assert(sizeof v == 16);
+  std::uint64_t halves[2];
+  std::memcpy(halves, &v, 16);
+  return (halves[0] | halves[1]) != 0;
+}
+
+// The junk tests of the tidied QTH q: the junk texts, and runs of three (q
+// has no spaces at its ends, as DetectRepeatedChars would trim). Every junk
+// text and every run has three characters at least, so sixteen positions
+// at a time are passed over where none begins the trigram of a junk text or
+// of a run; a position that does is tested exactly. q is followed by
+// eighteen spaces at least, which begin no junk.
 bool IsJunkQth(std::string_view q) {
-  for (std::size_t i = 0; i + 3 <= q.size(); ++i) {
-    if (MayStartJunk(q, i) && (RunAt(q, i) || JunkTextAt(q, i))) return true;
+  for (std::size_t i = 0; i < q.size(); i += 16) {
+    const Chars16 a = Load16(q.data() + i), b = Load16(q.data() + i + 1), c = Load16(q.data() + i + 2);
+    auto may_begin = (a == b) & (b == c) & (a != ' ') & ((a < '0') | (a > '9'));
+    for (const JunkText& junk : kJunkTexts) {
+      may_begin |= (a == CharAt(junk.text, 0)) & (b == CharAt(junk.text, 1)) & (c == CharAt(junk.text, 2));
+    }
+    if (!AnyLane(may_begin)) continue;
+    unsigned char lanes[16];
+    std::memcpy(lanes, &may_begin, 16);
+    for (std::size_t k = 0; k < 16 && i + k + 3 <= q.size(); ++k) {
+      if (lanes[k] != 0 && (RunAt(q, i + k) || JunkTextAt(q, i + k))) return true;
+    }
   }
   return false;
 }
@@ -314,25 +323,26 @@ bool IsJunkQth(std::string_view q) {
 Reason CheckQTH(Text& line, const RunSettings& settings) {
   if (!settings.qth_check) return Reason::kKept;
 
-  char field[kQthWidth + 8];
+  char field[kFieldRoom];
   const CleanedQth cleaned = CleanQth(Substring(line, kQthColumn, static_cast<int>(kQthWidth)), field);
   // Reported as read: the column has not been written back yet.
   if (cleaned.size < kMinQthLength) return Reason::kQth;
   const std::size_t size = TidyFirstDash(field, cleaned.size, cleaned.first_dash);
-  std::memset(field + size, ' ', kQthWidth - size);
+  std::memset(field + size, ' ', sizeof field - size);
 
   // The line keeps its length up to 255: a short line grows to the end of the
   // column, a full one loses nothing because the column is replaced in place.
   if (line.size() >= kFullLine) {
-    for (std::size_t k = 0; k < kQthWidth; ++k)
+    for (std::size_t k = 0; k < kQthWidth; ++k) {
       line.Set(kQthColumn + static_cast<int>(k), static_cast<unsigned char>(field[k]));
+    }
   } else {
     line.Truncate(kQthOffset);
     line.Append(std::string_view(field, kQthWidth));
   }
 
-  // The junk tests see the tidied QTH without its padding, which none of
-  // them would find anything in.
+  // The junk tests see the tidied QTH; the padding behind it is no part of
+  // any junk.
   return IsJunkQth(std::string_view(field, size)) ? Reason::kQth : Reason::kKept;
 }
 
