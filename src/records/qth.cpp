@@ -257,9 +257,21 @@ constexpr JunkText kJunkTexts[] = {
 static_assert(std::all_of(std::begin(kJunkTexts), std::end(kJunkTexts),
                           [](const JunkText& junk) { return junk.text.size() >= 3; }));
 
+// For each character, the junk texts that begin with it, one bit each.
+constexpr auto kJunkTextsByFirst = [] {
+  std::array<std::uint16_t, 256> by_first{};
+  static_assert(std::size(kJunkTexts) <= 16);
+  for (std::size_t t = 0; t < std::size(kJunkTexts); ++t) {
+    by_first[CharAt(kJunkTexts[t].text, 0)] |= static_cast<std::uint16_t>(1u << t);
+  }
+  return by_first;
+}();
+
 bool JunkTextAt(std::string_view q, std::size_t i) {
-  for (const JunkText& junk : kJunkTexts) {
-    if (!q.substr(i).starts_with(junk.text)) continue;
+  const std::string_view rest = q.substr(i);
+  for (unsigned texts = kJunkTextsByFirst[CharAt(q, i)]; texts != 0; texts &= texts - 1) {
+    const JunkText& junk = kJunkTexts[std::countr_zero(texts)];
+    if (!rest.starts_with(junk.text)) continue;
     if (!junk.whole_word) return true;
     const std::size_t end = i + junk.text.size();
     if ((i == 0 || q[i - 1] == ' ') && (end == q.size() || q[end] == ' ')) return true;
@@ -295,6 +307,19 @@ bool AnyLane(Vector v) {
   return (halves[0] | halves[1]) != 0;
 }
 
+// One bit for each lane of a comparison that holds, the first lane's lowest.
+template <typename Vector>
+unsigned Lanes(Vector holds) {
+  static_assert(sizeof holds == 16);
+  char lanes[16];
+  std::memcpy(lanes, &holds, 16);
+  // The low bit of each byte gathered into the top byte.
+  const auto gather = [](std::uint64_t v) {
+    return static_cast<unsigned>(((v & 0x0101010101010101) * 0x0102040810204080) >> 56);
+  };
+  return gather(Load8(lanes)) | gather(Load8(lanes + 8)) << 8;
+}
+
 // The junk tests of the tidied QTH q: the junk texts, and runs of three (q
 // has no spaces at its ends, as DetectRepeatedChars would trim). Every junk
 // text and every run has three characters at least, so sixteen positions
@@ -309,10 +334,12 @@ bool IsJunkQth(std::string_view q) {
       may_begin |= (a == CharAt(junk.text, 0)) & (b == CharAt(junk.text, 1)) & (c == CharAt(junk.text, 2));
     }
     if (!AnyLane(may_begin)) continue;
-    unsigned char lanes[16];
-    std::memcpy(lanes, &may_begin, 16);
-    for (std::size_t k = 0; k < 16 && i + k + 3 <= q.size(); ++k) {
-      if (lanes[k] != 0 && (RunAt(q, i + k) || JunkTextAt(q, i + k))) return true;
+    // Only positions inside q; the bits from q's end on are no part of it.
+    const std::size_t inside = std::min<std::size_t>(16, q.size() - i);
+    unsigned positions = Lanes(may_begin) & ((1u << inside) - 1);
+    for (; positions != 0; positions &= positions - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(positions));
+      if (at + 3 <= q.size() && (RunAt(q, at) || JunkTextAt(q, at))) return true;
     }
   }
   return false;
