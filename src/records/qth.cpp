@@ -1,13 +1,11 @@
 // The QTH check: upper case, only the characters a location needs, no
 // locators or noise words, and the junk tests on what is left.
 //
-// The check runs on every record, and what costs most there is a branch
-// that each character decides: a place name's letters make it hard to
-// predict. So the column is mapped eight characters at a time into a local
-// buffer, its words are found in sets of positions, a kept word moves only
-// when something before it went, the junk tests look at sixteen positions
-// at once, and the field is written back into the line in place. No Text is
-// built or copied.
+// The check runs on every record, so it stays on local buffers: the column
+// is mapped eight characters at a time, its words are found in sets of
+// positions, a kept word moves only when something before it went, the
+// junk tests look at sixteen positions at once, and the field is written
+// back into the line in place. No Text is built or copied.
 #include "records/qth.h"
 
 #include <algorithm>
