@@ -2,7 +2,9 @@
 // the thread that writes them.
 //
 // Each worker takes the next chunk of whole lines from the reader (one
-// worker reads at a time, so the chunks keep the order of the file), judges
+// worker at a time sets out the next chunk, so the chunks keep the order of
+// the file; from a regular file the chunk's bytes are then read by the
+// worker, beside the others, as the reader plans them), judges
 // its lines with every check that needs only the line, and leaves, per
 // record, its reason and the bytes it gives to OPER.NEW, OPER.LST and the
 // report. The thread of the record loop takes the chunks back in the order

@@ -305,5 +305,87 @@ TEST(LineReaderTest, ChunksGoOnWhereTheLinesStopped) {
   }
 }
 
+// The lines the rules give, worked out plainly on the whole input: the
+// input ends at the first Ctrl-Z of the Ctrl-Z, CR and LF run at its end;
+// LF ends a line, a CR before it goes with it, the last line needs no end.
+Lines ModelLines(std::string_view bytes) {
+  std::size_t run = bytes.size();
+  while (run > 0 && (bytes[run - 1] == '\x1A' || bytes[run - 1] == '\r' || bytes[run - 1] == '\n')) --run;
+  const std::size_t z = bytes.find('\x1A', run);
+  std::string_view rest = bytes.substr(0, z);
+  Lines lines;
+  while (!rest.empty()) lines.emplace_back(TakeLine(rest));
+  return lines;
+}
+
+// Chunks set out from their last bytes alone and read later, as the workers
+// of the record loop read them, out of order: Ctrl-Z, CR and LF anywhere,
+// lines of every length around the buffer, padding or none at the end.
+TEST(LineReaderTest, PlannedChunksReadLaterGiveTheLinesOfTheRules) {
+  std::uint64_t state = 7;
+  const auto next = [&state](std::uint64_t n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % n;
+  };
+  int planned = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string input;
+    const std::uint64_t lines = next(200);
+    for (std::uint64_t i = 0; i < lines; ++i) {
+      const std::uint64_t length = next(8) == 0 ? next(600) : next(40);
+      for (std::uint64_t k = 0; k < length; ++k) input += "ab \x1A\r"[next(5)];
+      input += next(4) == 0 ? "\n" : "\r\n";
+    }
+    if (next(2) == 0) input += "tail";
+    if (next(2) == 0) input.append(next(300), '\x1A');
+    if (next(3) == 0) input += "\r\n\x1A\n";
+    const Lines expected = ModelLines(input);
+    for (const std::size_t max_chunk : {kWhole, std::size_t{13}}) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", chunk " + std::to_string(max_chunk));
+      MemorySource source(input, max_chunk);
+      LineReader reader(source, LineReader::kMinBufferSize);
+      std::vector<std::unique_ptr<char[]>> buffers;
+      std::vector<ChunkPlan> plans;
+      std::vector<Lines> chunks;  // a planned chunk's lines are read at the end
+      std::unique_ptr<char[]> buffer = reader.NewBuffer();
+      std::string_view chunk, piece;
+      ChunkPlan plan;
+      while (reader.NextChunk(buffer, chunk, plan)) {
+        plans.push_back(plan);
+        if (plan.length != 0) {
+          EXPECT_TRUE(chunk.empty());
+          buffers.push_back(reader.NewBuffer());
+          chunks.emplace_back();
+          continue;
+        }
+        Lines lines_read;
+        if (reader.Continues()) {
+          // A long line comes alone, without its line end.
+          std::string whole(chunk);
+          while (reader.NextPiece(piece)) whole += piece;
+          lines_read.push_back(whole);
+        } else {
+          while (!chunk.empty()) lines_read.emplace_back(TakeLine(chunk));
+        }
+        chunks.push_back(lines_read);
+      }
+      for (std::size_t i = 0, b = 0; i < plans.size(); ++i) {
+        if (plans[i].length == 0) continue;
+        ++planned;
+        reader.ReadPlanned(plans[i], buffers[b].get(), chunk);
+        EXPECT_EQ(chunk.size(), plans[i].length);
+        EXPECT_EQ(chunk.back(), '\n');
+        while (!chunk.empty()) chunks[i].emplace_back(TakeLine(chunk));
+        ++b;
+      }
+      Lines got;
+      for (const Lines& c : chunks) got.insert(got.end(), c.begin(), c.end());
+      EXPECT_EQ(got, expected);
+    }
+  }
+  // The rounds must have gone through the plans, not only the plain reads.
+  EXPECT_GT(planned, 1000);
+}
+
 }  // namespace
 }  // namespace talsift
