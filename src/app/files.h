@@ -171,6 +171,8 @@ class OutputFile {
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::uint64_t written_ = 0;  // bytes handed to the system so far
+  class WriteBack;             // files_internal.h
+  std::unique_ptr<WriteBack> write_back_;
 };
 
 }  // namespace talsift
