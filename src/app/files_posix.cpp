@@ -295,19 +295,20 @@ void OutputFile::StartWriteBack(std::size_t length) {
   const std::uint64_t from = written_;
   written_ += length;
 #ifdef __linux__
-  if (!write_back_) {
+  if (own_write_back_thread_ && !write_back_) {
     try {
       write_back_ = std::make_unique<WriteBack>(fd_);
     } catch (const std::system_error&) {
-      // Without a thread of its own, the request is made here.
-      BeginWriteBack(fd_, from, length);
-      return;
+      // The system gives no thread: the requests are made here instead.
+      own_write_back_thread_ = false;
     }
   }
-  write_back_->Request(written_);
-#else
-  BeginWriteBack(fd_, from, length);
+  if (write_back_) {
+    write_back_->Request(written_);
+    return;
+  }
 #endif
+  BeginWriteBack(fd_, from, length);
 }
 
 std::unique_ptr<OutputFile> OutputFile::Create(const char* name) {
