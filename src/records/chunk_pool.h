@@ -35,13 +35,11 @@
 
 namespace talsift {
 
-// A record of a judged chunk that the line checks keep, for the duplicate
-// test. Its bytes lie in the chunk's buffers between the previous kept
-// record's ends and its own; the entries of the dropped records before it
-// end at report_at.
+// A record of a judged chunk that the line checks keep: its bytes lie in the
+// chunk's buffers between the previous kept record's ends and its own; the
+// entries of the dropped records before it end at report_at. Its key is in
+// the chunk's `keys`, at the same place.
 struct KeptRecord {
-  std::uint64_t key = 0;   // the packed CallsignKey
-  std::uint64_t hash = 0;  // and its hash
   std::uint32_t new_end = 0;
   std::uint32_t list_end = 0;
   std::uint32_t report_at = 0;
@@ -69,6 +67,9 @@ struct Chunk {
   // Left by the judging; the buffers keep their room from chunk to chunk.
   std::size_t record_count = 0;
   std::vector<KeptRecord> kept;
+  // The packed CallsignKey of each kept record, apart, so that the
+  // duplicate test reads nothing else.
+  std::vector<std::uint64_t> keys;
   std::string new_bytes;          // each kept line as the checks left it, CR LF
   std::string list_bytes;         // the first word of each kept line, CR LF
   std::string report_bytes;       // the entries of the dropped lines, CR LF

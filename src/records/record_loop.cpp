@@ -140,6 +140,7 @@ std::uint32_t EndOf(const std::string& bytes) { return static_cast<std::uint32_t
 void JudgeChunk(Chunk& c, const LineChecks& checks, bool report_wanted) {
   c.record_count = 0;
   c.kept.clear();
+  c.keys.clear();
   c.new_bytes.clear();
   c.list_bytes.clear();
   c.report_bytes.clear();
@@ -158,8 +159,7 @@ void JudgeChunk(Chunk& c, const LineChecks& checks, bool report_wanted) {
       continue;
     }
     KeptRecord& r = c.kept.emplace_back();
-    r.key = PackKey(v.key);
-    r.hash = KeySet::Hash(r.key);
+    c.keys.push_back(PackKey(v.key));
     r.report_at = EndOf(c.report_bytes);
     // Should the duplicate test refuse it, its entry is ready here.
     ReportVerdict(Reason::kDuplicate, v.line, checks, duplicate_entries);
@@ -176,6 +176,12 @@ void JudgeChunk(Chunk& c, const LineChecks& checks, bool report_wanted) {
   }
 }
 
+// For the room the duplicate test makes at the start: a record line of the
+// host's export is about this long, and a guess of one distinct callsign
+// for each record is held to this many keys (8 MiB of table).
+constexpr std::uint64_t kTypicalLineLength = 128;
+constexpr std::uint64_t kMostReserved = std::uint64_t{1} << 19;
+
 // How far ahead of the duplicate test the slots of the keys are fetched.
 constexpr std::size_t kPrefetchDistance = 8;
 
@@ -185,11 +191,12 @@ constexpr std::size_t kPrefetchDistance = 8;
 void FindDuplicates(Chunk& c, AcceptedCallList& accepted, RecordCounters& counters) {
   counters.processed_count += c.record_count;
   c.duplicates.clear();
-  const std::size_t kept = c.kept.size();
+  const std::uint64_t* const keys = c.keys.data();
+  const std::size_t kept = c.keys.size();
   for (std::size_t i = 0; i < kept; ++i) {
-    if (i + kPrefetchDistance < kept) accepted.Prefetch(c.kept[i + kPrefetchDistance].hash);
-    const KeptRecord& r = c.kept[i];
-    if (!accepted.InsertHashed(r.key, r.hash)) c.duplicates.push_back(static_cast<std::uint32_t>(i));
+    // The hash is cheaper to work out twice than to fetch from memory.
+    if (i + kPrefetchDistance < kept) accepted.Prefetch(KeySet::Hash(keys[i + kPrefetchDistance]));
+    if (!accepted.InsertHashed(keys[i], KeySet::Hash(keys[i]))) c.duplicates.push_back(static_cast<std::uint32_t>(i));
   }
   counters.saved_count += kept - c.duplicates.size();
   c.processed_after = counters.processed_count;
@@ -250,6 +257,10 @@ bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, Progr
                     const std::atomic<bool>* stop) {
   progress.ShowLabels();
   threads = std::clamp(threads, 1u, kMaxThreads);
+  // A large export has many callsigns: room for them at once rather than
+  // step by step, as far as a few megabytes go.
+  accepted.Reserve(
+      static_cast<std::size_t>(std::min<std::uint64_t>(in.SourceSize() / kTypicalLineLength, kMostReserved)));
   const bool report_wanted = report.Wanted();
   // Of the threads, one is this, one writes (from two on), and the rest read
   // and judge. Enough chunks that none of them waits for one while the
