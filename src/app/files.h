@@ -106,10 +106,6 @@ class InputFile final : public ByteSource {
   std::size_t ReadStart(char* buffer, std::size_t capacity);
   bool CanSeek() const override;
   void SeekTo(std::uint64_t position) override;  // a failure is a FileError
-  // Reads at positions with pread where the system has it; a failure is a
-  // FileError.
-  bool ReadsAt() const override;
-  std::size_t ReadAt(char* buffer, std::size_t capacity, std::uint64_t position) override;
   std::uint64_t Size() const override;
 
  private:

@@ -262,18 +262,6 @@ std::size_t InputFile::ReadStart(char* buffer, std::size_t capacity) {
 
 bool InputFile::CanSeek() const { return lseek(fd_, 0, SEEK_CUR) >= 0; }
 
-// Only regular files are opened as inputs, and pread on them needs no lock
-// and moves nothing.
-bool InputFile::ReadsAt() const { return true; }
-
-std::size_t InputFile::ReadAt(char* buffer, std::size_t capacity, std::uint64_t position) {
-  while (true) {
-    const ssize_t n = pread(fd_, buffer, capacity, static_cast<off_t>(position));
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) throw FileError{name_, errno};
-  }
-}
-
 std::uint64_t InputFile::Size() const {
   struct stat now {};
   return fstat(fd_, &now) == 0 ? static_cast<std::uint64_t>(now.st_size) : 0;

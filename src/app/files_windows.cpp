@@ -302,11 +302,10 @@ std::size_t InputFile::ReadStart(char* buffer, std::size_t capacity) {
 // Only a file on disk goes back; a pipe or the console does not.
 bool InputFile::CanSeek() const { return GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd_))) == FILE_TYPE_DISK; }
 
-// A synchronous handle's reads at an offset move its file pointer, so the
-// chunks are read one after the other, with Read.
-bool InputFile::ReadsAt() const { return false; }
-std::size_t InputFile::ReadAt(char*, std::size_t, std::uint64_t) { return 0; }
-std::uint64_t InputFile::Size() const { return 0; }
+std::uint64_t InputFile::Size() const {
+  struct _stat64 now {};
+  return _fstat64(fd_, &now) == 0 ? static_cast<std::uint64_t>(now.st_size) : 0;
+}
 
 void InputFile::SeekTo(std::uint64_t position) {
   if (_lseeki64(fd_, static_cast<__int64>(position), SEEK_SET) < 0) throw FileError{name_, errno};

@@ -43,9 +43,8 @@ bool ChunkPool::ReadAndJudge(std::unique_lock<std::mutex>& hold) {
   reading_ = true;
   hold.unlock();
   bool got = false;
-  ChunkPlan plan;
   try {
-    got = in_.NextChunk(c.buffer, c.lines, plan);
+    got = in_.NextChunk(c.buffer, c.lines);
     c.long_line = got && in_.Continues();
   } catch (...) {
     c.failure = std::current_exception();
@@ -64,8 +63,6 @@ bool ChunkPool::ReadAndJudge(std::unique_lock<std::mutex>& hold) {
     can_read_.notify_one();  // the next chunk can be read meanwhile
     hold.unlock();
     try {
-      // A planned chunk is copied in here, beside the others being read.
-      if (plan.length != 0) in_.ReadPlanned(plan, c.buffer.get(), c.lines);
       judge_(c);
     } catch (...) {
       c.failure = std::current_exception();
@@ -131,10 +128,9 @@ Chunk* ChunkPool::Next() {
       return c;
     }
     if (in_order_.empty() && !input_left_) return nullptr;
-    if (workers_.empty() && !reading_ && CanRead()) {
-      // Without workers this thread reads and judges the chunks itself.
-      // With them it only waits: the duplicate test that follows is the one
-      // stage that cannot be shared, and a chunk judged here would hold it up.
+    if (!reading_ && CanRead()) {
+      // Rather than wait for the next chunk, this thread reads and judges
+      // one itself, as the only thread there is when there are no workers.
       ReadAndJudge(hold);
       continue;
     }

@@ -2,16 +2,14 @@
 // the thread that writes them.
 //
 // Each worker takes the next chunk of whole lines from the reader (one
-// worker at a time sets out the next chunk, so the chunks keep the order of
-// the file; from a regular file the worker then reads the chunk's bytes
-// beside the others), judges its lines with every check that needs only the
-// line, and leaves, per record, its reason and the bytes it gives to
-// OPER.NEW, OPER.LST and the report. The thread of the record loop takes the
-// chunks back in the order of the file and makes the duplicate test, which
-// needs that order, on the keys alone; a worker then assembles the chunk's
-// bytes by its outcome, and the writer writes the chunks in the same order.
-// A fixed set of chunks goes round, so memory stays the same whatever the
-// size of the export.
+// worker reads at a time, so the chunks keep the order of the file), judges
+// its lines with every check that needs only the line, and leaves, per
+// record, its reason and the bytes it gives to OPER.NEW, OPER.LST and the
+// report. The thread of the record loop takes the chunks back in the order
+// of the file and makes the duplicate test, which needs that order, on the
+// keys alone; a worker then assembles the chunk's bytes by its outcome, and
+// the writer writes the chunks in the same order. A fixed set of chunks
+// goes round, so memory stays the same whatever the size of the export.
 //
 // A pool without workers, and a writer without its thread, do the same
 // steps on the loop's thread, one chunk at a time: no thread at all.

@@ -13,20 +13,16 @@ constexpr bool IsPadding(char c) { return c == LineReader::kCtrlZ || c == '\r' |
 
 // How much the look-ahead past a full buffer reads at a time.
 constexpr std::size_t kLookAheadSize = 16 * 1024;
-// The last bytes of a planned chunk read to find its last line end: many
-// lines' worth. Where they hold none, the chunk is read the usual way.
-constexpr std::size_t kTailWindow = 4096;
 
 }  // namespace
 
 LineReader::LineReader(ByteSource& source, std::size_t buffer_size)
     : source_(source),
       buffer_(new char[std::max(buffer_size, kMinBufferSize)]),
-      capacity_(std::max(buffer_size, kMinBufferSize)),
-      positional_(source.ReadsAt()) {}
+      capacity_(std::max(buffer_size, kMinBufferSize)) {}
 
 std::size_t LineReader::ReadSource(char* into, std::size_t capacity) {
-  const std::size_t got = positional_ ? source_.ReadAt(into, capacity, read_) : source_.Read(into, capacity);
+  const std::size_t got = source_.Read(into, capacity);
   read_ += got;
   return got;
 }
@@ -104,7 +100,7 @@ void LineReader::SettlePadding(std::size_t from) {
 // taking it for the end could lose records, taking it for data at worst
 // reports a few lines of padding.
 bool LineReader::LooksAheadToData() {
-  if (!positional_ && !source_.CanSeek()) {
+  if (!source_.CanSeek()) {
     run_is_data_ = true;
     return true;
   }
@@ -112,88 +108,17 @@ bool LineReader::LooksAheadToData() {
   std::unique_ptr<char[]> scratch(new char[kLookAheadSize]);
   std::uint64_t at = resume;
   while (true) {
-    const std::size_t got =
-        positional_ ? source_.ReadAt(scratch.get(), kLookAheadSize, at) : source_.Read(scratch.get(), kLookAheadSize);
+    const std::size_t got = source_.Read(scratch.get(), kLookAheadSize);
     if (got == 0) return false;
     for (std::size_t k = 0; k < got; ++k) {
       if (!IsPadding(scratch[k])) {
         data_until_ = at + k;
-        if (!positional_) source_.SeekTo(resume);
+        source_.SeekTo(resume);
         return true;
       }
     }
     at += got;
   }
-}
-
-bool LineReader::ReadWhole(char* into, std::size_t length, std::uint64_t position) const {
-  std::size_t got = 0;
-  while (got < length) {
-    const std::size_t n = source_.ReadAt(into + got, length - got, position + got);
-    if (n == 0) return false;
-    got += n;
-  }
-  return true;
-}
-
-// The padding rule on the file as a whole: the run of Ctrl-Z, CR and LF
-// bytes at its end, read backwards, and its first Ctrl-Z, where the input
-// ends. Every Ctrl-Z before that point has data after it.
-std::uint64_t LineReader::FindDataEnd() {
-  std::unique_ptr<char[]> scratch(new char[kLookAheadSize]);
-  const std::uint64_t size = source_.Size();
-  std::uint64_t end = size;
-  for (std::uint64_t at = size; at > 0;) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kLookAheadSize, at));
-    at -= n;
-    // A file that shrinks meanwhile gets no plans at all.
-    if (!ReadWhole(scratch.get(), n, at)) return 0;
-    for (std::size_t k = n; k-- > 0;) {
-      if (!IsPadding(scratch[k])) return end;
-      if (scratch[k] == kCtrlZ) end = at + k;
-    }
-  }
-  return end;
-}
-
-// A chunk of a buffer's size from where the reader stands, cut after the
-// last line end of its last bytes, as long as the whole of it lies before
-// the padding at the end: there every Ctrl-Z is data, so the chunk needs no
-// more than its bytes.
-bool LineReader::PlanChunk(ChunkPlan& plan) {
-  if (begin_ != end_) {
-    // What the last chunk left behind its cut is the beginning of one line:
-    // it is read again, with the chunk it begins.
-    if (std::memchr(buffer_.get() + begin_, '\n', end_ - begin_) != nullptr) return false;
-    read_ -= end_ - begin_;
-    begin_ = end_ = 0;
-  }
-  if (data_end_ == kUnknown) {
-    data_end_ = FindDataEnd();
-    data_until_ = std::max(data_until_, data_end_);
-  }
-  const std::uint64_t start = read_;
-  if (data_end_ < capacity_ || start > data_end_ - capacity_) return false;
-  // The reader's own buffer is empty here and serves for the last bytes.
-  const std::size_t window = std::min(capacity_, kTailWindow);
-  char* const tail = buffer_.get();
-  if (!ReadWhole(tail, window, start + capacity_ - window)) return false;
-  const std::size_t lf = std::string_view(tail, window).rfind('\n');
-  if (lf == std::string_view::npos) return false;
-  plan.position = start;
-  plan.length = capacity_ - window + lf + 1;
-  read_ = start + plan.length;
-  return true;
-}
-
-void LineReader::ReadPlanned(const ChunkPlan& plan, char* buffer, std::string_view& lines) const {
-  std::size_t got = 0;
-  while (got < plan.length) {
-    const std::size_t n = source_.ReadAt(buffer + got, plan.length - got, plan.position + got);
-    if (n == 0) break;
-    got += n;
-  }
-  lines = std::string_view(buffer, got);
 }
 
 bool LineReader::Next(std::string_view& line) {
@@ -269,19 +194,7 @@ void LineReader::SkipRest() {
 }
 
 bool LineReader::NextChunk(std::unique_ptr<char[]>& buffer, std::string_view& lines) {
-  ChunkPlan plan;
-  if (!NextChunk(buffer, lines, plan)) return false;
-  if (plan.length != 0) ReadPlanned(plan, buffer.get(), lines);
-  return true;
-}
-
-bool LineReader::NextChunk(std::unique_ptr<char[]>& buffer, std::string_view& lines, ChunkPlan& plan) {
-  plan = {};
   SkipRest();
-  if (positional_ && !at_end_ && PlanChunk(plan)) {
-    lines = {};
-    return true;
-  }
   while (end_ - begin_ < capacity_ && Fill()) {
   }
   const char* base = buffer_.get();
@@ -314,14 +227,6 @@ std::size_t MemorySource::Read(char* buffer, std::size_t capacity) {
   if (n == 0) return 0;
   std::memcpy(buffer, bytes_.data() + position_, n);
   position_ += n;
-  return n;
-}
-
-std::size_t MemorySource::ReadAt(char* buffer, std::size_t capacity, std::uint64_t position) {
-  if (position >= bytes_.size()) return 0;
-  const std::size_t at = static_cast<std::size_t>(position);
-  const std::size_t n = std::min({capacity, bytes_.size() - at, max_chunk_});
-  std::memcpy(buffer, bytes_.data() + at, n);
   return n;
 }
 

@@ -27,12 +27,7 @@ class ByteSource {
   // Goes on reading at `position`, counted in bytes from the first byte the
   // source gave. Only called when CanSeek is true.
   virtual void SeekTo(std::uint64_t /*position*/) {}
-  // True when ReadAt can read at any position without moving the one Read
-  // goes on from, from several threads at once: a regular file can.
-  virtual bool ReadsAt() const { return false; }
-  // Up to capacity bytes from `position` on, fewer at the end; 0 past it.
-  virtual std::size_t ReadAt(char* /*buffer*/, std::size_t /*capacity*/, std::uint64_t /*position*/) { return 0; }
-  // The number of bytes the source holds now.
+  // The number of bytes the source holds now, 0 where it cannot tell.
   virtual std::uint64_t Size() const { return 0; }
 
  protected:
@@ -49,13 +44,6 @@ inline std::string_view TakeLine(std::string_view& bytes) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return line;
 }
-
-// The bytes of a chunk that NextChunk has set out but not read: the caller
-// reads them with ReadPlanned. A length of 0 means the chunk was read.
-struct ChunkPlan {
-  std::uint64_t position = 0;
-  std::size_t length = 0;
-};
 
 class LineReader {
  public:
@@ -85,21 +73,10 @@ class LineReader {
   // Continues() true as for Next. False at the end of the input.
   bool NextChunk(std::unique_ptr<char[]>& buffer, std::string_view& lines);
 
-  // The same, except that from a source that reads at positions a chunk of
-  // whole lines may come as a plan instead: its place in the file, found
-  // from its last bytes alone, while `lines` stays empty. The caller reads
-  // it with ReadPlanned, on any thread and while this reader goes on, so
-  // that the chunks are copied in on several threads at once.
-  bool NextChunk(std::unique_ptr<char[]>& buffer, std::string_view& lines, ChunkPlan& plan);
-  // Reads a planned chunk into `buffer` (room for BufferSize bytes). It
-  // touches nothing of the reader but its source. A file that has shrunk
-  // since gives what it still holds of the chunk.
-  void ReadPlanned(const ChunkPlan& plan, char* buffer, std::string_view& lines) const;
-
   // A buffer of this reader's size, for NextChunk.
   std::unique_ptr<char[]> NewBuffer() const { return std::unique_ptr<char[]>(new char[capacity_]); }
   std::size_t BufferSize() const { return capacity_; }
-  // The size of the source, 0 where it has none.
+  // The size of the source, 0 where it cannot tell.
   std::uint64_t SourceSize() const { return source_.Size(); }
 
   static constexpr std::size_t kDefaultBufferSize = 1 << 20;
@@ -116,10 +93,6 @@ class LineReader {
   void SettlePadding(std::size_t from);
   bool LooksAheadToData();
   void SkipRest();
-  bool PlanChunk(ChunkPlan& plan);
-  std::uint64_t FindDataEnd();
-  // Exactly `length` bytes from `position`; false when the source ends first.
-  bool ReadWhole(char* into, std::size_t length, std::uint64_t position) const;
 
   ByteSource& source_;
   std::unique_ptr<char[]> buffer_;
@@ -131,9 +104,6 @@ class LineReader {
   bool run_is_data_ = false;      // the Ctrl-Z, CR and LF bytes read next are data
   bool at_end_ = false;           // the source is exhausted or the padding begins
   bool continues_ = false;
-  const bool positional_;  // every read is a ReadAt at read_
-  static constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
-  std::uint64_t data_end_ = kUnknown;  // where the padding at the end begins
 };
 
 // A source over bytes in memory, for tests and for callers that hold a file:
@@ -146,8 +116,6 @@ class MemorySource final : public ByteSource {
   std::size_t Read(char* buffer, std::size_t capacity) override;
   bool CanSeek() const override { return seekable_; }
   void SeekTo(std::uint64_t position) override;
-  bool ReadsAt() const override { return seekable_; }
-  std::size_t ReadAt(char* buffer, std::size_t capacity, std::uint64_t position) override;
   std::uint64_t Size() const override { return bytes_.size(); }
 
  private:

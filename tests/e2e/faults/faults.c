@@ -4,10 +4,9 @@
  *
  *   TALSIFT_FAULT="call:file:n:action[,call:file:n:action...]"
  *
- *   call    write, read (read, pread and pread64), fsync, fdatasync,
- *           close, rename (rename and renameat), unlink (unlink and
- *           unlinkat), flock, open (open, openat and their 64 forms) or
- *           mkostemp
+ *   call    write, read, fsync, fdatasync, close, rename (rename and
+ *           renameat), unlink (unlink and unlinkat), flock, open (open,
+ *           openat and their 64 forms) or mkostemp
  *   file    a file name prefix: the call matches when the last path
  *           component of its file begins with it, so "OPER.NEW" also
  *           matches the temporary "OPER.NEW.Ab12Cd" (and for rename,
@@ -166,29 +165,6 @@ ssize_t read(int fd, void* buffer, size_t count) {
     return -1;
   }
   return real(fd, buffer, count);
-}
-
-/* A read at a position is a read: the export is read with pread. */
-ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
-  static __typeof__(&pread) real;
-  if (real == NULL) real = REAL(pread);
-  const int error = FaultForFd("read", fd);
-  if (error != 0) {
-    errno = error;
-    return -1;
-  }
-  return real(fd, buffer, count, offset);
-}
-
-ssize_t pread64(int fd, void* buffer, size_t count, off64_t offset) {
-  static __typeof__(&pread64) real;
-  if (real == NULL) real = REAL(pread64);
-  const int error = FaultForFd("read", fd);
-  if (error != 0) {
-    errno = error;
-    return -1;
-  }
-  return real(fd, buffer, count, offset);
 }
 
 int fsync(int fd) {
