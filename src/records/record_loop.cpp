@@ -36,7 +36,7 @@ void WriteRestOfLine(LineReader& in, std::string_view line, std::size_t written,
 
 }  // namespace
 
-Verdict JudgeLine(std::string_view head, const LineChecks& checks) {
+Verdict JudgeLine(std::string_view head, const LineChecks& checks, DateMemo* memo) {
   Verdict v;
   v.line.Assign(head);
   // An empty line has no date: the age filter would drop it without an entry.
@@ -44,7 +44,7 @@ Verdict JudgeLine(std::string_view head, const LineChecks& checks) {
     v.reason = Reason::kEmptyLine;
     return v;
   }
-  v.reason = checks.age.ConnectAgeOk(v.line);
+  v.reason = memo != nullptr ? checks.age.ConnectAgeOk(v.line, *memo) : checks.age.ConnectAgeOk(v.line);
   if (v.reason != Reason::kKept) return v;
   v.reason = JudgeColumns(v.line, v.key, checks);
   return v;
@@ -154,12 +154,13 @@ void JudgeChunk(Chunk& c, const LineChecks& checks, bool report_wanted) {
   c.duplicate_entries.clear();
   EntryBuffer entries(c.report_bytes, report_wanted);
   EntryBuffer duplicate_entries(c.duplicate_entries, report_wanted);
+  DateMemo memo;
   std::string_view rest = c.lines;
   while (!rest.empty()) {
     // The beginning of a long line has no line end; its rest follows later.
     const std::string_view raw = c.long_line ? std::exchange(rest, std::string_view()) : TakeLine(rest);
     const std::size_t head = std::min(raw.size(), kMaxTextLength);
-    const Verdict v = JudgeLine(raw.substr(0, head), checks);
+    const Verdict v = JudgeLine(raw.substr(0, head), checks, &memo);
     ++c.record_count;
     if (v.reason != Reason::kKept) {
       ReportVerdict(v, checks, entries);
