@@ -106,7 +106,6 @@ class InputFile final : public ByteSource {
   std::size_t ReadStart(char* buffer, std::size_t capacity);
   bool CanSeek() const override;
   void SeekTo(std::uint64_t position) override;  // a failure is a FileError
-  std::uint64_t Size() const override;
 
  private:
   InputFile(std::string name, int fd) : name_(std::move(name)), fd_(fd) {}

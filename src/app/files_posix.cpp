@@ -262,11 +262,6 @@ std::size_t InputFile::ReadStart(char* buffer, std::size_t capacity) {
 
 bool InputFile::CanSeek() const { return lseek(fd_, 0, SEEK_CUR) >= 0; }
 
-std::uint64_t InputFile::Size() const {
-  struct stat now {};
-  return fstat(fd_, &now) == 0 ? static_cast<std::uint64_t>(now.st_size) : 0;
-}
-
 void InputFile::SeekTo(std::uint64_t position) {
   if (lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) throw FileError{name_, errno};
 }

@@ -302,11 +302,6 @@ std::size_t InputFile::ReadStart(char* buffer, std::size_t capacity) {
 // Only a file on disk goes back; a pipe or the console does not.
 bool InputFile::CanSeek() const { return GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd_))) == FILE_TYPE_DISK; }
 
-std::uint64_t InputFile::Size() const {
-  struct _stat64 now {};
-  return _fstat64(fd_, &now) == 0 ? static_cast<std::uint64_t>(now.st_size) : 0;
-}
-
 void InputFile::SeekTo(std::uint64_t position) {
   if (_lseeki64(fd_, static_cast<__int64>(position), SEEK_SET) < 0) throw FileError{name_, errno};
 }

@@ -71,16 +71,6 @@ bool KeySet::InsertHashed(std::uint64_t packed, std::uint64_t hash) {
   }
 }
 
-void KeySet::Reserve(std::size_t keys) {
-  // Half full at most, as Insert keeps them.
-  const std::size_t per_shard = (keys + shards_.size() - 1) / shards_.size();
-  std::size_t slots = 16;
-  while (slots < 2 * per_shard) slots *= 2;
-  for (Shard& shard : shards_) {
-    while (shard.slots.size() < slots) Grow(shard);
-  }
-}
-
 void KeySet::Grow(Shard& shard) {
   std::vector<std::uint64_t> old = std::move(shard.slots);
   shard.slots.assign(std::max<std::size_t>(16, old.size() * 2), 0);

@@ -31,9 +31,6 @@ class KeySet {
   // Where in the table a packed key goes; any thread may work it out.
   static std::uint64_t Hash(std::uint64_t packed);
   std::size_t size() const { return size_; }
-  // Makes room for about `keys` keys before they come, so that a large set
-  // does not grow step by step; never shrinks.
-  void Reserve(std::size_t keys);
 
  private:
   // The keys are spread over shards by the top bits of their hash, and each

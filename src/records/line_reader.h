@@ -27,8 +27,6 @@ class ByteSource {
   // Goes on reading at `position`, counted in bytes from the first byte the
   // source gave. Only called when CanSeek is true.
   virtual void SeekTo(std::uint64_t /*position*/) {}
-  // The number of bytes the source holds now, 0 where it cannot tell.
-  virtual std::uint64_t Size() const { return 0; }
 
  protected:
   ~ByteSource() = default;
@@ -76,8 +74,6 @@ class LineReader {
   // A buffer of this reader's size, for NextChunk.
   std::unique_ptr<char[]> NewBuffer() const { return std::unique_ptr<char[]>(new char[capacity_]); }
   std::size_t BufferSize() const { return capacity_; }
-  // The size of the source, 0 where it cannot tell.
-  std::uint64_t SourceSize() const { return source_.Size(); }
 
   static constexpr std::size_t kDefaultBufferSize = 1 << 20;
   // Room for the 255 characters the checks look at and one byte more, so
@@ -116,7 +112,6 @@ class MemorySource final : public ByteSource {
   std::size_t Read(char* buffer, std::size_t capacity) override;
   bool CanSeek() const override { return seekable_; }
   void SeekTo(std::uint64_t position) override;
-  std::uint64_t Size() const override { return bytes_.size(); }
 
  private:
   std::string_view bytes_;

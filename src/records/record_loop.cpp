@@ -184,12 +184,6 @@ void JudgeChunk(Chunk& c, const LineChecks& checks, bool report_wanted) {
   }
 }
 
-// For the room the duplicate test makes at the start: a record line of the
-// host's export is about this long, and a guess of one distinct callsign
-// for each record is held to this many keys (8 MiB of table).
-constexpr std::uint64_t kTypicalLineLength = 128;
-constexpr std::uint64_t kMostReserved = std::uint64_t{1} << 19;
-
 // How far ahead of the duplicate test the slots of the keys are fetched.
 constexpr std::size_t kPrefetchDistance = 8;
 
@@ -265,10 +259,6 @@ bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, Progr
                     const std::atomic<bool>* stop) {
   progress.ShowLabels();
   threads = std::clamp(threads, 1u, kMaxThreads);
-  // A large export has many callsigns: room for them at once rather than
-  // step by step, as far as a few megabytes go.
-  accepted.Reserve(
-      static_cast<std::size_t>(std::min<std::uint64_t>(in.SourceSize() / kTypicalLineLength, kMostReserved)));
   const bool report_wanted = report.Wanted();
   // Of the threads, one is this, one writes (from two on), and the rest read
   // and judge. Enough chunks that none of them waits for one while the

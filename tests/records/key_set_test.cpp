@@ -92,29 +92,17 @@ std::string KeyOf(int i) {
 
 TEST(KeySetTest, GrowsWithoutLosingOrInventingKeys) {
   constexpr int kCount = 100000;
-  // Room made for none, for too few, for all at once, and midway, when half
-  // of the keys are in and must stay.
-  struct Room {
-    std::size_t before, midway;
-  };
-  for (const Room room : {Room{0, 0}, Room{1000, 0}, Room{kCount, 0}, Room{0, 4 * kCount}}) {
-    SCOPED_TRACE(testing::Message() << "room " << room.before << " then " << room.midway);
-    KeySet set;
-    set.Reserve(room.before);
-    // The even numbers go in; the odd ones, their neighbours, must stay out.
-    for (int i = 0; i < 2 * kCount; i += 2) {
-      if (i == kCount) set.Reserve(room.midway);
-      ASSERT_TRUE(set.Insert(KeyOf(i))) << KeyOf(i);
+  KeySet set;
+  // The even numbers go in; the odd ones, their neighbours, must stay out.
+  for (int i = 0; i < 2 * kCount; i += 2) ASSERT_TRUE(set.Insert(KeyOf(i))) << KeyOf(i);
+  EXPECT_EQ(set.size(), static_cast<std::size_t>(kCount));
+  for (int i = 0; i < 2 * kCount; ++i) {
+    if (set.Contains(KeyOf(i)) != (i % 2 == 0)) {
+      ADD_FAILURE() << KeyOf(i) << " is " << (i % 2 == 0 ? "lost" : "invented");
     }
-    EXPECT_EQ(set.size(), static_cast<std::size_t>(kCount));
-    for (int i = 0; i < 2 * kCount; ++i) {
-      if (set.Contains(KeyOf(i)) != (i % 2 == 0)) {
-        ADD_FAILURE() << KeyOf(i) << " is " << (i % 2 == 0 ? "lost" : "invented");
-      }
-    }
-    for (int i = 0; i < 2 * kCount; i += 2) EXPECT_FALSE(set.Insert(KeyOf(i))) << KeyOf(i);
-    EXPECT_EQ(set.size(), static_cast<std::size_t>(kCount));
   }
+  for (int i = 0; i < 2 * kCount; i += 2) EXPECT_FALSE(set.Insert(KeyOf(i))) << KeyOf(i);
+  EXPECT_EQ(set.size(), static_cast<std::size_t>(kCount));
 }
 
 }  // namespace
