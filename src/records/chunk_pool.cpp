@@ -8,8 +8,8 @@
 
 namespace talsift {
 
-ChunkPool::ChunkPool(LineReader& in, unsigned workers, std::size_t chunks, Judge judge)
-    : in_(in), judge_(std::move(judge)), chunks_(std::max<std::size_t>(chunks, 1)) {
+ChunkPool::ChunkPool(LineReader& in, unsigned workers, std::size_t chunks, Judge judge, Judge assemble)
+    : in_(in), judge_(std::move(judge)), assemble_(std::move(assemble)), chunks_(std::max<std::size_t>(chunks, 1)) {
   for (Chunk& c : chunks_) {
     c.buffer = in_.NewBuffer();
     free_.push_back(&c);
@@ -77,10 +77,44 @@ bool ChunkPool::ReadAndJudge(std::unique_lock<std::mutex>& hold) {
 void ChunkPool::Work() {
   std::unique_lock<std::mutex> hold(lock_);
   while (true) {
-    can_read_.wait(hold, [this] { return closing_ || (!reading_ && CanRead()); });
+    can_read_.wait(hold, [this] { return closing_ || !to_assemble_.empty() || (!reading_ && CanRead()); });
     if (closing_) return;
-    ReadAndJudge(hold);
+    if (to_assemble_.empty()) {
+      ReadAndJudge(hold);
+      continue;
+    }
+    // A chunk the writer waits for comes before one to read.
+    Chunk& c = *to_assemble_.front();
+    to_assemble_.pop_front();
+    hold.unlock();
+    try {
+      if (assemble_) assemble_(c);
+    } catch (...) {
+      c.failure = std::current_exception();
+    }
+    hold.lock();
+    c.assembling = false;
+    assembled_.notify_all();
   }
+}
+
+void ChunkPool::Assemble(Chunk& chunk) {
+  if (workers_.empty()) {
+    if (assemble_) assemble_(chunk);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    chunk.assembling = true;
+    to_assemble_.push_back(&chunk);
+  }
+  can_read_.notify_one();
+}
+
+void ChunkPool::WaitAssembled(Chunk& chunk) {
+  std::unique_lock<std::mutex> hold(lock_);
+  assembled_.wait(hold, [&chunk] { return !chunk.assembling; });
+  if (chunk.failure) std::rethrow_exception(std::exchange(chunk.failure, nullptr));
 }
 
 Chunk* ChunkPool::Next() {
@@ -106,7 +140,10 @@ Chunk* ChunkPool::Next() {
 
 void ChunkPool::Return(Chunk& chunk) {
   {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::unique_lock<std::mutex> hold(lock_);
+    // A worker may still be assembling it: after a failed write the writer
+    // hands chunks back without waiting for them.
+    assembled_.wait(hold, [&chunk] { return !chunk.assembling; });
     if (chunk.long_line) waiting_for_rest_ = false;
     free_.push_back(&chunk);
   }

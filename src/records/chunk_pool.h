@@ -6,9 +6,10 @@
 // its lines with every check that needs only the line, and leaves, per
 // record, its reason and the bytes it gives to OPER.NEW, OPER.LST and the
 // report. The thread of the record loop takes the chunks back in the order
-// of the file and makes the duplicate test, which needs that order; the
-// writer then writes them in the same order. A fixed set of chunks goes
-// round, so memory stays the same whatever the size of the export.
+// of the file and makes the duplicate test, which needs that order, on the
+// keys alone; a worker then assembles the chunk's bytes by its outcome, and
+// the writer writes the chunks in the same order. A fixed set of chunks
+// goes round, so memory stays the same whatever the size of the export.
 //
 // A pool without workers, and a writer without its thread, do the same
 // steps on the loop's thread, one chunk at a time: no thread at all.
@@ -32,13 +33,11 @@
 
 namespace talsift {
 
-// A record of a judged chunk that the line checks keep, for the duplicate
-// test. Its bytes lie in the chunk's buffers between the previous kept
-// record's ends and its own; the entries of the dropped records before it
-// end at report_at.
+// A record of a judged chunk that the line checks keep: its bytes lie in the
+// chunk's buffers between the previous kept record's ends and its own; the
+// entries of the dropped records before it end at report_at. Its key is in
+// the chunk's `keys`, at the same place.
 struct KeptRecord {
-  std::uint64_t key = 0;   // the packed CallsignKey
-  std::uint64_t hash = 0;  // and its hash
   std::uint32_t new_end = 0;
   std::uint32_t list_end = 0;
   std::uint32_t report_at = 0;
@@ -66,15 +65,21 @@ struct Chunk {
   // Left by the judging; the buffers keep their room from chunk to chunk.
   std::size_t record_count = 0;
   std::vector<KeptRecord> kept;
+  // The packed CallsignKey of each kept record, apart, so that the
+  // duplicate test reads nothing else.
+  std::vector<std::uint64_t> keys;
   std::string new_bytes;          // each kept line as the checks left it, CR LF
   std::string list_bytes;         // the first word of each kept line, CR LF
   std::string report_bytes;       // the entries of the dropped lines, CR LF
   std::string duplicate_entries;  // the entry of each kept line as a duplicate
-  // Left by the duplicate test, which takes the duplicates out of new_bytes
-  // and list_bytes and, when there are any, puts their entries in here
-  // among the others.
+  // Left by the duplicate test: the kept records that are duplicates, by
+  // their place in `kept`.
+  std::vector<std::uint32_t> duplicates;
+  // Left by the assembly after it, on a worker: the duplicates' lines taken
+  // out of new_bytes and list_bytes, and, when there are any, the report
+  // bytes with their entries in place among the others.
   std::string report_with_duplicates;
-  bool has_duplicates = false;
+  bool assembling = false;  // handed to a worker and not done; under the pool's lock
   std::exception_ptr failure;
   bool judged = false;  // under the pool's lock
   // The counters once the chunk is taken, for the live display.
@@ -88,7 +93,7 @@ class ChunkPool {
   using Judge = std::function<void(Chunk&)>;
 
   // `chunks` chunks go round; each has a buffer of the reader's size.
-  ChunkPool(LineReader& in, unsigned workers, std::size_t chunks, Judge judge);
+  ChunkPool(LineReader& in, unsigned workers, std::size_t chunks, Judge judge, Judge assemble = {});
   // Lets every worker finish the chunk it holds, then joins them.
   ~ChunkPool();
   ChunkPool(const ChunkPool&) = delete;
@@ -98,9 +103,17 @@ class ChunkPool {
   // the input. Rethrows what reading or judging it threw. The chunk is the
   // caller's until Return.
   Chunk* Next();
-  // Gives a chunk back, from any thread. For a long line, the caller has
-  // read or left the rest of the line first, and the reader goes on after it.
+  // Gives a chunk back, from any thread, once it is assembled. For a long
+  // line, the caller has read or left the rest of the line first, and the
+  // reader goes on after it.
   void Return(Chunk& chunk);
+
+  // Hands a chunk the caller has taken from Next on to be assembled: by the
+  // next worker that is free, before it reads on; without workers, at once.
+  void Assemble(Chunk& chunk);
+  // Waits until the chunk is assembled, from any thread; rethrows what
+  // assembling it threw.
+  void WaitAssembled(Chunk& chunk);
 
  private:
   void Work();
@@ -111,11 +124,14 @@ class ChunkPool {
 
   LineReader& in_;
   Judge judge_;
+  Judge assemble_;
   std::vector<Chunk> chunks_;
 
   std::mutex lock_;
-  std::condition_variable can_read_;  // for the workers
-  std::condition_variable judged_;    // for the loop
+  std::condition_variable can_read_;   // for the workers
+  std::condition_variable judged_;     // for the loop
+  std::condition_variable assembled_;  // for the writer
+  std::deque<Chunk*> to_assemble_;
   std::vector<Chunk*> free_;
   std::deque<Chunk*> in_order_;  // read, in the order of the file
   bool reading_ = false;         // a thread is in the reader

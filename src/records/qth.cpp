@@ -1,27 +1,129 @@
 // The QTH check: upper case, only the characters a location needs, no
 // locators or noise words, and the junk tests on what is left.
+//
+// The check runs on every record, so it stays on local buffers: the column
+// is mapped eight characters at a time, its words are found in sets of
+// positions, a kept word moves only when something before it went, the
+// junk tests look at sixteen positions at once, and the field is written
+// back into the line in place. No Text is built or copied.
 #include "records/qth.h"
 
 #include <algorithm>
 #include <array>
-
-#include "records/junk.h"
-#include "records/name.h"
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace talsift {
 
 namespace {
 
 constexpr int kQthColumn = 36;
-constexpr int kQthWidth = 78;
+constexpr std::size_t kQthOffset = kQthColumn - 1;
+constexpr std::size_t kQthWidth = 78;
+// The line reaches the end of the column.
+constexpr std::size_t kFullLine = kQthOffset + kQthWidth;
 // A cleaned QTH shorter than this is not a location.
 constexpr std::size_t kMinQthLength = 3;
+// The field as the check builds it: the column rounded up to blocks of
+// eight, and room behind it for the junk tests' reads of sixteen
+// characters from the QTH's last position on.
+constexpr std::size_t kFieldRoom = kQthWidth + 24;
 
-// Host commands and link messages that end up in the column instead of a place.
-constexpr std::array<std::string_view, 7> kForbiddenTexts = {"SHOW/", "SH/", "LINK FAILURE", "HELP",
-                                                             "/QT",   "BYE", "SQUARE"};
+constexpr unsigned char CharAt(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
 
-unsigned char CharAt(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
+// --- eight characters at a time ----------------------------------------------
+
+constexpr std::uint64_t kEightSpaces = 0x2020202020202020;
+constexpr std::uint64_t kEightDashes = 0x2D2D2D2D2D2D2D2D;
+
+// The eight characters at p, the first in the lowest byte on every machine.
+std::uint64_t Load8(const char* p) {
+  std::uint64_t v = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, p, 8);
+  } else {
+    for (int k = 0; k < 8; ++k) v |= std::uint64_t{static_cast<unsigned char>(p[k])} << (8 * k);
+  }
+  return v;
+}
+
+// The eight characters of v at p, its lowest byte first.
+void Store8(char* p, std::uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, 8);
+  } else {
+    for (int k = 0; k < 8; ++k) p[k] = static_cast<char>(v >> (8 * k));
+  }
+}
+
+// One bit for each byte of v that is zero, the first byte's lowest.
+unsigned ZeroBytes(std::uint64_t v) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+  // The high bit of each zero byte and no other bit (no carry crosses a
+  // byte), then the eight high bits gathered into the top byte.
+  const std::uint64_t high = ~(((v & kLow7) + kLow7) | v | kLow7);
+  return static_cast<unsigned>(((high >> 7) * 0x0102040810204080) >> 56);
+}
+
+// The column without the spaces at its end: most of a column is padding.
+std::size_t WithoutTrailingSpaces(std::string_view column) {
+  std::size_t n = column.size();
+  for (; n >= 8; n -= 8) {
+    const std::uint64_t other = Load8(column.data() + n - 8) ^ kEightSpaces;
+    if (other != 0) return n - static_cast<std::size_t>(std::countl_zero(other)) / 8;
+  }
+  while (n > 0 && column[n - 1] == ' ') --n;
+  return n;
+}
+
+// A set of positions in the column, one bit each.
+struct Positions {
+  static constexpr std::size_t kEnd = 128;
+  std::uint64_t bits[2] = {0, 0};
+
+  // The first position at or after i in the set, or kEnd.
+  std::size_t Next(std::size_t i) const {
+    if (i < 64) {
+      const std::uint64_t low = bits[0] & (~std::uint64_t{0} << i);
+      if (low != 0) return static_cast<std::size_t>(std::countr_zero(low));
+      i = 64;
+    }
+    if (i >= kEnd) return kEnd;
+    const std::uint64_t high = bits[1] & (~std::uint64_t{0} << (i - 64));
+    return high != 0 ? 64 + static_cast<std::size_t>(std::countr_zero(high)) : kEnd;
+  }
+  // The eight positions from i, a multiple of 8, that the bits of a byte give.
+  void AddEight(std::size_t i, unsigned byte) { bits[i / 64] |= std::uint64_t{byte} << (i % 64); }
+  // All positions from n on.
+  void AddFrom(std::size_t n) {
+    bits[0] |= n < 64 ? ~std::uint64_t{0} << n : 0;
+    bits[1] |= n < 64 ? ~std::uint64_t{0} : ~std::uint64_t{0} << (n - 64);
+  }
+  Positions Complement() const { return {{~bits[0], ~bits[1]}}; }
+};
+static_assert(kQthWidth <= Positions::kEnd);
+
+// --- the cleaning ------------------------------------------------------------
+
+// Upper case by the case pairs of code page 437 (Besançon gives BESANÇON,
+// Kraków KRAKóW: ó has no capital) and the character filter, in one look-up
+// per character: what the filter drops becomes a space.
+constexpr std::array<char, 256> kQthMap = [] {
+  std::array<char, 256> map{};
+  for (int c = 0; c < 256; ++c) {
+    const unsigned char u = CapitalOf(static_cast<unsigned char>(c));
+    map[static_cast<std::size_t>(c)] = static_cast<char>(IsQthChar(u) ? u : ' ');
+  }
+  return map;
+}();
+
+// A locator in capitals: A-Z in positions 1, 2, 5, 6, digits in 3 and 4.
+bool IsCapitalLocator(std::string_view w) {
+  if (w.size() != 6) return false;
+  return IsCapital(CharAt(w, 0)) && IsCapital(CharAt(w, 1)) && IsDigit(CharAt(w, 2)) && IsDigit(CharAt(w, 3)) &&
+         IsCapital(CharAt(w, 4)) && IsCapital(CharAt(w, 5));
+}
 
 // Distances, noise keywords, a lone letter or digit, codes such as E12 or
 // P02 (a DOK): words that say nothing about where the station is.
@@ -42,56 +144,201 @@ bool IsNoiseWord(std::string_view w) {
   }
 }
 
-// What stays of one word of the QTH: the word, without a leading "." or ";",
-// or the empty view when the word goes. Each word is judged on its own, so
-// removing one never changes another.
-std::string_view KeptPart(std::string_view word) {
-  if (IsLocator(word)) return {};
-  if (word.front() == '.' || word.front() == ';') word.remove_prefix(1);
-  if (IsNoiseWord(word)) return {};
-  return word;
+// Whether a word of the mapped column goes, judged on its own, so removing
+// one never changes another. A word that begins with "." is never a
+// locator, even when what follows the dot is one; it loses the dot (";" is
+// a space by then) before it is judged as a noise word.
+bool IsDroppedWord(std::string_view word, bool dotted) {
+  if (word.size() > 6) return false;
+  return (!dotted && IsCapitalLocator(word)) || IsNoiseWord(word);
 }
 
-// The QTH column cleaned: upper case, characters outside the set turned to
-// spaces, noise words gone, the kept words joined by single spaces (so the
-// result has no spaces at its ends).
-// Upper case by the case pairs of code page 437 (Besançon gives BESANÇON,
-// Kraków KRAKóW: ó has no capital) and the character filter, in one look-up
-// per character.
-constexpr std::array<char, 256> kQthMap = [] {
-  std::array<char, 256> map{};
-  for (int c = 0; c < 256; ++c) {
-    const unsigned char u = CapitalOf(static_cast<unsigned char>(c));
-    map[static_cast<std::size_t>(c)] = static_cast<char>(IsQthChar(u) ? u : ' ');
+// The QTH column cleaned into out: upper case, characters outside the set
+// turned to spaces, locators and noise words gone, the kept words joined by
+// single spaces (so the result has no spaces at its ends). out has room for
+// the column rounded up to eight characters; what stands behind the result
+// is a character of the column or a space.
+//
+// The column is mapped into out as it stands, and a kept word moves left
+// only when something before it went: a plain place name is not copied.
+struct CleanedQth {
+  std::size_t size = 0;
+  std::size_t first_dash = 0;  // position of the first "-", or size
+};
+CleanedQth CleanQth(std::string_view column, char* out) {
+  const std::size_t n = WithoutTrailingSpaces(column);
+  // Eight characters at a time: mapped, written as one, and their spaces
+  // and dashes marked; the characters from n on are spaces.
+  Positions spaces, dashes;
+  for (std::size_t i = 0; i < n; i += 8) {
+    const std::size_t count = std::min<std::size_t>(8, n - i);
+    std::uint64_t block = count < 8 ? kEightSpaces << (8 * count) : 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      block |= std::uint64_t{static_cast<unsigned char>(kQthMap[CharAt(column, i + k)])} << (8 * k);
+    }
+    Store8(out + i, block);
+    spaces.AddEight(i, ZeroBytes(block ^ kEightSpaces));
+    dashes.AddEight(i, ZeroBytes(block ^ kEightDashes));
   }
-  return map;
+  spaces.AddFrom(n);
+  const Positions in_words = spaces.Complement();
+
+  std::size_t size = 0;
+  std::size_t first_dash = Positions::kEnd;
+  for (std::size_t i = in_words.Next(0); i < n; i = in_words.Next(i)) {
+    const std::size_t end = spaces.Next(i);
+    const bool dotted = out[i] == '.';
+    const std::size_t start = i + (dotted ? 1 : 0);
+    const std::size_t length = end - start;
+    i = end;
+    if (IsDroppedWord(std::string_view(out + start, length), dotted)) continue;
+    // The separator and the word; it never moves right, as at <= start.
+    if (size != 0) out[size] = ' ';
+    const std::size_t at = size + (size != 0 ? 1 : 0);
+    if (at != start) {
+      for (std::size_t k = 0; k < length; ++k) out[at + k] = out[start + k];
+    }
+    if (first_dash == Positions::kEnd) {
+      const std::size_t dash = dashes.Next(start);
+      if (dash < end) first_dash = at + (dash - start);
+    }
+    size = at + length;
+  }
+  return {size, first_dash == Positions::kEnd ? size : first_dash};
+}
+
+// Removes the spaces directly before and after the dash at p of q[0, size),
+// the first one, as TidyDash does; q has single spaces, so there is at most
+// one on each side. Gives the new size.
+std::size_t TidyFirstDash(char* q, std::size_t size, std::size_t p) {
+  if (p == size) return size;
+  if (p > 0 && q[p - 1] == ' ') {
+    std::memmove(q + p - 1, q + p, size - p);
+    --size;
+    --p;
+  }
+  if (p + 1 < size && q[p + 1] == ' ') {
+    std::memmove(q + p + 1, q + p + 2, size - p - 2);
+    --size;
+  }
+  return size;
+}
+
+// --- the junk tests ----------------------------------------------------------
+
+// What makes a cleaned QTH junk when it stands anywhere in it, or as a whole
+// word. The QTH is in capitals, so no case is folded; a command word has no
+// space, so one found in the QTH lies inside one of its words, as
+// DetectCommandWords looks for it.
+struct JunkText {
+  std::string_view text;
+  bool whole_word = false;
+};
+constexpr JunkText kJunkTexts[] = {
+    // Host commands and link messages that end up in the column instead of a place.
+    {"SHOW/"},
+    {"SH/"},
+    {"LINK FAILURE"},
+    {"HELP"},
+    {"/QT"},
+    {"BYE"},
+    {"SQUARE"},
+    // The command words of DetectCommandWords.
+    {"YES"},
+    {"SHOW"},
+    {"BUSY"},
+    {"NAME"},
+    {"QUIT"},
+    {"SET", true},
+    {"LINK", true},
+};
+static_assert(std::all_of(std::begin(kJunkTexts), std::end(kJunkTexts),
+                          [](const JunkText& junk) { return junk.text.size() >= 3; }));
+
+// For each character, the junk texts that begin with it, one bit each.
+constexpr auto kJunkTextsByFirst = [] {
+  std::array<std::uint16_t, 256> by_first{};
+  static_assert(std::size(kJunkTexts) <= 16);
+  for (std::size_t t = 0; t < std::size(kJunkTexts); ++t) {
+    by_first[CharAt(kJunkTexts[t].text, 0)] |= static_cast<std::uint16_t>(1u << t);
+  }
+  return by_first;
 }();
 
-Text CleanQth(std::string_view column) {
-  char q[kMaxTextLength];
-  const std::size_t size = std::min(column.size(), kMaxTextLength);
-  for (std::size_t i = 0; i < size; ++i) q[i] = kQthMap[static_cast<unsigned char>(column[i])];
-  const std::string_view t(q, size);
-  Text cleaned;
-  for (std::size_t i = 0; i < t.size();) {
-    while (i < t.size() && t[i] == ' ') ++i;
-    std::size_t end = i;
-    while (end < t.size() && t[end] != ' ') ++end;
-    if (end > i) {
-      const std::string_view kept = KeptPart(t.substr(i, end - i));
-      if (!kept.empty()) {
-        if (!cleaned.empty()) cleaned.Append(' ');
-        cleaned.Append(kept);
-      }
-    }
-    i = end;
+bool JunkTextAt(std::string_view q, std::size_t i) {
+  const std::string_view rest = q.substr(i);
+  for (unsigned texts = kJunkTextsByFirst[CharAt(q, i)]; texts != 0; texts &= texts - 1) {
+    const JunkText& junk = kJunkTexts[std::countr_zero(texts)];
+    if (!rest.starts_with(junk.text)) continue;
+    if (!junk.whole_word) return true;
+    const std::size_t end = i + junk.text.size();
+    if ((i == 0 || q[i - 1] == ' ') && (end == q.size() || q[end] == ' ')) return true;
   }
-  return cleaned;
+  return false;
 }
 
-bool HasForbiddenText(std::string_view field) {
-  for (std::string_view f : kForbiddenTexts) {
-    if (FindText(f, field) != 0) return true;
+// A run of three as DetectRepeatedChars finds it; q is in capitals, so the
+// two letters of a case pair are one character already.
+bool RunAt(std::string_view q, std::size_t i) {
+  const unsigned char c = CharAt(q, i);
+  return c != ' ' && !IsDigit(c) && CharAt(q, i + 1) == c && CharAt(q, i + 2) == c;
+}
+
+// Sixteen characters, one in each lane of a vector of the GCC and Clang
+// extensions: an operation works on all lanes at once (SSE2, NEON, or plain
+// code where the machine has no vectors). A comparison gives all ones in
+// the lanes where it holds.
+using Chars16 = unsigned char __attribute__((vector_size(16)));
+
+Chars16 Load16(const char* p) {
+  Chars16 v;
+  std::memcpy(&v, p, 16);
+  return v;
+}
+
+// Whether some lane of v is not zero.
+template <typename Vector>
+bool AnyLane(Vector v) {
+  static_assert(sizeof v == 16);
+  std::uint64_t halves[2];
+  std::memcpy(halves, &v, 16);
+  return (halves[0] | halves[1]) != 0;
+}
+
+// One bit for each lane of a comparison that holds, the first lane's lowest.
+template <typename Vector>
+unsigned Lanes(Vector holds) {
+  static_assert(sizeof holds == 16);
+  char lanes[16];
+  std::memcpy(lanes, &holds, 16);
+  // The low bit of each byte gathered into the top byte.
+  const auto gather = [](std::uint64_t v) {
+    return static_cast<unsigned>(((v & 0x0101010101010101) * 0x0102040810204080) >> 56);
+  };
+  return gather(Load8(lanes)) | gather(Load8(lanes + 8)) << 8;
+}
+
+// The junk tests of the tidied QTH q: the junk texts, and runs of three (q
+// has no spaces at its ends, as DetectRepeatedChars would trim). Every junk
+// text and every run has three characters at least, so sixteen positions
+// at a time are passed over where none begins the trigram of a junk text or
+// of a run; a position that does is tested exactly. q is followed by
+// eighteen spaces at least, which begin no junk.
+bool IsJunkQth(std::string_view q) {
+  for (std::size_t i = 0; i < q.size(); i += 16) {
+    const Chars16 a = Load16(q.data() + i), b = Load16(q.data() + i + 1), c = Load16(q.data() + i + 2);
+    auto may_begin = (a == b) & (b == c) & (a != ' ') & ((a < '0') | (a > '9'));
+    for (const JunkText& junk : kJunkTexts) {
+      may_begin |= (a == CharAt(junk.text, 0)) & (b == CharAt(junk.text, 1)) & (c == CharAt(junk.text, 2));
+    }
+    if (!AnyLane(may_begin)) continue;
+    // Only positions inside q; the bits from q's end on are no part of it.
+    const std::size_t inside = std::min<std::size_t>(16, q.size() - i);
+    unsigned positions = Lanes(may_begin) & ((1u << inside) - 1);
+    for (; positions != 0; positions &= positions - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(positions));
+      if (at + 3 <= q.size() && (RunAt(q, at) || JunkTextAt(q, at))) return true;
+    }
   }
   return false;
 }
@@ -101,33 +348,35 @@ bool HasForbiddenText(std::string_view field) {
 Reason CheckQTH(Text& line, const RunSettings& settings) {
   if (!settings.qth_check) return Reason::kKept;
 
-  Text q = CleanQth(Substring(line, kQthColumn, kQthWidth));
+  char field[kFieldRoom];
+  const CleanedQth cleaned = CleanQth(Substring(line, kQthColumn, static_cast<int>(kQthWidth)), field);
   // Reported as read: the column has not been written back yet.
-  if (q.size() < kMinQthLength) return Reason::kQth;
-  CollapseSpaceRuns(q);
-  TidyDash(q);
+  if (cleaned.size < kMinQthLength) return Reason::kQth;
+  const std::size_t size = TidyFirstDash(field, cleaned.size, cleaned.first_dash);
+  std::memset(field + size, ' ', sizeof field - size);
 
   // The line keeps its length up to 255: a short line grows to the end of the
   // column, a full one loses nothing because the column is replaced in place.
-  const Text field = PadRight(q, kQthWidth, ' ');
-  line.Erase(kQthColumn, kQthWidth);
-  line.Insert(kQthColumn, field);
+  if (line.size() >= kFullLine) {
+    for (std::size_t k = 0; k < kQthWidth; ++k) {
+      line.Set(kQthColumn + static_cast<int>(k), static_cast<unsigned char>(field[k]));
+    }
+  } else {
+    line.Truncate(kQthOffset);
+    line.Append(std::string_view(field, kQthWidth));
+  }
 
-  // The field is q and padding, which none of the junk tests sees: judging
-  // the short q gives the same verdicts.
-  if (DetectCommandWords(q) || HasForbiddenText(q) || DetectRepeatedChars(3, q)) return Reason::kQth;
-  return Reason::kKept;
+  // The junk tests see the tidied QTH; the padding behind it is no part of
+  // any junk.
+  return IsJunkQth(std::string_view(field, size)) ? Reason::kQth : Reason::kKept;
 }
 
 bool IsLocator(std::string_view word) {
   const std::string_view s = TrimView(word);
   if (s.size() != 6) return false;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const unsigned char c = UpperChar(CharAt(s, i));
-    const bool fits = (i == 2 || i == 3) ? IsDigit(c) : IsCapital(c);
-    if (!fits) return false;
-  }
-  return true;
+  char capitals[6];
+  for (std::size_t i = 0; i < 6; ++i) capitals[i] = static_cast<char>(UpperChar(CharAt(s, i)));
+  return IsCapitalLocator(std::string_view(capitals, 6));
 }
 
 }  // namespace talsift

@@ -36,7 +36,7 @@ void WriteRestOfLine(LineReader& in, std::string_view line, std::size_t written,
 
 }  // namespace
 
-Verdict JudgeLine(std::string_view head, const LineChecks& checks) {
+Verdict JudgeLine(std::string_view head, const LineChecks& checks, DateMemo* memo) {
   Verdict v;
   v.line.Assign(head);
   // An empty line has no date: the age filter would drop it without an entry.
@@ -44,7 +44,7 @@ Verdict JudgeLine(std::string_view head, const LineChecks& checks) {
     v.reason = Reason::kEmptyLine;
     return v;
   }
-  v.reason = checks.age.ConnectAgeOk(v.line);
+  v.reason = memo != nullptr ? checks.age.ConnectAgeOk(v.line, *memo) : checks.age.ConnectAgeOk(v.line);
   if (v.reason != Reason::kKept) return v;
   v.reason = JudgeColumns(v.line, v.key, checks);
   return v;
@@ -126,6 +126,13 @@ class EntryBuffer final : public ReportSink {
     bytes_.append(text);
     bytes_.append(kLineEnd);
   }
+  // The same bytes as the RejectionLine, without building it first.
+  void ReportRejectionLine(std::string_view prefix, std::string_view line) override {
+    prefix = prefix.substr(0, kMaxEntryLength);
+    bytes_.append(prefix);
+    bytes_.append(line.substr(0, kMaxEntryLength - prefix.size()));
+    bytes_.append(kLineEnd);
+  }
   bool Wanted() const override { return wanted_; }
 
  private:
@@ -140,26 +147,27 @@ std::uint32_t EndOf(const std::string& bytes) { return static_cast<std::uint32_t
 void JudgeChunk(Chunk& c, const LineChecks& checks, bool report_wanted) {
   c.record_count = 0;
   c.kept.clear();
+  c.keys.clear();
   c.new_bytes.clear();
   c.list_bytes.clear();
   c.report_bytes.clear();
   c.duplicate_entries.clear();
   EntryBuffer entries(c.report_bytes, report_wanted);
   EntryBuffer duplicate_entries(c.duplicate_entries, report_wanted);
+  DateMemo memo;
   std::string_view rest = c.lines;
   while (!rest.empty()) {
     // The beginning of a long line has no line end; its rest follows later.
     const std::string_view raw = c.long_line ? std::exchange(rest, std::string_view()) : TakeLine(rest);
     const std::size_t head = std::min(raw.size(), kMaxTextLength);
-    const Verdict v = JudgeLine(raw.substr(0, head), checks);
+    const Verdict v = JudgeLine(raw.substr(0, head), checks, &memo);
     ++c.record_count;
     if (v.reason != Reason::kKept) {
       ReportVerdict(v, checks, entries);
       continue;
     }
     KeptRecord& r = c.kept.emplace_back();
-    r.key = PackKey(v.key);
-    r.hash = KeySet::Hash(r.key);
+    c.keys.push_back(PackKey(v.key));
     r.report_at = EndOf(c.report_bytes);
     // Should the duplicate test refuse it, its entry is ready here.
     ReportVerdict(Reason::kDuplicate, v.line, checks, duplicate_entries);
@@ -179,45 +187,58 @@ void JudgeChunk(Chunk& c, const LineChecks& checks, bool report_wanted) {
 // How far ahead of the duplicate test the slots of the keys are fetched.
 constexpr std::size_t kPrefetchDistance = 8;
 
-// The loop thread's part, in the order of the records: the duplicate test.
-// A duplicate's line goes from the chunk's OPER.NEW and OPER.LST bytes, and
-// the entry the worker made ready for it into the report bytes in its
-// place, so that the writer has one block for each file.
+// The loop thread's part, in the order of the records: the duplicate test,
+// and nothing else, as it is the one stage that no other thread can share.
+// It touches only the keys: the bytes of the duplicates stay in the chunk.
 void FindDuplicates(Chunk& c, AcceptedCallList& accepted, RecordCounters& counters) {
   counters.processed_count += c.record_count;
-  c.report_with_duplicates.clear();
-  char* const new_bytes = c.new_bytes.data();
-  char* const list_bytes = c.list_bytes.data();
-  std::size_t new_start = 0, list_start = 0, report_from = 0, entry_start = 0;  // of the record at hand
-  std::size_t new_kept = 0, list_kept = 0;                                      // the bytes that stay, moved up
-  bool any_duplicate = false;
-  for (std::size_t i = 0; i < c.kept.size(); ++i) {
-    if (i + kPrefetchDistance < c.kept.size()) accepted.Prefetch(c.kept[i + kPrefetchDistance].hash);
-    const KeptRecord& r = c.kept[i];
-    const std::size_t new_length = r.new_end - new_start, list_length = r.list_end - list_start;
-    if (accepted.InsertHashed(r.key, r.hash)) {
-      ++counters.saved_count;
-      // A duplicate before it has left a gap to close.
-      if (new_kept != new_start) std::memmove(new_bytes + new_kept, new_bytes + new_start, new_length);
-      if (list_kept != list_start) std::memmove(list_bytes + list_kept, list_bytes + list_start, list_length);
-      new_kept += new_length;
-      list_kept += list_length;
-    } else {
-      any_duplicate = true;
-      c.report_with_duplicates.append(c.report_bytes, report_from, r.report_at - report_from);
-      c.report_with_duplicates.append(c.duplicate_entries, entry_start, r.duplicate_entry_end - entry_start);
-      report_from = r.report_at;
-    }
-    new_start = r.new_end;
-    list_start = r.list_end;
-    entry_start = r.duplicate_entry_end;
+  c.duplicates.clear();
+  const std::uint64_t* const keys = c.keys.data();
+  const std::size_t kept = c.keys.size();
+  for (std::size_t i = 0; i < kept; ++i) {
+    // The hash is cheaper to work out twice than to fetch from memory.
+    if (i + kPrefetchDistance < kept) accepted.Prefetch(KeySet::Hash(keys[i + kPrefetchDistance]));
+    if (!accepted.InsertHashed(keys[i], KeySet::Hash(keys[i]))) c.duplicates.push_back(static_cast<std::uint32_t>(i));
   }
-  if (any_duplicate) c.report_with_duplicates.append(c.report_bytes, report_from);
-  c.has_duplicates = any_duplicate;
-  c.new_bytes.resize(new_kept);
-  c.list_bytes.resize(list_kept);
+  counters.saved_count += kept - c.duplicates.size();
   c.processed_after = counters.processed_count;
   c.saved_after = counters.saved_count;
+}
+
+// Moves the bytes from..to of `bytes` down to `kept`, the end of the bytes
+// that stay, unless they are there already.
+void KeepBytes(std::string& bytes, std::size_t& kept, std::size_t from, std::size_t to) {
+  if (to <= from) return;
+  if (kept != from) std::memmove(bytes.data() + kept, bytes.data() + from, to - from);
+  kept += to - from;
+}
+
+// The assembly by the duplicate test's outcome, on a worker: a duplicate's
+// line goes from the chunk's OPER.NEW and OPER.LST bytes, and the entry the
+// judging made ready for it into the report bytes in its place, so that
+// the writer has one block for each file.
+void AssembleChunk(Chunk& c) {
+  if (c.duplicates.empty()) return;
+  c.report_with_duplicates.clear();
+  std::size_t new_kept = 0, list_kept = 0;                   // the bytes that stay, moved up
+  std::size_t new_from = 0, list_from = 0, report_from = 0;  // the bytes not yet taken
+  for (const std::uint32_t d : c.duplicates) {
+    const KeptRecord& r = c.kept[d];
+    const KeptRecord* before = d == 0 ? nullptr : &c.kept[d - 1];
+    KeepBytes(c.new_bytes, new_kept, new_from, before == nullptr ? 0 : before->new_end);
+    KeepBytes(c.list_bytes, list_kept, list_from, before == nullptr ? 0 : before->list_end);
+    c.report_with_duplicates.append(c.report_bytes, report_from, r.report_at - report_from);
+    const std::size_t entry_from = before == nullptr ? 0 : before->duplicate_entry_end;
+    c.report_with_duplicates.append(c.duplicate_entries, entry_from, r.duplicate_entry_end - entry_from);
+    new_from = r.new_end;
+    list_from = r.list_end;
+    report_from = r.report_at;
+  }
+  KeepBytes(c.new_bytes, new_kept, new_from, c.new_bytes.size());
+  KeepBytes(c.list_bytes, list_kept, list_from, c.list_bytes.size());
+  c.report_with_duplicates.append(c.report_bytes, report_from);
+  c.new_bytes.resize(new_kept);
+  c.list_bytes.resize(list_kept);
 }
 
 // The writer's part: one block for each file, and the rest of a long line
@@ -226,7 +247,7 @@ void FindDuplicates(Chunk& c, AcceptedCallList& accepted, RecordCounters& counte
 void WriteChunk(const Chunk& c, LineReader& in, RecordOutput& out, ReportSink& report) {
   out.WriteNew(c.new_bytes);
   out.WriteList(c.list_bytes);
-  report.ReportLines(c.has_duplicates ? c.report_with_duplicates : c.report_bytes);
+  report.ReportLines(c.duplicates.empty() ? c.report_bytes : c.report_with_duplicates);
   const bool long_line_stays = c.long_line && !c.new_bytes.empty();
   if (long_line_stays) WriteRestOfLine(in, {}, 0, out);
 }
@@ -244,11 +265,13 @@ bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, Progr
   // others hold theirs.
   const bool writer_thread = threads >= 2;
   const unsigned workers = threads - (writer_thread ? 2 : 1);
-  ChunkPool pool(in, workers, workers + 4,
-                 [&checks, report_wanted](Chunk& c) { JudgeChunk(c, checks, report_wanted); });
+  ChunkPool pool(
+      in, workers, workers + 4, [&checks, report_wanted](Chunk& c) { JudgeChunk(c, checks, report_wanted); },
+      AssembleChunk);
   ChunkWriter writer(
       writer_thread,
       [&](Chunk& c) {
+        pool.WaitAssembled(c);
         WriteChunk(c, in, out, report);
         progress.ShowProcessed(c.processed_after);
         progress.ShowSaved(c.saved_after);
@@ -260,6 +283,7 @@ bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, Progr
       Chunk* c = pool.Next();
       if (c == nullptr) break;
       FindDuplicates(*c, accepted, counters);
+      pool.Assemble(*c);
       writer.Put(*c);
       if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
         complete = false;

@@ -69,8 +69,9 @@ struct Verdict {
 // The checks that need only the line, in the order of the chain: an empty
 // line, the connect age, the Name, the QTH, the callsign and the lockout
 // list. The first one that drops the line gives the verdict; the later ones
-// do not run. head is the line's first 255 characters.
-Verdict JudgeLine(std::string_view head, const LineChecks& checks);
+// do not run. head is the line's first 255 characters. A thread that judges
+// many lines gives its own memo of the dates' verdicts.
+Verdict JudgeLine(std::string_view head, const LineChecks& checks, DateMemo* memo = nullptr);
 
 // The checks of JudgeLine after the connect age, which depend neither on
 // Max_Age nor on the records before: the Name, the QTH, the callsign and the

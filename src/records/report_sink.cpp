@@ -11,6 +11,10 @@ void ReportSink::ReportLines(std::string_view lines) {
   }
 }
 
+void ReportSink::ReportRejectionLine(std::string_view prefix, std::string_view line) {
+  ReportWrite(RejectionLine(prefix, line));
+}
+
 Text RejectionLine(std::string_view prefix, std::string_view line) {
   Text entry(prefix);
   entry.Append(line);

@@ -17,6 +17,9 @@ class ReportSink {
   // Entries collected elsewhere, each ending in CR LF: by default one
   // ReportWrite each; a sink may take the block whole.
   virtual void ReportLines(std::string_view lines);
+  // The RejectionLine of prefix and line, by default built and written with
+  // ReportWrite; a sink that collects bytes may put its parts in directly.
+  virtual void ReportRejectionLine(std::string_view prefix, std::string_view line);
 
  protected:
   ~ReportSink() = default;
@@ -37,7 +40,7 @@ Text RejectionLine(std::string_view prefix, std::string_view line);
 
 // Builds the RejectionLine and writes it.
 inline void ReportRejection(ReportSink& report, std::string_view prefix, std::string_view line) {
-  if (report.Wanted()) report.ReportWrite(RejectionLine(prefix, line));
+  if (report.Wanted()) report.ReportRejectionLine(prefix, line);
 }
 
 }  // namespace talsift

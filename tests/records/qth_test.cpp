@@ -97,6 +97,19 @@ constexpr QthCase kCases[] = {
     {"xxx", "XXX", Verdict::kDroppedRewritten},
     {"MüüÜller", "MÜÜÜLLER", Verdict::kDroppedRewritten},
     {"PréÉés", "PRÉÉÉS", Verdict::kDroppedRewritten},
+    // Junk is judged on the cleaned QTH: a removed word brings two words
+    // together, tidying the dash makes a run or ends a word.
+    {"Link QTH failure", "LINK FAILURE", Verdict::kDroppedRewritten},
+    {"ab- --x", "AB---X", Verdict::kDroppedRewritten},
+    {"Set -Xanten", "SET-XANTEN", Verdict::kKept},
+    // Junk anywhere in a longer QTH, across its 16th and 17th characters too.
+    {"Frankfurt Oder Bye", "FRANKFURT ODER BYE", Verdict::kDroppedRewritten},
+    {"Rheinland Pfal Zzz", "RHEINLAND PFAL ZZZ", Verdict::kDroppedRewritten},
+    {"Oberammergau Ortsteil Help", "OBERAMMERGAU ORTSTEIL HELP", Verdict::kDroppedRewritten},
+    // A column filled to its last character: a locator across the 64th
+    // character and noise words behind it go.
+    {"Essen Stadtteil Steele, Naehe Bahnhof, dritte Etage, Antenne: JO31AB QTH km 12",
+     "ESSEN STADTTEIL STEELE NAEHE BAHNHOF DRITTE ETAGE ANTENNE", Verdict::kKept},
 };
 
 TEST(CheckQTHTest, WorkedExamples) {
