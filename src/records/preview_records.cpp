@@ -12,6 +12,9 @@ namespace talsift {
 
 namespace {
 
+// How far ahead of the tally the slots of the keys are fetched.
+constexpr std::size_t kPrefetchDistance = 8;
+
 // One record through the checks, as far as the tally needs them. seen is
 // the tally when this runs on the tally's own thread, which lets a record
 // that can change no row of the table skip the costly checks; null on a
@@ -87,7 +90,12 @@ void PreviewRecords(LineReader& in, const LineChecks& checks, PreviewTally& tall
     }
   });
   while (Chunk* c = pool.Next()) {
-    for (const PreviewFact& f : c->preview) Apply(f, tally);
+    const std::vector<PreviewFact>& facts = c->preview;
+    for (std::size_t i = 0; i < facts.size(); ++i) {
+      const std::size_t ahead = i + kPrefetchDistance;
+      if (ahead < facts.size() && facts[ahead].reason == Reason::kKept) tally.Prefetch(facts[ahead].key);
+      Apply(facts[i], tally);
+    }
     pool.Return(*c);
   }
 }

@@ -70,6 +70,13 @@ bool PreviewTally::CoversPacked(std::uint64_t packed, std::int32_t age) const {
   return s != 0 && static_cast<std::int32_t>(s & kAgeBits) <= age;
 }
 
+void PreviewTally::Prefetch(std::uint64_t packed) const {
+  if (slots_.empty()) return;
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(&slots_[Home(IdentityOf(packed))]);
+#endif
+}
+
 Reason PreviewTally::AddPassing(std::int32_t age, std::string_view key) { return AddPassingPacked(age, PackKey(key)); }
 
 Reason PreviewTally::AddPassingPacked(std::int32_t age, std::uint64_t packed) {

@@ -76,6 +76,10 @@ class PreviewTally {
   bool Covers(std::string_view key, std::int32_t age) const;
   bool CoversPacked(std::uint64_t packed, std::int32_t age) const;
 
+  // Asks the processor to fetch the slot of a packed key that will be
+  // passed soon: a large tally misses the cache on nearly every key.
+  void Prefetch(std::uint64_t packed) const;
+
   PreviewFigures Figures() const;
 
  private:
