@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <system_error>
 
 #include "app/files.h"
 #include "app/files_internal.h"
@@ -264,12 +266,32 @@ void InputFile::SeekTo(std::uint64_t position) {
   if (lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) throw FileError{name_, errno};
 }
 
-void OutputFile::StartWriteBack(std::size_t length) {
+void BeginWriteBack([[maybe_unused]] int fd, [[maybe_unused]] std::uint64_t from,
+                    [[maybe_unused]] std::uint64_t length) {
 #ifdef __linux__
   // Only a request: where it fails, the fsync of Commit does it all.
-  sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+  sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
 #endif
+}
+
+void OutputFile::StartWriteBack(std::size_t length) {
+  const std::uint64_t from = written_;
   written_ += length;
+#ifdef __linux__
+  if (own_write_back_thread_ && !write_back_) {
+    try {
+      write_back_ = std::make_unique<WriteBack>(fd_);
+    } catch (const std::system_error&) {
+      // The system gives no thread: the requests are made here instead.
+      own_write_back_thread_ = false;
+    }
+  }
+  if (write_back_) {
+    write_back_->Request(written_);
+    return;
+  }
+#endif
+  BeginWriteBack(fd_, from, length);
 }
 
 std::unique_ptr<OutputFile> OutputFile::Create(const char* name) {
@@ -316,6 +338,7 @@ std::unique_ptr<OutputFile> OutputFile::Replacing(const char* name) {
 }
 
 OutputFile::~OutputFile() {
+  write_back_.reset();
   if (fd_ >= 0) close(fd_);
   if (!temporary_.empty()) {
     BreakSignalsBlocked blocked;
@@ -334,6 +357,7 @@ void OutputFile::Finish() {
                    std::strerror(errno));
     }
     if (fchmod(fd_, mode_) != 0) Fail(errno);
+    write_back_.reset();
     if (fsync(fd_) != 0) Fail(errno);
   }
   const int fd = fd_;

@@ -399,6 +399,8 @@ class Run {
     RemoveLeftoverTemporaries("OPER.NEW", errors_);
     RemoveLeftoverTemporaries("OPER.LST", errors_);
     if (settings_.make_list) list_ = OutputFile::Replacing("OPER.LST");
+    // One thread asked for is one thread in all.
+    if (list_ != nullptr && threads_ > 1) list_->BeginWriteBackOnOwnThread();
   }
 
   void RunRecordLoop() {
@@ -424,6 +426,7 @@ class Run {
     }
     WarnIfUtf8(*export_file);
     std::unique_ptr<OutputFile> oper_new = OutputFile::Replacing("OPER.NEW");
+    if (threads_ > 1) oper_new->BeginWriteBackOnOwnThread();
     std::unique_ptr<OutputFile> oper_bin = OutputFile::Create("OPER.BIN");
     LineReader reader(*export_file, kChunkSize);
     NewAndList out(*oper_new, list_.get());
