@@ -189,7 +189,7 @@ class ColumnAsRead {
   ColumnAsRead(const ColumnAsRead&) = delete;
   ColumnAsRead& operator=(const ColumnAsRead&) = delete;
 
-  const char* chars() const { return chars_ + kColumn; }
+  const char* Chars() const { return chars_ + kColumn; }
 
   // Bit i set where the column's i-th character is not a space.
   std::uint32_t Filled() const {
@@ -200,7 +200,7 @@ class ColumnAsRead {
 
   // Writes the column over the line again as it was read.
   void PutBack(Text& line) const {
-    for (int i = 0; i < kNameWidth; ++i) line.Set(kNameColumn + i, static_cast<unsigned char>(chars()[i]));
+    for (int i = 0; i < kNameWidth; ++i) line.Set(kNameColumn + i, static_cast<unsigned char>(Chars()[i]));
   }
 
  private:
@@ -380,8 +380,8 @@ class Name {
 
   std::string_view View() const { return {chars_, static_cast<std::size_t>(length_)}; }
   int size() const { return length_; }
-  int gaps() const { return gaps_; }
-  std::uint64_t seen() const { return seen_; }  // the or-ed entries of the characters passed over
+  int Gaps() const { return gaps_; }
+  std::uint64_t Seen() const { return seen_; }  // the or-ed entries of the characters passed over
 
  private:
   // A space after every dot can at most double the trimmed field.
@@ -415,14 +415,14 @@ bool CleanName(const char* field, int length, std::optional<Name>& name) {
   Cut cut;
   name.emplace(field, length, cut, false);
   // The marks went as gaps until here.
-  if (name->seen() & kMark) {
+  if (name->Seen() & kMark) {
     cut = FindBracketedPart(field, length);
     if (cut.from >= 0) name.emplace(field, length, cut, false);
   }
   if (name->size() < 2) return false;
-  if (name->gaps() >= kJoinSpaces) name.emplace(field, length, cut, true);
+  if (name->Gaps() >= kJoinSpaces) name.emplace(field, length, cut, true);
   name->SpaceDotsAndTidyDash();
-  return !(MayHoldCommandWord(name->seen()) && DetectCommandWords(name->View()));
+  return !(MayHoldCommandWord(name->Seen()) && DetectCommandWords(name->View()));
 }
 
 }  // namespace
@@ -442,7 +442,7 @@ Reason CheckName(Text& line, const RunSettings& settings) {
   const bool in_place = static_cast<int>(line.size()) >= kNameEnd;
 
   if (begin == 0 && spaces < kJoinSpaces && (gaps & gaps >> 1) == 0 && in_place) {
-    switch (WritePlainName(line, column.chars(), end)) {
+    switch (WritePlainName(line, column.Chars(), end)) {
       case Plain::kName:
         return Reason::kKept;
       case Plain::kJunkRun:
@@ -456,7 +456,7 @@ Reason CheckName(Text& line, const RunSettings& settings) {
   }
 
   std::optional<Name> name;
-  if (!CleanName(column.chars() + begin, end - begin, name)) {
+  if (!CleanName(column.Chars() + begin, end - begin, name)) {
     if (in_place) column.PutBack(line);  // after the first look at a plain name
     return Reason::kName;
   }
