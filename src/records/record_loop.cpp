@@ -128,9 +128,8 @@ class EntryBuffer final : public ReportSink {
   }
   // The same bytes as the RejectionLine, without building it first.
   void ReportRejectionLine(std::string_view prefix, std::string_view line) override {
-    prefix = prefix.substr(0, kMaxEntryLength);
-    bytes_.append(prefix);
-    bytes_.append(line.substr(0, kMaxEntryLength - prefix.size()));
+    bytes_.append(RejectionPrefix(prefix));
+    bytes_.append(RejectedPart(prefix, line));
     bytes_.append(kLineEnd);
   }
   bool Wanted() const override { return wanted_; }

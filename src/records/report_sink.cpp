@@ -16,9 +16,8 @@ void ReportSink::ReportRejectionLine(std::string_view prefix, std::string_view l
 }
 
 Text RejectionLine(std::string_view prefix, std::string_view line) {
-  Text entry(prefix);
-  entry.Append(line);
-  entry.Truncate(kMaxEntryLength);
+  Text entry(RejectionPrefix(prefix));
+  entry.Append(RejectedPart(prefix, line));
   return entry;
 }
 

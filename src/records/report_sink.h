@@ -37,6 +37,11 @@ inline constexpr std::size_t kMaxEntryLength = 77;
 
 // The prefix followed by the record line, the whole cut to 77 characters.
 Text RejectionLine(std::string_view prefix, std::string_view line);
+// The prefix and the part of the line that follow one another in it.
+inline std::string_view RejectionPrefix(std::string_view prefix) { return prefix.substr(0, kMaxEntryLength); }
+inline std::string_view RejectedPart(std::string_view prefix, std::string_view line) {
+  return line.substr(0, kMaxEntryLength - RejectionPrefix(prefix).size());
+}
 
 // Builds the RejectionLine and writes it.
 inline void ReportRejection(ReportSink& report, std::string_view prefix, std::string_view line) {
