@@ -34,12 +34,32 @@ constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun"
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 constexpr char kBlock = '\xDB';
-constexpr std::size_t kLabelWidth = 22;
-constexpr std::size_t kCountWidth = 10;
-constexpr std::size_t kBarLabelWidth = 12;
-// "  <- Max_Age 365", the longest mark a bar gets.
-constexpr std::size_t kMarkWidth = 16;
-constexpr std::size_t kLeastBar = 10;
+constexpr std::string_view kIndent = "  ";
+constexpr std::string_view kProcessedLabel = "Processed Records";
+// The widest label of the counts by reason.
+constexpr std::size_t kLabelWidth = [] {
+  std::size_t width = kProcessedLabel.size();
+  for (const ReasonName& r : kReasonNames) width = std::max(width, r.label.size());
+  return width;
+}();
+// "100.0 %", the widest share.
+constexpr std::size_t kShareWidth = 7;
+// Counts take as many digits as Processed Records has, and at least these,
+// so that the layout of one host's previews stays the same from day to day.
+constexpr std::size_t kLeastCountWidth = 5;
+constexpr std::string_view kDroppedHeading = "% dropped";
+constexpr std::string_view kInForceMark = "  <- in force";
+constexpr std::string_view kMaxAgeMark = "  <- Max_Age";
+// "/D" and the three digits of the largest Max_Age.
+constexpr std::size_t kMaxAgeWidth = 5;
+// "690-719", the widest range of days a row of the chart has.
+constexpr std::size_t kBarLabelWidth = 7;
+constexpr std::size_t kLeastBar = 8;
+// The counts by reason and the Max_Age table are each laid out for a screen
+// of 40 columns; on a wider one the table stands beside the counts, from
+// column 41, or this far beyond their longest line.
+constexpr std::size_t kHalfScreen = 40;
+constexpr std::size_t kGap = 1;
 
 std::uint64_t Count(const PreviewFigures& f, Reason r) { return f.reasons[static_cast<std::size_t>(r)]; }
 
@@ -56,66 +76,136 @@ std::string Left(std::string_view text, std::size_t width) {
   return s;
 }
 
-// part / whole in percent with one decimal, rounded half up; 0.0 for none.
+// part / whole in percent with one decimal, rounded half up, and the percent
+// sign; "0.0 %" for none, and "<0.1 %" for some that round to none.
 std::string Share(std::uint64_t part, std::uint64_t whole) {
   const std::uint64_t tenths = whole == 0 ? 0 : (part * 2000 + whole) / (2 * whole);
-  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+  if (part > 0 && tenths == 0) return "<0.1 %";
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " %";
 }
 
 std::string OnOff(bool on) { return on ? "ON" : "OFF"; }
 
-std::string Row(std::string_view label, std::uint64_t count, std::string_view share) {
-  return "    " + Left(label, kLabelWidth) + Right(std::to_string(count), kCountWidth) + Right(share, 8) + " %";
+// The text broken at its spaces into lines of at most `room` characters; a
+// word longer than that stands alone.
+void AddWrapped(std::vector<std::string>& lines, std::string_view text, std::size_t room) {
+  while (text.size() > room) {
+    std::size_t cut = text.rfind(' ', room);
+    if (cut == std::string_view::npos || cut == 0) cut = text.find(' ');
+    if (cut == std::string_view::npos) break;
+    lines.emplace_back(text.substr(0, cut));
+    text.remove_prefix(cut + 1);
+  }
+  lines.emplace_back(text);
 }
 
-std::string BarLabel(const AgeBar& bar) {
-  if (!bar.to_days) return Left("older", kBarLabelWidth);
-  return Right(std::to_string(bar.from_days) + "-" + std::to_string(*bar.to_days), kBarLabelWidth - 5) + " days";
+std::size_t Longest(const std::vector<std::string>& lines) {
+  std::size_t longest = 0;
+  for (const std::string& line : lines) longest = std::max(longest, line.size());
+  return longest;
+}
+
+// `right` beside `left` where both fit in `room` characters, otherwise below
+// it after an empty line.
+void AddSideBySide(std::vector<std::string>& lines, const std::vector<std::string>& left,
+                   const std::vector<std::string>& right, std::size_t room) {
+  const std::size_t at = std::max(kHalfScreen, Longest(left) + kGap);
+  if (at + Longest(right) > room) {
+    lines.insert(lines.end(), left.begin(), left.end());
+    lines.emplace_back();
+    lines.insert(lines.end(), right.begin(), right.end());
+    return;
+  }
+  for (std::size_t i = 0; i < std::max(left.size(), right.size()); ++i) {
+    std::string line = i < left.size() ? left[i] : std::string();
+    if (i < right.size() && !right[i].empty()) line = Left(line, at) + right[i];
+    lines.push_back(std::move(line));
+  }
+}
+
+std::string CountRow(std::string_view label, std::uint64_t count, std::uint64_t processed, std::size_t count_width) {
+  return std::string(kIndent) + Left(label, kLabelWidth) + " " + Right(std::to_string(count), count_width) + "  " +
+         Right(Share(count, processed), kShareWidth);
+}
+
+struct ChartRow {
+  std::string label;
+  std::uint64_t records = 0;
+  bool holds_max_age = false;
+};
+
+// The bars as rows of the chart: a run of two or more empty bars, none of
+// them the one that holds Max_Age, shares one row.
+std::vector<ChartRow> ChartRows(const PreviewFigures& f) {
+  const auto merges = [&f](std::size_t i) {
+    return i < f.chart.size() && f.chart[i].records == 0 && f.chart[i].to_days && i != f.max_age_bar;
+  };
+  std::vector<ChartRow> rows;
+  for (std::size_t i = 0; i < f.chart.size(); ++i) {
+    const AgeBar& bar = f.chart[i];
+    ChartRow row{"older", bar.records, i == f.max_age_bar};
+    if (bar.to_days) {
+      std::size_t last = i;
+      if (merges(i)) {
+        while (merges(last + 1)) ++last;
+      }
+      row.label = std::to_string(bar.from_days) + "-" + std::to_string(*f.chart[last].to_days);
+      i = last;
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 }  // namespace
 
 std::vector<std::string> PreviewText(const PreviewFigures& f, const RunSettings& settings, const LocalTime& today,
                                      int columns, bool blocks) {
+  // A line never reaches the last column: a console that wraps there would
+  // leave an empty row below it.
+  const std::size_t room = columns > 1 ? static_cast<std::size_t>(columns) - 1 : 0;
+  const std::size_t count_width = std::max(kLeastCountWidth, std::to_string(f.processed).size());
   std::vector<std::string> lines;
   char date[32];
   std::snprintf(date, sizeof date, "%02d-%s-%04d", today.day, kMonths[(today.month + 11) % 12].data(), today.year);
-  lines.push_back(std::string("TALSIFT preview of OPER.ASC on ") + date + ": nothing is written");
-  lines.push_back("Max_Age " + std::to_string(f.max_age) + " days, Name_Check " + OnOff(settings.name_check) +
-                  ", QTH_Check " + OnOff(settings.qth_check) + ", Exclude_Mode " + OnOff(settings.exclude_mode));
+  AddWrapped(lines, std::string("TALSIFT preview of OPER.ASC on ") + date + ": nothing is written", room);
+  AddWrapped(lines,
+             "Max_Age " + std::to_string(f.max_age) + " days, Name_Check " + OnOff(settings.name_check) +
+                 ", QTH_Check " + OnOff(settings.qth_check) + ", Exclude_Mode " + OnOff(settings.exclude_mode),
+             room);
   lines.emplace_back();
 
-  lines.push_back("Records by the check that drops them, in the order of the checks:");
+  std::vector<std::string> counts = {"Records by the check that drops them:"};
   for (const ReasonName& r : kReasonNames)
-    lines.push_back(Row(r.label, Count(f, r.reason), Share(Count(f, r.reason), f.processed)));
-  lines.push_back(Row("Processed Records", f.processed, Share(f.processed, f.processed)));
-  lines.emplace_back();
+    counts.push_back(CountRow(r.label, Count(f, r.reason), f.processed, count_width));
+  counts.push_back(CountRow(kProcessedLabel, f.processed, f.processed, count_width));
 
-  lines.push_back("Saved Records for each Max_Age, as a run with that /D keeps them:");
+  std::vector<std::string> table = {Left("Max_Age", kIndent.size() + kMaxAgeWidth) + " " + Right("kept", count_width) +
+                                    "  " + std::string(kDroppedHeading)};
   for (const MaxAgeRow& row : f.max_ages) {
-    std::string line = Row("/D" + std::to_string(row.max_age), row.saved, Share(f.processed - row.saved, f.processed));
-    line += " dropped";
-    if (row.max_age == f.max_age) line += "  <- in force";
-    lines.push_back(line);
+    std::string line = std::string(kIndent) + Left("/D" + std::to_string(row.max_age), kMaxAgeWidth) + " " +
+                       Right(std::to_string(row.saved), count_width) + "  " +
+                       Right(Share(f.processed - row.saved, f.processed), kDroppedHeading.size());
+    if (row.max_age == f.max_age) line += kInForceMark;
+    table.push_back(std::move(line));
   }
+  AddSideBySide(lines, counts, table, room);
   lines.emplace_back();
 
-  lines.push_back("Last connects by their age, 30 days to a bar:");
-  const std::size_t fixed = 4 + kBarLabelWidth + 2 + kCountWidth + kMarkWidth + 1;
-  const std::size_t width = columns > 0 && static_cast<std::size_t>(columns) > fixed + kLeastBar
-                                ? static_cast<std::size_t>(columns) - fixed
-                                : kLeastBar;
+  lines.push_back("Last connects by age, " + std::to_string(kDaysPerBar) + " days to a bar:");
+  const std::size_t fixed = kIndent.size() + kBarLabelWidth + 1 + 1 + count_width + kMaxAgeMark.size();
+  const std::size_t width = room >= fixed + kLeastBar ? room - fixed : kLeastBar;
   std::uint64_t largest = 0;
   for (const AgeBar& bar : f.chart) largest = std::max(largest, bar.records);
-  for (std::size_t i = 0; i < f.chart.size(); ++i) {
-    const AgeBar& bar = f.chart[i];
+  for (const ChartRow& row : ChartRows(f)) {
     // Rounded up, so that a bar of a single record still shows.
     const std::size_t length =
-        largest == 0 ? 0 : static_cast<std::size_t>((bar.records * width + largest - 1) / largest);
-    std::string line = "    " + BarLabel(bar) + "  " + std::string(length, blocks ? kBlock : '#') +
-                       std::string(width - length, ' ') + Right(std::to_string(bar.records), kCountWidth);
-    if (i == f.max_age_bar) line += "  <- Max_Age " + std::to_string(f.max_age);
-    lines.push_back(line);
+        largest == 0 ? 0 : static_cast<std::size_t>((row.records * width + largest - 1) / largest);
+    std::string line = std::string(kIndent) + Right(row.label, kBarLabelWidth) + " " +
+                       std::string(length, blocks ? kBlock : '#') + std::string(width - length, ' ') + " " +
+                       Right(std::to_string(row.records), count_width);
+    if (row.holds_max_age) line += kMaxAgeMark;
+    lines.push_back(std::move(line));
   }
   return lines;
 }

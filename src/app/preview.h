@@ -16,12 +16,15 @@ namespace talsift {
 // The columns the text is laid out for when standard output is no terminal.
 inline constexpr int kPreviewColumns = 80;
 
-// The preview as lines of code page 437 text for standard output: the
-// heading, the counts by reason with their shares of Processed Records, the
-// Max_Age table with the share each value drops, and the age chart, whose
-// bars fill what `columns` leaves (never fewer than 10 characters) with the
-// full block, or '#' where blocks cannot be shown. Every line but the empty
-// ones ends in a visible character.
+// The preview as lines of code page 437 text for standard output, none of
+// them reaching column `columns`: the heading, broken at its spaces where it
+// is longer; the counts by reason with their shares of Processed Records and
+// the Max_Age table with the share each value drops, each laid out for 40
+// columns and side by side where the width holds both; and the age chart, a
+// row for each bar or for a run of empty ones, whose bars fill what the
+// width leaves (never fewer than 8 characters) with the full block, or '#'
+// where blocks cannot be shown. Every line but the empty ones ends in a
+// visible character.
 std::vector<std::string> PreviewText(const PreviewFigures& figures, const RunSettings& settings, const LocalTime& today,
                                      int columns, bool blocks);
 

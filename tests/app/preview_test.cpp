@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace talsift {
@@ -33,36 +35,70 @@ PreviewFigures SmallFigures() {
   return f;
 }
 
-std::vector<std::string> Heading() {
+const LocalTime kToday{2027, 3, 2, 23, 59, 0};
+
+RunSettings SmallSettings() {
+  RunSettings settings;
+  settings.name_check = settings.exclude_mode = true;
+  return settings;
+}
+
+// What stands above the chart's bars: from 80 columns on, the Max_Age
+// table beside the counts; on a narrower screen the heading broken at its
+// spaces and the table below the counts.
+std::vector<std::string> AboveTheBars(int columns) {
+  if (columns >= 80) {
+    return {
+        "TALSIFT preview of OPER.ASC on 02-Mar-2027: nothing is written",
+        "Max_Age 45 days, Name_Check ON, QTH_Check OFF, Exclude_Mode ON",
+        "",
+        "Records by the check that drops them:   Max_Age  kept  % dropped",
+        "  empty line               1    6.3 %     /D7       2     87.5 %",
+        "  too old                  3   18.8 %     /D14      3     81.3 %",
+        "  unreadable date          1    6.3 %     /D20      5     68.8 %",
+        "  short name               0    0.0 %     /D30      7     56.3 %",
+        "  junk name                1    6.3 %     /D45      8     50.0 %  <- in force",
+        "  junk QTH                 0    0.0 %     /D60      9     43.8 %",
+        "  implausible callsign     1    6.3 %     /D90     11     31.3 %",
+        "  locked out               0    0.0 %     /D180    11     31.3 %",
+        "  duplicate                1    6.3 %     /D365    11     31.3 %",
+        "  kept                     8   50.0 %",
+        "  Processed Records       16  100.0 %",
+        "",
+        "Last connects by age, 30 days to a bar:",
+    };
+  }
   return {
-      "TALSIFT preview of OPER.ASC on 02-Mar-2027: nothing is written",
-      "Max_Age 45 days, Name_Check ON, QTH_Check OFF, Exclude_Mode ON",
+      "TALSIFT preview of OPER.ASC on",
+      "02-Mar-2027: nothing is written",
+      "Max_Age 45 days, Name_Check ON,",
+      "QTH_Check OFF, Exclude_Mode ON",
       "",
-      "Records by the check that drops them, in the order of the checks:",
-      "    empty line                     1     6.3 %",
-      "    too old                        3    18.8 %",
-      "    unreadable date                1     6.3 %",
-      "    short name                     0     0.0 %",
-      "    junk name                      1     6.3 %",
-      "    junk QTH                       0     0.0 %",
-      "    implausible callsign           1     6.3 %",
-      "    locked out                     0     0.0 %",
-      "    duplicate                      1     6.3 %",
-      "    kept                           8    50.0 %",
-      "    Processed Records             16   100.0 %",
+      "Records by the check that drops them:",
+      "  empty line               1    6.3 %",
+      "  too old                  3   18.8 %",
+      "  unreadable date          1    6.3 %",
+      "  short name               0    0.0 %",
+      "  junk name                1    6.3 %",
+      "  junk QTH                 0    0.0 %",
+      "  implausible callsign     1    6.3 %",
+      "  locked out               0    0.0 %",
+      "  duplicate                1    6.3 %",
+      "  kept                     8   50.0 %",
+      "  Processed Records       16  100.0 %",
       "",
-      "Saved Records for each Max_Age, as a run with that /D keeps them:",
-      "    /D7                            2    87.5 % dropped",
-      "    /D14                           3    81.3 % dropped",
-      "    /D20                           5    68.8 % dropped",
-      "    /D30                           7    56.3 % dropped",
-      "    /D45                           8    50.0 % dropped  <- in force",
-      "    /D60                           9    43.8 % dropped",
-      "    /D90                          11    31.3 % dropped",
-      "    /D180                         11    31.3 % dropped",
-      "    /D365                         11    31.3 % dropped",
+      "Max_Age  kept  % dropped",
+      "  /D7       2     87.5 %",
+      "  /D14      3     81.3 %",
+      "  /D20      5     68.8 %",
+      "  /D30      7     56.3 %",
+      "  /D45      8     50.0 %  <- in force",
+      "  /D60      9     43.8 %",
+      "  /D90     11     31.3 %",
+      "  /D180    11     31.3 %",
+      "  /D365    11     31.3 %",
       "",
-      "Last connects by their age, 30 days to a bar:",
+      "Last connects by age, 30 days to a bar:",
   };
 }
 
@@ -73,39 +109,48 @@ TEST(PreviewText, ScalesTheBarsToTheWidthWithBlocksOrHashes) {
     std::vector<std::string> bars;
   };
   const Row kRows[] = {
-      // 80 columns leave 35 for the bars: 8 records fill them, 1 takes
-      // 35/8 rounded up, 3 take 105/8 rounded up.
+      // 80 columns leave 51 for the bars, short of the last column: 8
+      // records fill them, 1 takes 51/8 rounded up, 3 take 153/8 rounded up.
       {80,
        true,
-       {"       0-29 days  " + std::string(35, '\xDB') + "         8",
-        "      30-59 days  " + std::string(5, '\xDB') + std::string(30, ' ') + "         1  <- Max_Age 45",
-        "      60-89 days  " + std::string(14, '\xDB') + std::string(21, ' ') + "         3"}},
+       {"     0-29 " + std::string(51, '\xDB') + "     8",
+        "    30-59 " + std::string(7, '\xDB') + std::string(44, ' ') + "     1  <- Max_Age",
+        "    60-89 " + std::string(20, '\xDB') + std::string(31, ' ') + "     3"}},
       {80,
        false,
-       {"       0-29 days  " + std::string(35, '#') + "         8",
-        "      30-59 days  " + std::string(5, '#') + std::string(30, ' ') + "         1  <- Max_Age 45",
-        "      60-89 days  " + std::string(14, '#') + std::string(21, ' ') + "         3"}},
-      // Wider: 53 columns of bar.
+       {"     0-29 " + std::string(51, '#') + "     8",
+        "    30-59 " + std::string(7, '#') + std::string(44, ' ') + "     1  <- Max_Age",
+        "    60-89 " + std::string(20, '#') + std::string(31, ' ') + "     3"}},
+      // Wider: 69 columns of bar.
       {98,
        true,
-       {"       0-29 days  " + std::string(53, '\xDB') + "         8",
-        "      30-59 days  " + std::string(7, '\xDB') + std::string(46, ' ') + "         1  <- Max_Age 45",
-        "      60-89 days  " + std::string(20, '\xDB') + std::string(33, ' ') + "         3"}},
-      // Too narrow for that: never fewer than 10.
+       {"     0-29 " + std::string(69, '\xDB') + "     8",
+        "    30-59 " + std::string(9, '\xDB') + std::string(60, ' ') + "     1  <- Max_Age",
+        "    60-89 " + std::string(26, '\xDB') + std::string(43, ' ') + "     3"}},
+      // 40 columns: 11.
       {40,
        true,
-       {"       0-29 days  " + std::string(10, '\xDB') + "         8",
-        "      30-59 days  " + std::string(2, '\xDB') + std::string(8, ' ') + "         1  <- Max_Age 45",
-        "      60-89 days  " + std::string(4, '\xDB') + std::string(6, ' ') + "         3"}},
+       {"     0-29 " + std::string(11, '\xDB') + "     8",
+        "    30-59 " + std::string(2, '\xDB') + std::string(9, ' ') + "     1  <- Max_Age",
+        "    60-89 " + std::string(5, '\xDB') + std::string(6, ' ') + "     3"}},
+      // Too narrow for that: never fewer than 8.
+      {30,
+       true,
+       {"     0-29 " + std::string(8, '\xDB') + "     8",
+        "    30-59 " + std::string(1, '\xDB') + std::string(7, ' ') + "     1  <- Max_Age",
+        "    60-89 " + std::string(3, '\xDB') + std::string(5, ' ') + "     3"}},
   };
-  const LocalTime today{2027, 3, 2, 23, 59, 0};
-  RunSettings settings;
-  settings.name_check = settings.exclude_mode = true;
   for (const Row& row : kRows) {
     SCOPED_TRACE(std::to_string(row.columns) + (row.blocks ? " blocks" : " hashes"));
-    std::vector<std::string> want = Heading();
+    std::vector<std::string> want = AboveTheBars(row.columns);
+    if (row.columns == 30) {
+      // The heading broken for 29 characters.
+      want.erase(want.begin(), want.begin() + 4);
+      want.insert(want.begin(), {"TALSIFT preview of OPER.ASC", "on 02-Mar-2027: nothing is", "written",
+                                 "Max_Age 45 days, Name_Check", "ON, QTH_Check OFF,", "Exclude_Mode ON"});
+    }
     want.insert(want.end(), row.bars.begin(), row.bars.end());
-    EXPECT_EQ(PreviewText(SmallFigures(), settings, today, row.columns, row.blocks), want);
+    EXPECT_EQ(PreviewText(SmallFigures(), SmallSettings(), kToday, row.columns, row.blocks), want);
   }
 }
 
@@ -115,18 +160,145 @@ TEST(PreviewText, AnExportWithoutRecordsHasNoSharesToGive) {
   f.max_ages = {{7, 0}, {14, 0}, {20, 0}, {30, 0}, {60, 0}, {90, 0}, {180, 0}, {365, 0}};
   f.chart = {{0, 29, 0}};
   const std::vector<std::string> text = PreviewText(f, RunSettings{}, LocalTime{1992, 7, 29}, 80, true);
-  EXPECT_EQ(text[14], "    Processed Records              0     0.0 %");
-  EXPECT_EQ(text[19], "    /D20                           0     0.0 % dropped  <- in force");
-  EXPECT_EQ(text.back(), "       0-29 days  " + std::string(35, ' ') + "         0  <- Max_Age 20");
+  EXPECT_EQ(text[6], "  unreadable date          0    0.0 %     /D20      0      0.0 %  <- in force");
+  EXPECT_EQ(text[14], "  Processed Records        0    0.0 %");
+  EXPECT_EQ(text.back(), "     0-29 " + std::string(51, ' ') + "     0  <- Max_Age");
 }
 
 TEST(PreviewText, TheOlderBarAndItsMark) {
   PreviewFigures f = SmallFigures();
   f.max_age = 989;
-  f.chart = {{0, 29, 2}, {720, std::nullopt, 4}};
-  f.max_age_bar = 1;
+  f.chart = {{0, 29, 2}, {30, 59, 1}, {720, std::nullopt, 4}};
+  f.max_age_bar = 2;
   const std::vector<std::string> text = PreviewText(f, RunSettings{}, LocalTime{1992, 7, 29}, 80, true);
-  EXPECT_EQ(text.back(), "    older         " + std::string(35, '\xDB') + "         4  <- Max_Age 989");
+  EXPECT_EQ(text.back(), "    older " + std::string(51, '\xDB') + "     4  <- Max_Age");
+}
+
+// A run of two or more empty bars takes one row, unless it holds Max_Age;
+// a single empty bar keeps its own, and so does the older bar.
+TEST(PreviewText, RunsOfEmptyBarsShareARow) {
+  PreviewFigures f = SmallFigures();
+  f.max_age = 180;
+  f.chart.clear();
+  const std::uint64_t records[] = {4, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 3, 0, 0};
+  for (std::int32_t i = 0; i < 14; ++i) f.chart.push_back({i * 30, i * 30 + 29, records[i]});
+  f.chart.push_back({720, std::nullopt, 0});
+  f.max_age_bar = 6;
+  const std::vector<std::string> text = PreviewText(f, RunSettings{}, kToday, 40, false);
+  const std::vector<std::string> rows(text.end() - 11, text.end());
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "     0-29 ###########     4",
+                      "   30-119                 0",
+                      "  120-149 ######          2",
+                      "  150-179                 0",
+                      "  180-209                 0  <- Max_Age",
+                      "  210-269                 0",
+                      "  270-299 ###             1",
+                      "  300-329                 0",
+                      "  330-359 #########       3",
+                      "  360-419                 0",
+                      "    older                 0",
+                  }));
+}
+
+// The count of a reason and the records a Max_Age drops, as shares: none
+// is 0.0 %, some that round to none are less than 0.1 %.
+TEST(PreviewText, SomeRecordsNeverReadAsNoShare) {
+  struct Row {
+    std::uint64_t part, whole;
+    const char* share;
+  };
+  const Row kRows[] = {
+      {0, 3000, "  0.0 %"},      {1, 2001, " <0.1 %"},      {1, 2000, "  0.1 %"},
+      {2, 4001, " <0.1 %"},      {1, 10000000, " <0.1 %"},  {5, 10000000, " <0.1 %"},
+      {499, 1000000, " <0.1 %"}, {500, 1000000, "  0.1 %"}, {2000, 2000, "100.0 %"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(std::to_string(row.part) + " of " + std::to_string(row.whole));
+    PreviewFigures f;
+    SetCount(f, Reason::kLocked, row.part);
+    SetCount(f, Reason::kKept, row.whole - row.part);
+    f.max_age = 20;
+    f.max_ages = {{20, row.whole - row.part}};
+    f.chart = {{0, 29, row.whole - row.part}};
+    const std::vector<std::string> text = PreviewText(f, RunSettings{}, kToday, 40, false);
+    const std::string count = std::to_string(row.part);
+    const auto locked = std::find_if(text.begin(), text.end(),
+                                     [](const std::string& line) { return line.starts_with("  locked out "); });
+    ASSERT_NE(locked, text.end());
+    EXPECT_TRUE(locked->ends_with(" " + count + "  " + row.share)) << *locked;
+    const auto in_force =
+        std::find_if(text.begin(), text.end(), [](const std::string& line) { return line.starts_with("  /D20 "); });
+    ASSERT_NE(in_force, text.end());
+    EXPECT_TRUE(in_force->ends_with("  " + std::string(row.share) + "  <- in force")) << *in_force;
+  }
+}
+
+// Seven-digit counts at 40 columns, and beside each other at 80: no line
+// reaches the last column, and every figure stands on its line with both
+// marks.
+TEST(PreviewText, EveryFigureAndBothMarksFitTheWidth) {
+  PreviewFigures f;
+  SetCount(f, Reason::kEmptyLine, 1);
+  SetCount(f, Reason::kTooOld, 2345678);
+  SetCount(f, Reason::kUnreadableDate, 12);
+  SetCount(f, Reason::kShortName, 345);
+  SetCount(f, Reason::kName, 6789);
+  SetCount(f, Reason::kQth, 98765);
+  SetCount(f, Reason::kCallsign, 432);
+  SetCount(f, Reason::kLocked, 10);
+  SetCount(f, Reason::kDuplicate, 543210);
+  SetCount(f, Reason::kKept, 6999999);
+  f.max_age = 989;
+  f.max_ages = {{7, 1000000},  {14, 2000000},  {20, 3000000},  {30, 4000000}, {60, 5000000},
+                {90, 6000000}, {180, 6500000}, {365, 6999999}, {989, 6999999}};
+  f.chart = {{0, 29, 6999999}, {30, 59, 0}, {60, 89, 0}, {90, 119, 12}, {720, std::nullopt, 3}};
+  f.max_age_bar = 4;
+  ASSERT_EQ(f.processed, 9995241u);
+  // Each figure after the label that begins its line or its part of a line.
+  const std::vector<std::pair<std::string, std::string>> kFigures = {
+      {"\n  empty line ", " 1   <0.1 %"},
+      {"\n  too old ", " 2345678   23.5 %"},
+      {"\n  unreadable date ", " 12   <0.1 %"},
+      {"\n  short name ", " 345   <0.1 %"},
+      {"\n  junk name ", " 6789    0.1 %"},
+      {"\n  junk QTH ", " 98765    1.0 %"},
+      {"\n  implausible callsign ", " 432   <0.1 %"},
+      {"\n  locked out ", " 10   <0.1 %"},
+      {"\n  duplicate ", " 543210    5.4 %"},
+      {"\n  kept ", " 6999999   70.0 %"},
+      {"\n  Processed Records ", " 9995241  100.0 %"},
+      {"  /D7 ", " 1000000     90.0 %"},
+      {"  /D14 ", " 2000000     80.0 %"},
+      {"  /D20 ", " 3000000     70.0 %"},
+      {"  /D30 ", " 4000000     60.0 %"},
+      {"  /D60 ", " 5000000     50.0 %"},
+      {"  /D90 ", " 6000000     40.0 %"},
+      {"  /D180 ", " 6500000     35.0 %"},
+      {"  /D365 ", " 6999999     30.0 %"},
+      {"  /D989 ", " 6999999     30.0 %  <- in force"},
+      {"\n     0-29 ", " 6999999"},
+      {"\n    30-89 ", " 0"},
+      {"\n   90-119 ", " 12"},
+      {"\n    older ", " 3  <- Max_Age"},
+  };
+  for (const int columns : {40, 80}) {
+    SCOPED_TRACE(columns);
+    const std::vector<std::string> text = PreviewText(f, RunSettings{}, kToday, columns, false);
+    for (const std::string& line : text) EXPECT_LT(line.size(), static_cast<std::size_t>(columns)) << line;
+    std::string joined;
+    for (const std::string& line : text) joined += "\n" + line;
+    for (const auto& [label, figure] : kFigures) {
+      SCOPED_TRACE(label);
+      const std::size_t at = joined.find(label);
+      ASSERT_NE(at, std::string::npos);
+      const std::string part = joined.substr(at, joined.find('\n', at + 1) - at);
+      EXPECT_NE(part.find(figure), std::string::npos) << part;
+    }
+    // At 80 the table stands beside the counts, at 40 below them.
+    EXPECT_EQ(joined.find("\n  empty line ") < joined.find("/D7 ") && joined.find("/D7 ") < joined.find("\n  too old "),
+              columns == 80);
+  }
 }
 
 TEST(MaxDropExceeded, AtTheLimitNothingOverItTheShareRoundedUp) {

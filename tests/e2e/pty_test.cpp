@@ -782,11 +782,11 @@ TEST(PtyPreview, ChartFillsTheTerminalsWidthInTheLocalesCharacters) {
     std::string_view block;
     std::string_view end;  // of the bar's line
   } kCases[] = {
-      {"C", 80, 35, "#", "         3  <- Max_Age 20"},
-      {"C", 120, 75, "#", "         3  <- Max_Age 20"},
-      {"C.UTF-8", 100, 55, "\xE2\x96\x88", "         3  <- Max_Age 20"},
-      // Never fewer than 10; the line is cut at the window's edge.
-      {"C.UTF-8", 30, 10, "\xE2\x96\x88", "  "},
+      {"C", 80, 51, "#", "     3  <- Max_Age"},
+      {"C", 120, 91, "#", "     3  <- Max_Age"},
+      {"C.UTF-8", 100, 71, "\xE2\x96\x88", "     3  <- Max_Age"},
+      // Never fewer than 8; the line is cut at the window's edge.
+      {"C.UTF-8", 30, 8, "\xE2\x96\x88", "     3  <- M"},
   };
   const SmallExport e = MakeSmallExport();
   for (const auto& c : kCases) {
@@ -805,7 +805,7 @@ TEST(PtyPreview, ChartFillsTheTerminalsWidthInTheLocalesCharacters) {
     EXPECT_EQ(end.exit_code, 0);
     std::string bar;
     for (std::size_t i = 0; i < c.bar; ++i) bar += c.block;
-    const std::string want = "\r\n       0-29 days  " + bar + std::string(c.end) + "\r\n";
+    const std::string want = "\r\n     0-29 " + bar + std::string(c.end) + "\r\n";
     EXPECT_TRUE(out.ends_with(want)) << out;
     EXPECT_EQ(out.find('\x1b'), std::string::npos) << "no screen control: " << out;
     EXPECT_EQ(std::filesystem::directory_iterator(dir.path)->path().filename(), "OPER.ASC");
