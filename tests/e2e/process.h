@@ -47,6 +47,10 @@ struct ChildResult {
 // instance a script that runs the Windows build under wine).
 std::string BinaryUnderTest();
 
+// The path of libfaketime, which freezes a child's clock when it is
+// preloaded with FAKETIME set; throws where it is not installed.
+std::string FakeTimeLibrary();
+
 // Standard input is /dev/null and the child runs in a new session, so it has
 // no controlling terminal. The locale is C and the time zone UTC.
 ChildResult RunTalsiftIn(const ChildOptions& options);

@@ -79,6 +79,8 @@ struct PtyExtras {
   std::string stdout_file;
   // A shell command that runs on the same terminal once talsift has ended.
   std::string then;
+  // "YYYY-MM-DD hh:mm:ss": the clock talsift sees, frozen (libfaketime).
+  std::string fake_time;
 };
 
 // One talsift run with the slave side of a fresh pseudo-terminal as its
@@ -89,8 +91,13 @@ class PtyChild {
   PtyChild(const std::string& directory, const std::vector<std::string>& args, const Terminal& terminal = {},
            const PtyExtras& extras = {})
       : deadline_(SteadyClock::now() + kPatience) {
-    const std::vector<std::string> env = {std::string("LC_ALL=") + terminal.locale, "TZ=UTC",
-                                          std::string("TERM=") + terminal.term, "PATH=/usr/bin:/bin", "HOME=/"};
+    std::vector<std::string> env = {std::string("LC_ALL=") + terminal.locale, "TZ=UTC",
+                                    std::string("TERM=") + terminal.term, "PATH=/usr/bin:/bin", "HOME=/"};
+    if (!extras.fake_time.empty()) {
+      // The sanitizer runtime wants to come first; libfaketime comes before it.
+      env.insert(env.end(), {"LD_PRELOAD=" + FakeTimeLibrary(), "FAKETIME=" + extras.fake_time,
+                             "FAKETIME_DONT_FAKE_MONOTONIC=1", "ASAN_OPTIONS=verify_asan_link_order=0"});
+    }
     // With a command after the run, a shell runs talsift and then it:
     // sh -c '"$0" "$@"; then' talsift args...
     const std::string script = "\"$0\" \"$@\"; " + extras.then;
@@ -812,6 +819,103 @@ TEST(PtyPreview, ChartFillsTheTerminalsWidthInTheLocalesCharacters) {
   }
 }
 
+// The preview of the golden case's export, every reason in it, on a small
+// screen and on one of 80x25: every line whole, none written past the
+// window's edge; at 80 columns the same text as a file gets, all of it on
+// the screen at once with the shell's row below it.
+TEST(PtyPreview, FitsFortyColumnsAndOneScreenAtEighty) {
+  const std::vector<std::string> kFortyColumns = {
+      "TALSIFT preview of OPER.ASC on",
+      "22-Dec-2026: nothing is written",
+      "Max_Age 20 days, Name_Check ON,",
+      "QTH_Check ON, Exclude_Mode ON",
+      "",
+      "Records by the check that drops them:",
+      "  empty line               1    5.6 %",
+      "  too old                  5   27.8 %",
+      "  unreadable date          3   16.7 %",
+      "  short name               1    5.6 %",
+      "  junk name                1    5.6 %",
+      "  junk QTH                 1    5.6 %",
+      "  implausible callsign     1    5.6 %",
+      "  locked out               1    5.6 %",
+      "  duplicate                1    5.6 %",
+      "  kept                     3   16.7 %",
+      "  Processed Records       18  100.0 %",
+      "",
+      "Max_Age  kept  % dropped",
+      "  /D7       2     88.9 %",
+      "  /D14      3     83.3 %",
+      "  /D20      3     83.3 %  <- in force",
+      "  /D30      4     77.8 %",
+      "  /D60      5     72.2 %",
+      "  /D90      5     72.2 %",
+      "  /D180     5     72.2 %",
+      "  /D365     5     72.2 %",
+      "",
+      "Last connects by age, 30 days to a bar:",
+      "     0-29 ###########    10  <- Max_Age",
+      "    30-59 ##              1",
+      "    60-89 ##              1",
+      "   90-539                 0",
+      "  540-569 ##              1",
+      "  570-719                 0",
+      "    older ##              1",
+  };
+  const std::filesystem::path golden = std::filesystem::path(TALSIFT_E2E_CASES) / "preview-counts-by-reason";
+  std::vector<std::string> eighty_columns;
+  {
+    const std::string text = ReadFile(golden / "stdout");
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+      eighty_columns.push_back(text.substr(at, end - at));
+    }
+  }
+  ASSERT_EQ(eighty_columns.size(), 24u) << "one row is left for the shell's prompt";
+  static constexpr struct {
+    Terminal terminal;
+    bool forty;  // the text for 40 columns, else the one for 80
+  } kCases[] = {
+      {{"C.UTF-8", "xterm", 40, 12}, true},
+      {{"C", "xterm", 80, 25}, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.terminal.locale) + " " + std::to_string(c.terminal.columns) + "x" +
+                 std::to_string(c.terminal.rows));
+    if (!LocaleAvailable(c.terminal.locale)) {
+      std::printf("locale %s not installed, case left out\n", c.terminal.locale);
+      continue;
+    }
+    TempDir dir;
+    for (const char* name : {"OPER.ASC", "LOCKOUT.LST"}) WriteFile(dir / name, ReadFile(golden / "in" / name));
+    PtyChild child(dir.path, {"--preview", "/N", "/Q", "/E", "/D20"}, c.terminal,
+                   PtyExtras{.stdout_file = "", .then = "", .fake_time = "2026-12-22 10:00:00"});
+    ASSERT_TRUE(child.Started());
+    const ChildEnd end = child.Finish();
+    const std::string& out = child.Output();
+    ASSERT_FALSE(end.timed_out) << "talsift did not end; it wrote:\n" << out;
+    EXPECT_EQ(end.exit_code, 0);
+
+    // The bars in the locale's characters; '#' stands nowhere else.
+    std::vector<std::string> lines;
+    std::string expected;
+    for (const std::string& line : c.forty ? kFortyColumns : eighty_columns) {
+      std::string shown;
+      for (const char ch : line)
+        shown += ch == '#' && std::string_view(c.terminal.locale) != "C" ? "\u2588" : std::string(1, ch);
+      expected += shown + "\r\n";
+      lines.push_back(shown);
+    }
+    EXPECT_EQ(out, expected);
+    lines.emplace_back();  // the cursor's row
+    ScreenModel screen(c.terminal.columns, c.terminal.rows);
+    screen.Feed(out);
+    EXPECT_EQ(screen.Rows(), Window(lines, c.terminal.rows));
+    EXPECT_EQ(screen.wraps, 0) << "a line went past the window's edge";
+    EXPECT_EQ(screen.Column(), 0);
+    EXPECT_TRUE(screen.unknown.empty()) << screen.unknown.front();
+  }
+}
+
 // Lines on standard error reach the same terminal and move its cursor down,
 // a row for each line and more for one that wraps at the window's edge: the
 // counters must still land on the rows of their labels, below the lines,
@@ -1020,7 +1124,8 @@ TEST(PtyPrompt, TypedAheadAnswerLeavesNothingForTheShell) {
   };
   // After the run, the shell takes what is left in the terminal's input
   // without waiting for more, between angle brackets.
-  const PtyExtras extras{.stdout_file = "", .then = "stty -icanon min 0 time 0; printf '<'; cat; printf '>'"};
+  const PtyExtras extras{
+      .stdout_file = "", .then = "stty -icanon min 0 time 0; printf '<'; cat; printf '>'", .fake_time = ""};
   const SmallExport e = MakeSmallExport();
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
