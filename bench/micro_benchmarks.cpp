@@ -88,7 +88,7 @@ std::vector<std::string> MixLines(std::uint64_t count, bool only_young) {
   char buffer[talsift::bench::ExportMix::kMaxLine];
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::string_view line(buffer, mix.NextRecord(buffer));
-    if (only_young && age.ConnectAgeOk(line) != talsift::Reason::kKept) continue;
+    if (only_young && age.JudgeConnectAge(line) != talsift::Reason::kKept) continue;
     lines.emplace_back(line);
   }
   return lines;
@@ -116,19 +116,19 @@ void CopyLine(benchmark::State& state) {
 }
 BENCHMARK(CopyLine);
 
-void ConnectAgeOk(benchmark::State& state) {
+void JudgeConnectAge(benchmark::State& state) {
   Fixture fixture(1 << 14);
   const talsift::ConnectAgeFilter age = fixture.AgeFilter();
   const auto& lines = AllLines();
   std::size_t i = 0;
   for (auto _ : state) {
     Text line(lines[i]);
-    benchmark::DoNotOptimize(age.ConnectAgeOk(line));
+    benchmark::DoNotOptimize(age.JudgeConnectAge(line));
     if (++i == lines.size()) i = 0;
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(ConnectAgeOk);
+BENCHMARK(JudgeConnectAge);
 
 // A column check on the young lines, each on a fresh copy of its line.
 template <talsift::Reason (*Check)(Text&, const talsift::RunSettings&)>

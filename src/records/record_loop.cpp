@@ -44,7 +44,7 @@ Verdict JudgeLine(std::string_view head, const LineChecks& checks, DateMemo* mem
     v.reason = Reason::kEmptyLine;
     return v;
   }
-  v.reason = memo != nullptr ? checks.age.ConnectAgeOk(v.line, *memo) : checks.age.ConnectAgeOk(v.line);
+  v.reason = memo != nullptr ? checks.age.JudgeConnectAge(v.line, *memo) : checks.age.JudgeConnectAge(v.line);
   if (v.reason != Reason::kKept) return v;
   v.reason = JudgeColumns(v.line, v.key, checks);
   return v;
