@@ -7,6 +7,7 @@
 #include "records/callsign.h"
 #include "records/chunk_pool.h"
 #include "records/key_set.h"
+#include "records/record_loop.h"
 
 namespace talsift {
 

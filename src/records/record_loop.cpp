@@ -1,6 +1,6 @@
-// The record loop and the order of the check chain: the line checks of a
-// chunk on a worker, the duplicate test on the loop's thread, the writing on
-// the writer's, each chunk in the order of the file.
+// The record loop's pipeline: the check chain on the lines of a chunk on a
+// worker, the duplicate test on the loop's thread, the assembly on a worker
+// again, the writing on the writer's, each chunk in the order of the file.
 #include "records/record_loop.h"
 
 #include <algorithm>
@@ -8,17 +8,12 @@
 #include <utility>
 
 #include "records/chunk_pool.h"
-#include "records/name.h"
-#include "records/qth.h"
 
 namespace talsift {
 
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::string_view kBadDatePrefix = "Datum_Greg ! ";
-// The key of a line that ends before the date columns: dropped, not reported.
-constexpr std::string_view kNoDateKey = "0000";
 
 bool IsColumnTitle(std::string_view line) {
   const std::string_view head = line.substr(0, std::min(line.size(), kMaxTextLength));
@@ -35,69 +30,6 @@ void WriteRestOfLine(LineReader& in, std::string_view line, std::size_t written,
 }
 
 }  // namespace
-
-Verdict JudgeLine(std::string_view head, const LineChecks& checks, DateMemo* memo) {
-  Verdict v;
-  v.line.Assign(head);
-  // An empty line has no date: the age filter would drop it without an entry.
-  if (v.line.empty()) {
-    v.reason = Reason::kEmptyLine;
-    return v;
-  }
-  v.reason = memo != nullptr ? checks.age.JudgeConnectAge(v.line, *memo) : checks.age.JudgeConnectAge(v.line);
-  if (v.reason != Reason::kKept) return v;
-  v.reason = JudgeColumns(v.line, v.key, checks);
-  return v;
-}
-
-Reason JudgeColumns(Text& line, Text& key, const LineChecks& checks) {
-  Reason reason = CheckName(line, checks.settings);
-  if (reason != Reason::kKept) return reason;
-  reason = CheckQTH(line, checks.settings);
-  if (reason != Reason::kKept) return reason;
-  return CheckCallsign(line, key, checks.settings, checks.lockout);
-}
-
-void ReportVerdict(Reason reason, std::string_view line, const LineChecks& checks, ReportSink& report) {
-  if (!report.Wanted()) return;
-  switch (reason) {
-    case Reason::kKept:
-    case Reason::kEmptyLine:
-    case Reason::kShortName:
-      return;
-    case Reason::kUnreadableDate: {
-      // The refused key, then as much of the line as fits in 77
-      // characters; a line that ends before the date gets no such entry.
-      const Text key = checks.age.DateKey(line);
-      if (key != kNoDateKey) {
-        Text entry(kBadDatePrefix);
-        entry.Append(key);
-        entry.Append(Substring(line, 1, static_cast<int>(kMaxEntryLength - entry.size())));
-        report.ReportWrite(entry);
-      }
-      ReportRejection(report, kAgePrefix, line);
-      return;
-    }
-    case Reason::kTooOld:
-      ReportRejection(report, kAgePrefix, line);
-      return;
-    case Reason::kName:
-      ReportRejection(report, kNamePrefix, line);
-      return;
-    case Reason::kQth:
-      ReportRejection(report, kQthPrefix, line);
-      return;
-    case Reason::kCallsign:
-      ReportRejection(report, kCallPrefix, line);
-      return;
-    case Reason::kLocked:
-      if (checks.settings.large_report) ReportRejection(report, kLockPrefix, line);
-      return;
-    case Reason::kDuplicate:
-      ReportRejection(report, kDoubleCallPrefix, line);
-      return;
-  }
-}
 
 Verdict CheckRecord(std::string_view head, const LineChecks& checks, AcceptedCallList& accepted) {
   Verdict v = JudgeLine(head, checks);

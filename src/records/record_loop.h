@@ -7,14 +7,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "records/age.h"
-#include "records/callsign.h"
+#include "records/check_chain.h"
 #include "records/duplicates.h"
 #include "records/line_reader.h"
 #include "records/report_sink.h"
-#include "records/settings.h"
 #include "records/verdict.h"
-#include "support/text.h"
 
 namespace talsift {
 
@@ -48,43 +45,6 @@ struct RecordCounters {
   std::uint64_t processed_count = 0;
   std::uint64_t saved_count = 0;
 };
-
-// What the checks of a record line read: the run settings, the age filter
-// and the lockout list, all left as they are.
-struct LineChecks {
-  const RunSettings& settings;
-  const ConnectAgeFilter& age;
-  const LockoutTable& lockout;
-};
-
-// The verdict on one record line: kept, or the reason it is dropped, with the
-// line as the name and QTH checks left it (the line the report entry, OPER.NEW
-// and OPER.LST show) and the CallsignKey, formed when the callsign check ran.
-struct Verdict {
-  Reason reason = Reason::kKept;
-  Text line;
-  Text key;
-};
-
-// The checks that need only the line, in the order of the chain: an empty
-// line, the connect age, the Name, the QTH, the callsign and the lockout
-// list. The first one that drops the line gives the verdict; the later ones
-// do not run. head is the line's first 255 characters. A thread that judges
-// many lines gives its own memo of the dates' verdicts.
-Verdict JudgeLine(std::string_view head, const LineChecks& checks, DateMemo* memo = nullptr);
-
-// The checks of JudgeLine after the connect age, which depend neither on
-// Max_Age nor on the records before: the Name, the QTH, the callsign and the
-// lockout list, on a non-empty line. The reason of the first that drops the
-// line, or kKept with key formed.
-Reason JudgeColumns(Text& line, Text& key, const LineChecks& checks);
-
-// The report entries that belong to a verdict; none for a kept record, an
-// empty line or a short name, a lockout entry only with the large report.
-void ReportVerdict(Reason reason, std::string_view line, const LineChecks& checks, ReportSink& report);
-inline void ReportVerdict(const Verdict& verdict, const LineChecks& checks, ReportSink& report) {
-  ReportVerdict(verdict.reason, verdict.line, checks, report);
-}
 
 // The whole chain on one line: JudgeLine, then the duplicate test for a line
 // it keeps, which remembers the key of a record it keeps.
