@@ -1,5 +1,7 @@
 // The record loop: finds the column-title line, runs every record line
-// through the check chain and hands the accepted ones on.
+// through the check chain (check_chain.h) and the duplicate test
+// (duplicates.h), and hands the accepted ones on. The stages of its pipeline
+// are in record_loop.cpp, the threads they run on in chunk_pool.h.
 #pragma once
 
 #include <atomic>
@@ -8,10 +10,9 @@
 #include <string_view>
 
 #include "records/check_chain.h"
-#include "records/duplicates.h"
+#include "records/key_set.h"
 #include "records/line_reader.h"
 #include "records/report_sink.h"
-#include "records/verdict.h"
 
 namespace talsift {
 
@@ -46,10 +47,6 @@ struct RecordCounters {
   std::uint64_t saved_count = 0;
 };
 
-// The whole chain on one line: JudgeLine, then the duplicate test for a line
-// it keeps, which remembers the key of a record it keeps.
-Verdict CheckRecord(std::string_view head, const LineChecks& checks, AcceptedCallList& accepted);
-
 // Consumes the preamble and copies the first line whose first word is CALL,
 // in any case, to OPER.NEW. False when there is none (the input is used up).
 bool CopyColumnTitleLine(LineReader& in, RecordOutput& out);
@@ -62,7 +59,8 @@ inline constexpr unsigned kMaxThreads = 16;
 
 // Every line after the column-title line, to the end of the input: each
 // record's verdict, its report entries, and the accepted ones to OPER.NEW and
-// OPER.LST (with make_list on). The work is shared out over `threads`
+// OPER.LST (with make_list on). accepted holds the CallsignKeys of the
+// records accepted so far, and takes those of the records accepted here. The work is shared out over `threads`
 // threads, this one included (1: no other thread at all): the line checks
 // on all but two, the duplicate test on this one and the writing on one of
 // its own, both in the order of the records, so that the outputs are the
@@ -70,7 +68,7 @@ inline constexpr unsigned kMaxThreads = 16;
 // after the chunk at hand, with every entry and line of the records before
 // it written; the result is then false.
 bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, ProgressView& progress,
-                    const LineChecks& checks, AcceptedCallList& accepted, RecordCounters& counters,
+                    const LineChecks& checks, KeySet& accepted, RecordCounters& counters,
                     unsigned threads = 1, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace talsift

@@ -73,7 +73,7 @@ struct Harness {
   MonthNames months;
   RecordingReport report;
   LockoutTable lockout;
-  AcceptedCallList accepted;
+  KeySet accepted;
   CollectingOutput out;
   CountingProgress progress;
   RecordCounters counters;
@@ -133,6 +133,52 @@ TEST(ProcessRecords, CountsEveryLineAndSavesTheAcceptedOnes) {
                                                std::string(RejectionLine(kCallPrefix, bad_call).View()),
                                                std::string(RejectionLine(kDoubleCallPrefix, again).View())};
     EXPECT_EQ(h.report.entries, expected);
+  }
+}
+
+// The duplicate test behind the rest of the chain: the callsign check forms
+// the keys it compares, and a record that an earlier check drops never
+// reaches it. Each chunk holds one or two records, so the keys it compares
+// come from chunks before.
+TEST(ProcessRecords, KeepsTheFirstAcceptedRecordOfEachKey) {
+  enum class Fate { kKept, kDuplicate, kJunkName, kBadCall };
+  struct Row {
+    const char* what;
+    std::vector<std::pair<const char*, Fate>> records;  // the callsign column and what becomes of it
+  };
+  using enum Fate;
+  const Row rows[] = {
+      {"SSIDs share a key", {{"DL1ABC-1", kKept}, {"DL1ABC-2", kDuplicate}, {"DL1ABC", kDuplicate}}},
+      {"DL1AB and DL1ABC", {{"DL1AB", kKept}, {"DL1ABC", kKept}}},
+      {"spaces around the callsign", {{"  DL1ABC", kKept}, {"DL1ABC  ", kDuplicate}}},
+      {"dropped earlier, then passing", {{"DL1ABC", kJunkName}, {"DL1ABC", kKept}, {"DL1ABC", kDuplicate}}},
+      {"SSIDs of a 5-character call share a key", {{"DB0AB-1", kKept}, {"DB0AB-2", kDuplicate}, {"DB0AB", kDuplicate}}},
+      {"portable and home", {{"DL1AB/P", kKept}, {"DL1AB", kDuplicate}, {"DL1AB-9", kDuplicate}}},
+      {"invalid callsign first", {{"dl1abc-1", kBadCall}, {"DL1ABC", kKept}}},
+  };
+  RunSettings s;
+  s.name_check = true;
+  s.report_mode = true;
+  for (const Row& row : rows) {
+    std::string text = "Call\r\n";
+    std::vector<std::string> kept = {"Call"}, entries;
+    for (const auto& [column, fate] : row.records) {
+      const std::string line = Record(column, fate == kJunkName ? "Xxx" : "Hans", "Berlin");
+      text += line + "\r\n";
+      if (fate == kKept) kept.push_back(line);
+      const std::string_view prefix = fate == kDuplicate ? kDoubleCallPrefix
+                                      : fate == kJunkName ? kNamePrefix
+                                      : fate == kBadCall  ? kCallPrefix
+                                                          : std::string_view();
+      if (!prefix.empty()) entries.emplace_back(RejectionLine(prefix, line).View());
+    }
+    for (const unsigned threads : {1u, 3u}) {
+      SCOPED_TRACE(testing::Message() << row.what << ", " << threads << " threads");
+      Harness h(s, threads);
+      h.Run(text);
+      EXPECT_EQ(h.out.NewLines(), kept);
+      EXPECT_EQ(h.report.entries, entries);
+    }
   }
 }
 
@@ -198,7 +244,7 @@ TEST(ProcessRecords, StoppedHalfWayItHasWrittenAllOfTheRecordsItTook) {
     ASSERT_TRUE(CopyColumnTitleLine(reader, out));
     out.new_bytes.clear();
     RecordingReport report;
-    AcceptedCallList accepted;
+    KeySet accepted;
     RecordCounters counters;
     std::atomic<bool> stop{false};
     StopAtFirstChunk progress(stop);
