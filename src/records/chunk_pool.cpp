@@ -154,7 +154,7 @@ void ChunkPool::Return(Chunk& chunk) {
   judged_.notify_all();
 }
 
-ChunkWriter::ChunkWriter(bool own_thread, Write write, Write done) : write_(std::move(write)), done_(std::move(done)) {
+ChunkWriter::ChunkWriter(bool own_thread, Write write, Done done) : write_(std::move(write)), done_(std::move(done)) {
   if (!own_thread) return;
   // Without a thread of its own, it writes on the caller's.
   try {

@@ -116,9 +116,12 @@ class ChunkPool {
 // write the later chunks only go through.
 class ChunkWriter {
  public:
+  // Writes a chunk's bytes.
   using Write = std::function<void(Chunk&)>;
+  // Hands a chunk on once the writer is done with it.
+  using Done = std::function<void(Chunk&)>;
 
-  ChunkWriter(bool own_thread, Write write, Write done);
+  ChunkWriter(bool own_thread, Write write, Done done);
   // Stops the thread; what it has not written yet is dropped.
   ~ChunkWriter();
   ChunkWriter(const ChunkWriter&) = delete;
@@ -134,7 +137,7 @@ class ChunkWriter {
   void Work();
 
   Write write_;
-  Write done_;
+  Done done_;
   std::mutex lock_;
   std::condition_variable put_;
   std::condition_variable written_;

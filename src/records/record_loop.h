@@ -68,7 +68,7 @@ inline constexpr unsigned kMaxThreads = 16;
 // after the chunk at hand, with every entry and line of the records before
 // it written; the result is then false.
 bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, ProgressView& progress,
-                    const LineChecks& checks, KeySet& accepted, RecordCounters& counters,
-                    unsigned threads = 1, const std::atomic<bool>* stop = nullptr);
+                    const LineChecks& checks, KeySet& accepted, RecordCounters& counters, unsigned threads = 1,
+                    const std::atomic<bool>* stop = nullptr);
 
 }  // namespace talsift

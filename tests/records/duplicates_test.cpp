@@ -15,7 +15,7 @@ namespace {
 
 struct SequenceCase {
   const char* name;
-  std::vector<std::vector<std::string>> chunks;  // the keys of each chunk, in the order of the file
+  std::vector<std::vector<std::string>> chunks;        // the keys of each chunk, in the order of the file
   std::vector<std::vector<std::uint32_t>> duplicates;  // their places in each chunk
 };
 
@@ -32,8 +32,8 @@ const SequenceCase kSequences[] = {
      {{}, {0, 2}, {}, {1}, {}}},
     // Beyond the distance at which the slots of the keys ahead are fetched.
     {"a long chunk",
-     {{"DA1A", "DA1B", "DA1C", "DA1D", "DA1E", "DA1F", "DA1G", "DA1H", "DA1I", "DA1J", "DA1A", "DA1J", "DA1J", "DA1K",
-       "DA1I", "DA1L", "DA1M", "DA1N", "DA1O", "DA1P", "DA1Q", "DA1R", "DA1A"}},
+     {{"DA1A", "DA1B", "DA1C", "DA1D", "DA1E", "DA1F", "DA1G", "DA1H", "DA1I", "DA1J", "DA1A", "DA1J",
+       "DA1J", "DA1K", "DA1I", "DA1L", "DA1M", "DA1N", "DA1O", "DA1P", "DA1Q", "DA1R", "DA1A"}},
      {{10, 11, 12, 14, 22}}},
 };
 

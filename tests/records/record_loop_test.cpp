@@ -166,7 +166,7 @@ TEST(ProcessRecords, KeepsTheFirstAcceptedRecordOfEachKey) {
       const std::string line = Record(column, fate == kJunkName ? "Xxx" : "Hans", "Berlin");
       text += line + "\r\n";
       if (fate == kKept) kept.push_back(line);
-      const std::string_view prefix = fate == kDuplicate ? kDoubleCallPrefix
+      const std::string_view prefix = fate == kDuplicate  ? kDoubleCallPrefix
                                       : fate == kJunkName ? kNamePrefix
                                       : fate == kBadCall  ? kCallPrefix
                                                           : std::string_view();
