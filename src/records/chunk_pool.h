@@ -30,10 +30,15 @@
 
 namespace talsift {
 
+// A chunk, and what a stage keeps of it, are written by the thread that
+// holds the chunk: aligned to this, two chunks never share a cache line,
+// which two threads would otherwise pass to and fro on every record.
+inline constexpr std::size_t kChunkDataAlignment = 64;
+
 // A chunk of whole lines as the pool reads it. What a stage makes of a
 // chunk it keeps beside it, in a table of its own with a place for each of
 // the pool's chunks, at the chunk's index: the pool knows nothing of it.
-class Chunk {
+class alignas(kChunkDataAlignment) Chunk {
  public:
   std::string_view lines;  // in the chunk's buffer
   // The chunk is the beginning of one line longer than a chunk; the rest of

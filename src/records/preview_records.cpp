@@ -25,6 +25,11 @@ struct PreviewFact {
   Reason reason = Reason::kKept;
 };
 
+// The facts of one chunk's records, kept at the chunk's index.
+struct alignas(kChunkDataAlignment) ChunkFacts {
+  std::vector<PreviewFact> facts;
+};
+
 // How far ahead of the tally the slots of the keys are fetched.
 constexpr std::size_t kPrefetchDistance = 8;
 
@@ -92,11 +97,10 @@ void PreviewRecords(LineReader& in, const LineChecks& checks, PreviewTally& tall
   // at hand.
   const unsigned workers = std::clamp(threads, 1u, kMaxThreads) - 1;
   const PreviewTally* seen = workers == 0 ? &tally : nullptr;
-  // The facts of each chunk's records, at the chunk's index.
   const std::size_t chunks = workers + 4;
-  std::vector<std::vector<PreviewFact>> facts_of(chunks);
+  std::vector<ChunkFacts> facts_of(chunks);
   ChunkPool pool(in, workers, chunks, [&facts_of, &checks, oldest_counted, seen](const Chunk& c) {
-    std::vector<PreviewFact>& facts = facts_of[c.index];
+    std::vector<PreviewFact>& facts = facts_of[c.index].facts;
     facts.clear();
     std::string_view rest = c.lines;
     while (!rest.empty()) {
@@ -107,7 +111,7 @@ void PreviewRecords(LineReader& in, const LineChecks& checks, PreviewTally& tall
     }
   });
   while (Chunk* c = pool.Next()) {
-    const std::vector<PreviewFact>& facts = facts_of[c->index];
+    const std::vector<PreviewFact>& facts = facts_of[c->index].facts;
     for (std::size_t i = 0; i < facts.size(); ++i) {
       const std::size_t ahead = i + kPrefetchDistance;
       if (ahead < facts.size() && facts[ahead].reason == Reason::kKept) tally.Prefetch(facts[ahead].key);

@@ -81,7 +81,7 @@ struct KeptRecord {
 
 // What the stages make of one chunk, kept at the chunk's index; the buffers
 // keep their room from chunk to chunk.
-struct ChunkRecords {
+struct alignas(kChunkDataAlignment) ChunkRecords {
   // Left by the judging.
   std::size_t record_count = 0;
   std::vector<KeptRecord> kept;
