@@ -1,6 +1,8 @@
 // The check chain in its order, and the report entry of each reason.
 #include "records/check_chain.h"
 
+#include <utility>
+
 #include "records/name.h"
 #include "records/qth.h"
 
@@ -11,6 +13,21 @@ namespace {
 constexpr std::string_view kBadDatePrefix = "Datum_Greg ! ";
 // The key of a line that ends before the date columns: dropped, not reported.
 constexpr std::string_view kNoDateKey = "0000";
+
+// The prefix of the RejectionLine of each reason that has one; the others (a
+// kept record, an empty line, a short name) leave no entry.
+constexpr std::pair<Reason, std::string_view> kRejectionPrefixes[] = {
+    {Reason::kTooOld, kAgePrefix},          {Reason::kUnreadableDate, kAgePrefix},
+    {Reason::kName, kNamePrefix},           {Reason::kQth, kQthPrefix},
+    {Reason::kCallsign, kCallPrefix},       {Reason::kLocked, kLockPrefix},
+    {Reason::kDuplicate, kDoubleCallPrefix}};
+
+std::string_view RejectionPrefixOf(Reason reason) {
+  for (const auto& [r, prefix] : kRejectionPrefixes) {
+    if (r == reason) return prefix;
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -38,43 +55,20 @@ Reason JudgeColumns(Text& line, Text& key, const LineChecks& checks) {
 
 void ReportVerdict(Reason reason, std::string_view line, const LineChecks& checks, ReportSink& report) {
   if (!report.Wanted()) return;
-  switch (reason) {
-    case Reason::kKept:
-    case Reason::kEmptyLine:
-    case Reason::kShortName:
-      return;
-    case Reason::kUnreadableDate: {
-      // The refused key, then as much of the line as fits in 77
-      // characters; a line that ends before the date gets no such entry.
-      const Text key = checks.age.DateKey(line);
-      if (key != kNoDateKey) {
-        Text entry(kBadDatePrefix);
-        entry.Append(key);
-        entry.Append(Substring(line, 1, static_cast<int>(kMaxEntryLength - entry.size())));
-        report.ReportWrite(entry);
-      }
-      ReportRejection(report, kAgePrefix, line);
-      return;
+  if (reason == Reason::kUnreadableDate) {
+    // The refused key, then as much of the line as fits in 77 characters;
+    // a line that ends before the date gets no such entry.
+    const Text key = checks.age.DateKey(line);
+    if (key != kNoDateKey) {
+      Text entry(kBadDatePrefix);
+      entry.Append(key);
+      entry.Append(Substring(line, 1, static_cast<int>(kMaxEntryLength - entry.size())));
+      report.ReportWrite(entry);
     }
-    case Reason::kTooOld:
-      ReportRejection(report, kAgePrefix, line);
-      return;
-    case Reason::kName:
-      ReportRejection(report, kNamePrefix, line);
-      return;
-    case Reason::kQth:
-      ReportRejection(report, kQthPrefix, line);
-      return;
-    case Reason::kCallsign:
-      ReportRejection(report, kCallPrefix, line);
-      return;
-    case Reason::kLocked:
-      if (checks.settings.large_report) ReportRejection(report, kLockPrefix, line);
-      return;
-    case Reason::kDuplicate:
-      ReportRejection(report, kDoubleCallPrefix, line);
-      return;
   }
+  if (reason == Reason::kLocked && !checks.settings.large_report) return;
+  const std::string_view prefix = RejectionPrefixOf(reason);
+  if (!prefix.empty()) ReportRejection(report, prefix, line);
 }
 
 }  // namespace talsift
