@@ -25,6 +25,7 @@ const SequenceCase kSequences[] = {
     {"a key and its beginning", {{"DL1AB", "DL1ABC", "DL1A", "DL1ABC", "DL1AB"}}, {{3, 4}}},
     {"case counts", {{"DL1ABC", "dl1abc", "Dl1ABC", "dl1abc"}}, {{3}}},
     {"descending", {{"OE1XYZ", "K1AB", "G4ABC", "DL1ABC", "G4ABC"}}, {{4}}},
+    {"ascending", {{"DL1ABC", "G4ABC", "K1AB", "OE1XYZ", "K1AB"}}, {{4}}},
     {"umlaut and plain", {{"DL1\x8E", "DL1\x0E", "DL1\x8E"}}, {{2}}},
     {"the first key is taken whatever it is", {{"", "", "dl1-"}}, {{1}}},
     {"keys accepted in an earlier chunk",
