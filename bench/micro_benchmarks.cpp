@@ -17,11 +17,12 @@
 #include "export_mix.h"
 #include "records/age.h"
 #include "records/callsign.h"
+#include "records/check_chain.h"
 #include "records/duplicates.h"
+#include "records/key_set.h"
 #include "records/line_reader.h"
 #include "records/name.h"
 #include "records/qth.h"
-#include "records/record_loop.h"
 #include "records/report_sink.h"
 #include "records/settings.h"
 #include "support/cp437.h"
@@ -88,7 +89,7 @@ std::vector<std::string> MixLines(std::uint64_t count, bool only_young) {
   char buffer[talsift::bench::ExportMix::kMaxLine];
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::string_view line(buffer, mix.NextRecord(buffer));
-    if (only_young && age.ConnectAgeOk(line) != talsift::Reason::kKept) continue;
+    if (only_young && age.JudgeConnectAge(line) != talsift::Reason::kKept) continue;
     lines.emplace_back(line);
   }
   return lines;
@@ -116,19 +117,19 @@ void CopyLine(benchmark::State& state) {
 }
 BENCHMARK(CopyLine);
 
-void ConnectAgeOk(benchmark::State& state) {
+void JudgeConnectAge(benchmark::State& state) {
   Fixture fixture(1 << 14);
   const talsift::ConnectAgeFilter age = fixture.AgeFilter();
   const auto& lines = AllLines();
   std::size_t i = 0;
   for (auto _ : state) {
     Text line(lines[i]);
-    benchmark::DoNotOptimize(age.ConnectAgeOk(line));
+    benchmark::DoNotOptimize(age.JudgeConnectAge(line));
     if (++i == lines.size()) i = 0;
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(ConnectAgeOk);
+BENCHMARK(JudgeConnectAge);
 
 // A column check on the young lines, each on a fresh copy of its line.
 template <talsift::Reason (*Check)(Text&, const talsift::RunSettings&)>
@@ -147,52 +148,64 @@ void ColumnCheck(benchmark::State& state) {
 BENCHMARK(ColumnCheck<talsift::CheckName>)->Name("CheckName");
 BENCHMARK(ColumnCheck<talsift::CheckQTH>)->Name("CheckQTH");
 
-// One pass over an export's young lines with a fresh list of accepted keys,
-// so that the list grows as in a real run; the argument is the export's
-// record count, and with it the number of distinct stations.
-void CheckCallsignWithCheckDuplicate(benchmark::State& state) {
+// One pass over an export's young lines with a fresh set of accepted keys,
+// so that the set grows as in a real run; the argument is the export's
+// record count, and with it the number of distinct stations. The keys of
+// the lines that pass go to the duplicate test together, as a chunk's do in
+// the record loop.
+void CheckCallsignWithDuplicateTest(benchmark::State& state) {
   const auto count = static_cast<std::uint64_t>(state.range(0));
   Fixture fixture(count);
   const std::vector<std::string> lines = MixLines(count, true);
+  std::vector<std::uint64_t> keys;
+  std::vector<std::uint32_t> duplicates;
   std::size_t distinct = 0;
   for (auto _ : state) {
-    talsift::AcceptedCallList accepted;
+    talsift::KeySet accepted;
+    keys.clear();
     for (const std::string& line : lines) {
       Text key;
-      talsift::Reason reason = talsift::CheckCallsign(line, key, fixture.settings, fixture.lockout);
-      if (reason == talsift::Reason::kKept) reason = talsift::CheckDuplicate(key, accepted);
-      benchmark::DoNotOptimize(reason);
+      if (talsift::CheckCallsign(line, key, fixture.settings, fixture.lockout) == talsift::Reason::kKept) {
+        keys.push_back(talsift::PackKey(key));
+      }
     }
+    talsift::FindDuplicates(keys, accepted, duplicates);
+    benchmark::DoNotOptimize(duplicates.data());
     distinct = accepted.size();
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
   state.counters["distinct_keys"] = static_cast<double>(distinct);
 }
-BENCHMARK(CheckCallsignWithCheckDuplicate)->Arg(1 << 12)->Arg(1 << 16)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(CheckCallsignWithDuplicateTest)->Arg(1 << 12)->Arg(1 << 16)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 // The whole chain of the full run (/N /Q /E /RL /D30) over every line of an
-// export, with the report entries of the verdicts, without the files.
-void CheckRecord(benchmark::State& state) {
+// export, with the report entries of the verdicts, then the duplicate test
+// on the keys of the lines it keeps, without the files.
+void CheckChain(benchmark::State& state) {
   const auto count = static_cast<std::uint64_t>(state.range(0));
   Fixture fixture(count);
   const talsift::ConnectAgeFilter age = fixture.AgeFilter();
   const talsift::LineChecks checks{fixture.settings, age, fixture.lockout};
   const std::vector<std::string> lines = MixLines(count, false);
+  std::vector<std::uint64_t> keys;
+  std::vector<std::uint32_t> duplicates;
   std::size_t saved = 0;
   for (auto _ : state) {
-    talsift::AcceptedCallList accepted;
-    saved = 0;
+    talsift::KeySet accepted;
+    keys.clear();
     for (const std::string& raw : lines) {
-      const talsift::Verdict v = talsift::CheckRecord(std::string_view(raw).substr(0, 255), checks, accepted);
+      const talsift::Verdict v = talsift::JudgeLine(std::string_view(raw).substr(0, 255), checks);
       talsift::ReportVerdict(v, checks, fixture.report);
-      saved += v.reason == talsift::Reason::kKept ? 1 : 0;
+      if (v.reason == talsift::Reason::kKept) keys.push_back(talsift::PackKey(v.key));
       benchmark::DoNotOptimize(v);
     }
+    talsift::FindDuplicates(keys, accepted, duplicates);
+    saved = keys.size() - duplicates.size();
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
   state.counters["saved"] = static_cast<double>(saved);
 }
-BENCHMARK(CheckRecord)->Arg(1 << 16)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(CheckChain)->Arg(1 << 16)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 // The look at the encoding of OPER.ASC, once per run: the first 64 KiB of
 // an export as the host writes it (code page 437, decided at the first

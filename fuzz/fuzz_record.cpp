@@ -20,6 +20,9 @@
 #include <vector>
 
 #include "records/callsign.h"
+#include "records/check_chain.h"
+#include "records/duplicates.h"
+#include "records/key_set.h"
 #include "records/record_loop.h"
 #include "rules.h"
 
@@ -103,11 +106,17 @@ struct Verdict {
 
 Verdict RunChain(std::string_view head, const talsift::RunSettings& settings, const Fixture& fixture) {
   Entries entries;
-  talsift::AcceptedCallList accepted;
+  talsift::KeySet accepted;
   for (std::string_view key : kEarlierKeys) accepted.Insert(key);
   const talsift::ConnectAgeFilter age(fixture.months, kTodayKey, settings.max_age);
   const talsift::LineChecks checks{settings, age, fixture.lockout};
-  const talsift::Verdict verdict = talsift::CheckRecord(head, checks, accepted);
+  talsift::Verdict verdict = talsift::JudgeLine(head, checks);
+  if (verdict.reason == talsift::Reason::kKept) {
+    const std::uint64_t key = talsift::PackKey(verdict.key);
+    std::vector<std::uint32_t> duplicates;
+    talsift::FindDuplicates({&key, 1}, accepted, duplicates);
+    if (!duplicates.empty()) verdict.reason = talsift::Reason::kDuplicate;
+  }
   talsift::ReportVerdict(verdict, checks, entries);
   Verdict v;
   v.reason = verdict.reason;
@@ -232,7 +241,7 @@ void CheckLoop(std::string_view input, const Verdict& v, const talsift::RunSetti
   talsift::LineReader reader(source, 64);
   Output out;
   Entries entries;
-  talsift::AcceptedCallList accepted;
+  talsift::KeySet accepted;
   for (std::string_view key : kEarlierKeys) accepted.Insert(key);
   const talsift::ConnectAgeFilter age(fixture.months, kTodayKey, settings.max_age);
   const talsift::LineChecks checks{settings, age, fixture.lockout};

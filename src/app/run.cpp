@@ -27,7 +27,7 @@
 #include "app/terminal.h"
 #include "records/age.h"
 #include "records/callsign.h"
-#include "records/duplicates.h"
+#include "records/key_set.h"
 #include "records/line_reader.h"
 #include "records/preview_records.h"
 #include "records/record_loop.h"
@@ -572,7 +572,7 @@ class Run {
   MonthNames months_;
   Text today_key_;
   LockoutTable lockout_;
-  AcceptedCallList accepted_;
+  KeySet accepted_;
 };
 
 // The run under the lock of its directory.

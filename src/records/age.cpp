@@ -123,9 +123,9 @@ std::optional<std::int32_t> ConnectAgeFilter::ConnectAge(std::string_view line) 
   return std::abs(day_number - today_number_);
 }
 
-Reason ConnectAgeFilter::ConnectAgeOk(std::string_view line, DateMemo& memo) const {
+Reason ConnectAgeFilter::JudgeConnectAge(std::string_view line, DateMemo& memo) const {
   // The verdict depends on columns 116-126 alone once the line reaches them.
-  if (line.size() < 126) return ConnectAgeOk(line);
+  if (line.size() < 126) return JudgeConnectAge(line);
   std::uint64_t low = 0;
   std::uint32_t high = 0;
   std::memcpy(&low, line.data() + 115, sizeof low);
@@ -133,12 +133,12 @@ Reason ConnectAgeFilter::ConnectAgeOk(std::string_view line, DateMemo& memo) con
   const std::uint64_t mixed = (low ^ (std::uint64_t{high} << 40)) * 0x9E3779B97F4A7C15ull;
   DateMemo::Entry& entry = memo.entries_[static_cast<std::size_t>(mixed >> 58)];
   if (entry.low != low || entry.high != high) {
-    entry = {low, high, ConnectAgeOk(line)};
+    entry = {low, high, JudgeConnectAge(line)};
   }
   return entry.reason;
 }
 
-Reason ConnectAgeFilter::ConnectAgeOk(std::string_view line) const {
+Reason ConnectAgeFilter::JudgeConnectAge(std::string_view line) const {
   const std::optional<std::int32_t> age = ConnectAge(line);
   if (!age) return Reason::kUnreadableDate;
   // Compared in 32 bits, so a far date never passes.

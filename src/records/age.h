@@ -47,9 +47,9 @@ class ConnectAgeFilter {
   // kKept when the record's last connect (columns 116-126) lies within
   // max_age days of today, kTooOld when it lies further away, and
   // kUnreadableDate when the columns hold no real date (a short line too).
-  Reason ConnectAgeOk(std::string_view line) const;
+  Reason JudgeConnectAge(std::string_view line) const;
   // The same, with the verdicts of the dates seen before at hand.
-  Reason ConnectAgeOk(std::string_view line, DateMemo& memo) const;
+  Reason JudgeConnectAge(std::string_view line, DateMemo& memo) const;
 
   // The date key the test is made on: yyyymmdd when the columns hold a date,
   // otherwise whatever they give ("0000" for a line that ends before them).

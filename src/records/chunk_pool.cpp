@@ -8,10 +8,12 @@
 
 namespace talsift {
 
-ChunkPool::ChunkPool(LineReader& in, unsigned workers, std::size_t chunks, Judge judge, Judge assemble)
-    : in_(in), judge_(std::move(judge)), assemble_(std::move(assemble)), chunks_(std::max<std::size_t>(chunks, 1)) {
-  for (Chunk& c : chunks_) {
-    c.buffer = in_.NewBuffer();
+ChunkPool::ChunkPool(LineReader& in, unsigned workers, std::size_t chunks, Judge judge, Assembly assemble)
+    : in_(in), judge_(std::move(judge)), assemble_(std::move(assemble)), chunks_(chunks) {
+  for (std::size_t i = 0; i < chunks_.size(); ++i) {
+    Chunk& c = chunks_[i];
+    c.index = i;
+    c.buffer_ = in_.NewBuffer();
     free_.push_back(&c);
   }
   workers_.reserve(workers);
@@ -36,40 +38,40 @@ ChunkPool::~ChunkPool() {
 bool ChunkPool::ReadAndJudge(std::unique_lock<std::mutex>& hold) {
   Chunk& c = *free_.back();
   free_.pop_back();
-  c.judged = false;
-  c.failure = nullptr;
+  c.is_judged_ = false;
+  c.failure_ = nullptr;
   // In the queue before it is read: one reader at a time keeps the order.
   in_order_.push_back(&c);
   reading_ = true;
   hold.unlock();
   bool got = false;
   try {
-    got = in_.NextChunk(c.buffer, c.lines);
+    got = in_.NextChunk(c.buffer_, c.lines);
     c.long_line = got && in_.Continues();
   } catch (...) {
-    c.failure = std::current_exception();
+    c.failure_ = std::current_exception();
   }
   hold.lock();
   reading_ = false;
-  if (!got || c.failure) input_left_ = false;
-  if (!got && !c.failure) {
+  if (!got || c.failure_) input_left_ = false;
+  if (!got && !c.failure_) {
     in_order_.pop_back();
     free_.push_back(&c);
     judged_.notify_all();
     return false;
   }
   if (c.long_line) waiting_for_rest_ = true;
-  if (!c.failure) {
+  if (!c.failure_) {
     can_read_.notify_one();  // the next chunk can be read meanwhile
     hold.unlock();
     try {
       judge_(c);
     } catch (...) {
-      c.failure = std::current_exception();
+      c.failure_ = std::current_exception();
     }
     hold.lock();
   }
-  c.judged = true;
+  c.is_judged_ = true;
   judged_.notify_all();
   return true;
 }
@@ -90,10 +92,10 @@ void ChunkPool::Work() {
     try {
       if (assemble_) assemble_(c);
     } catch (...) {
-      c.failure = std::current_exception();
+      c.failure_ = std::current_exception();
     }
     hold.lock();
-    c.assembling = false;
+    c.in_assembly_ = false;
     assembled_.notify_all();
   }
 }
@@ -105,7 +107,7 @@ void ChunkPool::Assemble(Chunk& chunk) {
   }
   {
     std::lock_guard<std::mutex> hold(lock_);
-    chunk.assembling = true;
+    chunk.in_assembly_ = true;
     to_assemble_.push_back(&chunk);
   }
   can_read_.notify_one();
@@ -113,18 +115,18 @@ void ChunkPool::Assemble(Chunk& chunk) {
 
 void ChunkPool::WaitAssembled(Chunk& chunk) {
   std::unique_lock<std::mutex> hold(lock_);
-  assembled_.wait(hold, [&chunk] { return !chunk.assembling; });
-  if (chunk.failure) std::rethrow_exception(std::exchange(chunk.failure, nullptr));
+  assembled_.wait(hold, [&chunk] { return !chunk.in_assembly_; });
+  if (chunk.failure_) std::rethrow_exception(std::exchange(chunk.failure_, nullptr));
 }
 
 Chunk* ChunkPool::Next() {
   std::unique_lock<std::mutex> hold(lock_);
   while (true) {
-    if (!in_order_.empty() && in_order_.front()->judged) {
+    if (!in_order_.empty() && in_order_.front()->is_judged_) {
       Chunk* c = in_order_.front();
       in_order_.pop_front();
       hold.unlock();
-      if (c->failure) std::rethrow_exception(c->failure);
+      if (c->failure_) std::rethrow_exception(c->failure_);
       return c;
     }
     if (in_order_.empty() && !input_left_) return nullptr;
@@ -143,7 +145,7 @@ void ChunkPool::Return(Chunk& chunk) {
     std::unique_lock<std::mutex> hold(lock_);
     // A worker may still be assembling it: after a failed write the writer
     // hands chunks back without waiting for them.
-    assembled_.wait(hold, [&chunk] { return !chunk.assembling; });
+    assembled_.wait(hold, [&chunk] { return !chunk.in_assembly_; });
     if (chunk.long_line) waiting_for_rest_ = false;
     free_.push_back(&chunk);
   }
@@ -152,7 +154,7 @@ void ChunkPool::Return(Chunk& chunk) {
   judged_.notify_all();
 }
 
-ChunkWriter::ChunkWriter(bool own_thread, Write write, Write done) : write_(std::move(write)), done_(std::move(done)) {
+ChunkWriter::ChunkWriter(bool own_thread, Write write, Done done) : write_(std::move(write)), done_(std::move(done)) {
   if (!own_thread) return;
   // Without a thread of its own, it writes on the caller's.
   try {

@@ -2,14 +2,14 @@
 // the thread that writes them.
 //
 // Each worker takes the next chunk of whole lines from the reader (one
-// worker reads at a time, so the chunks keep the order of the file), judges
-// its lines with every check that needs only the line, and leaves, per
-// record, its reason and the bytes it gives to OPER.NEW, OPER.LST and the
-// report. The thread of the record loop takes the chunks back in the order
-// of the file and makes the duplicate test, which needs that order, on the
-// keys alone; a worker then assembles the chunk's bytes by its outcome, and
-// the writer writes the chunks in the same order. A fixed set of chunks
-// goes round, so memory stays the same whatever the size of the export.
+// worker reads at a time, so the chunks keep the order of the file) and
+// judges its lines: the record loop has the check chain make, per record,
+// its reason and the bytes it gives to OPER.NEW, OPER.LST and the report.
+// The loop's thread takes the chunks back in the order of the file and makes
+// the duplicate test, which needs that order, on the keys alone; a worker
+// then assembles the chunk's bytes by its outcome, and the writer writes the
+// chunks in the same order. A fixed set of chunks goes round, so memory
+// stays the same whatever the size of the export.
 //
 // A pool without workers, and a writer without its thread, do the same
 // steps on the loop's thread, one chunk at a time: no thread at all.
@@ -17,83 +17,57 @@
 
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "records/line_reader.h"
-#include "records/verdict.h"
 
 namespace talsift {
 
-// A record of a judged chunk that the line checks keep: its bytes lie in the
-// chunk's buffers between the previous kept record's ends and its own; the
-// entries of the dropped records before it end at report_at. Its key is in
-// the chunk's `keys`, at the same place.
-struct KeptRecord {
-  std::uint32_t new_end = 0;
-  std::uint32_t list_end = 0;
-  std::uint32_t report_at = 0;
-  std::uint32_t duplicate_entry_end = 0;  // its entry, should it be a duplicate
-};
+// A chunk, and what a stage keeps of it, are written by the thread that
+// holds the chunk: aligned to this, two chunks never share a cache line,
+// which two threads would otherwise pass to and fro on every record.
+inline constexpr std::size_t kChunkDataAlignment = 64;
 
-// What the preview's judging leaves of one record for its tally (see
-// preview_records.h): the reason it goes whatever the Max_Age, or kKept
-// when the checks that do not depend on Max_Age let it pass; its age in
-// days, -1 without a readable date; for a record that passes, its packed
-// CallsignKey.
-struct PreviewFact {
-  std::uint64_t key = 0;
-  std::int32_t age = -1;
-  Reason reason = Reason::kKept;
-};
-
-struct Chunk {
-  std::unique_ptr<char[]> buffer;  // the bytes read, which `lines` views
-  std::string_view lines;
+// A chunk of whole lines as the pool reads it. What a stage makes of a
+// chunk it keeps beside it, in a table of its own with a place for each of
+// the pool's chunks, at the chunk's index: the pool knows nothing of it.
+class alignas(kChunkDataAlignment) Chunk {
+ public:
+  std::string_view lines;  // in the chunk's buffer
   // The chunk is the beginning of one line longer than a chunk; the rest of
   // it is still in the reader, which waits until the loop has taken it.
   bool long_line = false;
+  std::size_t index = 0;  // 0 to the pool's count of chunks less one
 
-  // Left by the judging; the buffers keep their room from chunk to chunk.
-  std::size_t record_count = 0;
-  std::vector<KeptRecord> kept;
-  // The packed CallsignKey of each kept record, apart, so that the
-  // duplicate test reads nothing else.
-  std::vector<std::uint64_t> keys;
-  std::string new_bytes;          // each kept line as the checks left it, CR LF
-  std::string list_bytes;         // the first word of each kept line, CR LF
-  std::string report_bytes;       // the entries of the dropped lines, CR LF
-  std::string duplicate_entries;  // the entry of each kept line as a duplicate
-  // Left by the duplicate test: the kept records that are duplicates, by
-  // their place in `kept`.
-  std::vector<std::uint32_t> duplicates;
-  // Left by the assembly after it, on a worker: the duplicates' lines taken
-  // out of new_bytes and list_bytes, and, when there are any, the report
-  // bytes with their entries in place among the others.
-  std::string report_with_duplicates;
-  bool assembling = false;  // handed to a worker and not done; under the pool's lock
-  std::exception_ptr failure;
-  bool judged = false;  // under the pool's lock
-  // The counters once the chunk is taken, for the live display.
-  std::uint64_t processed_after = 0, saved_after = 0;
-  // Left by the preview's judging instead, one for each record.
-  std::vector<PreviewFact> preview;
+ private:
+  friend class ChunkPool;
+  std::unique_ptr<char[]> buffer_;  // the bytes read, which `lines` views
+  // Under the pool's lock: judged; handed to a worker to be assembled and
+  // not done yet; what reading, judging or assembling it threw.
+  bool is_judged_ = false;
+  bool in_assembly_ = false;
+  std::exception_ptr failure_;
 };
 
 class ChunkPool {
  public:
-  using Judge = std::function<void(Chunk&)>;
+  // Makes what a stage needs of a chunk's lines, on the thread that has
+  // read them.
+  using Judge = std::function<void(const Chunk&)>;
+  // Puts a chunk's results together once the loop has taken it, on a
+  // worker that is free.
+  using Assembly = std::function<void(const Chunk&)>;
 
-  // `chunks` chunks go round; each has a buffer of the reader's size.
-  ChunkPool(LineReader& in, unsigned workers, std::size_t chunks, Judge judge, Judge assemble = {});
+  // `chunks` chunks go round, one at least, with the indexes 0 to chunks - 1;
+  // each has a buffer of the reader's size.
+  ChunkPool(LineReader& in, unsigned workers, std::size_t chunks, Judge judge, Assembly assemble = {});
   // Lets every worker finish the chunk it holds, then joins them.
   ~ChunkPool();
   ChunkPool(const ChunkPool&) = delete;
@@ -124,7 +98,7 @@ class ChunkPool {
 
   LineReader& in_;
   Judge judge_;
-  Judge assemble_;
+  Assembly assemble_;
   std::vector<Chunk> chunks_;
 
   std::mutex lock_;
@@ -147,9 +121,12 @@ class ChunkPool {
 // write the later chunks only go through.
 class ChunkWriter {
  public:
+  // Writes a chunk's bytes.
   using Write = std::function<void(Chunk&)>;
+  // Hands a chunk on once the writer is done with it.
+  using Done = std::function<void(Chunk&)>;
 
-  ChunkWriter(bool own_thread, Write write, Write done);
+  ChunkWriter(bool own_thread, Write write, Done done);
   // Stops the thread; what it has not written yet is dropped.
   ~ChunkWriter();
   ChunkWriter(const ChunkWriter&) = delete;
@@ -165,7 +142,7 @@ class ChunkWriter {
   void Work();
 
   Write write_;
-  Write done_;
+  Done done_;
   std::mutex lock_;
   std::condition_variable put_;
   std::condition_variable written_;

@@ -1,10 +1,25 @@
-// The duplicate test: a key set of the accepted callsign keys.
+// The duplicate test on a key set of the accepted callsign keys.
 #include "records/duplicates.h"
+
+#include <cstddef>
 
 namespace talsift {
 
-Reason CheckDuplicate(std::string_view key, AcceptedCallList& list) {
-  return list.Insert(key) ? Reason::kKept : Reason::kDuplicate;
+namespace {
+
+// How far ahead of the test the slots of the keys are fetched.
+constexpr std::size_t kPrefetchDistance = 8;
+
+}  // namespace
+
+void FindDuplicates(std::span<const std::uint64_t> keys, KeySet& accepted, std::vector<std::uint32_t>& duplicates) {
+  duplicates.clear();
+  const std::size_t count = keys.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    // The hash is cheaper to work out twice than to fetch from memory.
+    if (i + kPrefetchDistance < count) accepted.Prefetch(KeySet::Hash(keys[i + kPrefetchDistance]));
+    if (!accepted.InsertHashed(keys[i], KeySet::Hash(keys[i]))) duplicates.push_back(static_cast<std::uint32_t>(i));
+  }
 }
 
 }  // namespace talsift

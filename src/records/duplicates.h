@@ -1,17 +1,22 @@
-// The duplicate test: only the first accepted record of a callsign key stays.
+// The duplicate test: of the records that pass every other check, only the
+// first of each CallsignKey stays. It needs the records in the order of the
+// file, so the record loop makes it on its own thread, one chunk after the
+// other, on the keys alone.
 #pragma once
 
-#include <string_view>
+#include <cstdint>
+#include <span>
+#include <vector>
 
 #include "records/key_set.h"
-#include "records/verdict.h"
 
 namespace talsift {
 
-using AcceptedCallList = KeySet;
-
-// kDuplicate when the key was accepted before; otherwise remembers it and
-// gives kKept (the first key of a run is always kept).
-Reason CheckDuplicate(std::string_view key, AcceptedCallList& list);
+// The keys, packed by PackKey, of the records of a chunk that the check
+// chain keeps, in their order: a key that `accepted` holds already, from an
+// earlier chunk or from earlier in keys, makes its record a duplicate; every
+// other key is accepted. duplicates is set to the duplicates' places in keys,
+// ascending.
+void FindDuplicates(std::span<const std::uint64_t> keys, KeySet& accepted, std::vector<std::uint32_t>& duplicates);
 
 }  // namespace talsift

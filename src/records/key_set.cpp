@@ -31,8 +31,6 @@ std::uint64_t KeySet::Hash(std::uint64_t packed) {
   return h;
 }
 
-std::uint64_t MixPackedKey(std::uint64_t packed) { return KeySet::Hash(packed); }
-
 bool KeySet::Contains(std::string_view key) const {
   const std::uint64_t packed = PackKey(key);
   const std::uint64_t hash = Hash(packed);

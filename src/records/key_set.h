@@ -14,9 +14,6 @@ namespace talsift {
 // Packs up to the first 6 bytes of key together with its length; distinct
 // keys of at most 6 bytes give distinct values, and none gives 0.
 std::uint64_t PackKey(std::string_view key);
-// A packed key with all of its bits mixed into the low ones, for a table
-// that takes its slot from those.
-std::uint64_t MixPackedKey(std::uint64_t packed);
 
 class KeySet {
  public:
@@ -28,7 +25,9 @@ class KeySet {
   // Asks the processor to fetch the slot of a key that will be inserted
   // soon: a large set misses the cache on nearly every look-up otherwise.
   void Prefetch(std::uint64_t hash) const;
-  // Where in the table a packed key goes; any thread may work it out.
+  // A packed key with all of its bits mixed into all others: where in the
+  // table it goes. Any thread may work it out, and a table of another kind
+  // may take its slot from it too.
   static std::uint64_t Hash(std::uint64_t packed);
   std::size_t size() const { return size_; }
 

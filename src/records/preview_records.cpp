@@ -2,15 +2,33 @@
 #include "records/preview_records.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "records/callsign.h"
 #include "records/chunk_pool.h"
 #include "records/key_set.h"
+#include "records/record_loop.h"
 
 namespace talsift {
 
 namespace {
+
+// What the preview's judging leaves of one record for its tally: the reason
+// it goes whatever the Max_Age, or kKept when the checks that do not depend
+// on Max_Age let it pass; its age in days, -1 without a readable date; for a
+// record that passes, its packed CallsignKey.
+struct PreviewFact {
+  std::uint64_t key = 0;
+  std::int32_t age = -1;
+  Reason reason = Reason::kKept;
+};
+
+// The facts of one chunk's records, kept at the chunk's index.
+struct alignas(kChunkDataAlignment) ChunkFacts {
+  std::vector<PreviewFact> facts;
+};
 
 // How far ahead of the tally the slots of the keys are fetched.
 constexpr std::size_t kPrefetchDistance = 8;
@@ -79,18 +97,21 @@ void PreviewRecords(LineReader& in, const LineChecks& checks, PreviewTally& tall
   // at hand.
   const unsigned workers = std::clamp(threads, 1u, kMaxThreads) - 1;
   const PreviewTally* seen = workers == 0 ? &tally : nullptr;
-  ChunkPool pool(in, workers, workers + 4, [&checks, oldest_counted, seen](Chunk& c) {
-    c.preview.clear();
+  const std::size_t chunks = workers + 4;
+  std::vector<ChunkFacts> facts_of(chunks);
+  ChunkPool pool(in, workers, chunks, [&facts_of, &checks, oldest_counted, seen](const Chunk& c) {
+    std::vector<PreviewFact>& facts = facts_of[c.index].facts;
+    facts.clear();
     std::string_view rest = c.lines;
     while (!rest.empty()) {
       // The beginning of a long line has no line end; the reader skips its
       // rest when the chunk is given back.
       const std::string_view raw = c.long_line ? std::exchange(rest, std::string_view()) : TakeLine(rest);
-      c.preview.push_back(Judge(raw, checks, oldest_counted, seen));
+      facts.push_back(Judge(raw, checks, oldest_counted, seen));
     }
   });
   while (Chunk* c = pool.Next()) {
-    const std::vector<PreviewFact>& facts = c->preview;
+    const std::vector<PreviewFact>& facts = facts_of[c->index].facts;
     for (std::size_t i = 0; i < facts.size(); ++i) {
       const std::size_t ahead = i + kPrefetchDistance;
       if (ahead < facts.size() && facts[ahead].reason == Reason::kKept) tally.Prefetch(facts[ahead].key);

@@ -2,9 +2,9 @@
 // line, into a tally, with nothing written and nothing reported.
 #pragma once
 
+#include "records/check_chain.h"
 #include "records/line_reader.h"
 #include "records/preview_tally.h"
-#include "records/record_loop.h"
 
 namespace talsift {
 

@@ -26,7 +26,7 @@ std::size_t BarOf(std::int32_t age) { return std::min(static_cast<std::size_t>(a
 }  // namespace
 
 std::size_t PreviewTally::Home(Slot identity) const {
-  return static_cast<std::size_t>(MixPackedKey(identity) & (slots_.size() - 1));
+  return static_cast<std::size_t>(KeySet::Hash(identity) & (slots_.size() - 1));
 }
 
 void PreviewTally::Grow() {

@@ -1,5 +1,7 @@
 // The record loop: finds the column-title line, runs every record line
-// through the check chain and hands the accepted ones on.
+// through the check chain (check_chain.h) and the duplicate test
+// (duplicates.h), and hands the accepted ones on. The stages of its pipeline
+// are in record_loop.cpp, the threads they run on in chunk_pool.h.
 #pragma once
 
 #include <atomic>
@@ -7,14 +9,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "records/age.h"
-#include "records/callsign.h"
-#include "records/duplicates.h"
+#include "records/check_chain.h"
+#include "records/key_set.h"
 #include "records/line_reader.h"
 #include "records/report_sink.h"
-#include "records/settings.h"
-#include "records/verdict.h"
-#include "support/text.h"
 
 namespace talsift {
 
@@ -49,47 +47,6 @@ struct RecordCounters {
   std::uint64_t saved_count = 0;
 };
 
-// What the checks of a record line read: the run settings, the age filter
-// and the lockout list, all left as they are.
-struct LineChecks {
-  const RunSettings& settings;
-  const ConnectAgeFilter& age;
-  const LockoutTable& lockout;
-};
-
-// The verdict on one record line: kept, or the reason it is dropped, with the
-// line as the name and QTH checks left it (the line the report entry, OPER.NEW
-// and OPER.LST show) and the CallsignKey, formed when the callsign check ran.
-struct Verdict {
-  Reason reason = Reason::kKept;
-  Text line;
-  Text key;
-};
-
-// The checks that need only the line, in the order of the chain: an empty
-// line, the connect age, the Name, the QTH, the callsign and the lockout
-// list. The first one that drops the line gives the verdict; the later ones
-// do not run. head is the line's first 255 characters. A thread that judges
-// many lines gives its own memo of the dates' verdicts.
-Verdict JudgeLine(std::string_view head, const LineChecks& checks, DateMemo* memo = nullptr);
-
-// The checks of JudgeLine after the connect age, which depend neither on
-// Max_Age nor on the records before: the Name, the QTH, the callsign and the
-// lockout list, on a non-empty line. The reason of the first that drops the
-// line, or kKept with key formed.
-Reason JudgeColumns(Text& line, Text& key, const LineChecks& checks);
-
-// The report entries that belong to a verdict; none for a kept record, an
-// empty line or a short name, a lockout entry only with the large report.
-void ReportVerdict(Reason reason, std::string_view line, const LineChecks& checks, ReportSink& report);
-inline void ReportVerdict(const Verdict& verdict, const LineChecks& checks, ReportSink& report) {
-  ReportVerdict(verdict.reason, verdict.line, checks, report);
-}
-
-// The whole chain on one line: JudgeLine, then the duplicate test for a line
-// it keeps, which remembers the key of a record it keeps.
-Verdict CheckRecord(std::string_view head, const LineChecks& checks, AcceptedCallList& accepted);
-
 // Consumes the preamble and copies the first line whose first word is CALL,
 // in any case, to OPER.NEW. False when there is none (the input is used up).
 bool CopyColumnTitleLine(LineReader& in, RecordOutput& out);
@@ -102,7 +59,8 @@ inline constexpr unsigned kMaxThreads = 16;
 
 // Every line after the column-title line, to the end of the input: each
 // record's verdict, its report entries, and the accepted ones to OPER.NEW and
-// OPER.LST (with make_list on). The work is shared out over `threads`
+// OPER.LST (with make_list on). accepted holds the CallsignKeys of the
+// records accepted so far, and takes those of the records accepted here. The work is shared out over `threads`
 // threads, this one included (1: no other thread at all): the line checks
 // on all but two, the duplicate test on this one and the writing on one of
 // its own, both in the order of the records, so that the outputs are the
@@ -110,7 +68,7 @@ inline constexpr unsigned kMaxThreads = 16;
 // after the chunk at hand, with every entry and line of the records before
 // it written; the result is then false.
 bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, ProgressView& progress,
-                    const LineChecks& checks, AcceptedCallList& accepted, RecordCounters& counters,
-                    unsigned threads = 1, const std::atomic<bool>* stop = nullptr);
+                    const LineChecks& checks, KeySet& accepted, RecordCounters& counters, unsigned threads = 1,
+                    const std::atomic<bool>* stop = nullptr);
 
 }  // namespace talsift

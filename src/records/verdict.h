@@ -3,10 +3,12 @@
 
 #include <cstdint>
 
+#include "support/text.h"
+
 namespace talsift {
 
-// In the order of the chain; the record loop writes the report entry that
-// belongs to each (see ReportVerdict in record_loop.h).
+// In the order of the chain; each has the report entry that ReportVerdict
+// (check_chain.h) writes for it.
 enum class Reason : std::uint8_t {
   kKept,
   kEmptyLine,       // passed over without an entry
@@ -18,6 +20,15 @@ enum class Reason : std::uint8_t {
   kCallsign,        // not a plausible callsign
   kLocked,          // the callsign stands in the lockout list
   kDuplicate,       // the callsign key was accepted earlier in the run
+};
+
+// The verdict on one record line: kept, or the reason it is dropped, with the
+// line as the name and QTH checks left it (the line the report entry, OPER.NEW
+// and OPER.LST show) and the CallsignKey, formed when the callsign check ran.
+struct Verdict {
+  Reason reason = Reason::kKept;
+  Text line;
+  Text key;
 };
 
 }  // namespace talsift

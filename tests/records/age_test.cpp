@@ -95,9 +95,9 @@ TEST(AgeTest, VerdictAndRefusedKeyForTheDateColumns) {
   for (const AgeCase& row : kAgeCases) {
     SCOPED_TRACE(row.date);
     const std::string line = MakeLine(row.date);
-    EXPECT_EQ(filter.ConnectAgeOk(line), row.reason);
+    EXPECT_EQ(filter.JudgeConnectAge(line), row.reason);
     DateMemo memo;
-    for (int twice = 0; twice < 2; ++twice) EXPECT_EQ(filter.ConnectAgeOk(line, memo), row.reason);
+    for (int twice = 0; twice < 2; ++twice) EXPECT_EQ(filter.JudgeConnectAge(line, memo), row.reason);
     if (row.key != nullptr) {
       EXPECT_EQ(filter.DateKey(line).View(), row.key);
     }
@@ -111,9 +111,9 @@ TEST(AgeTest, LinesEndingBeforeTheDateHaveTheKeyOfNoDate) {
   for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{100}, std::size_t{115}}) {
     SCOPED_TRACE(length);
     const std::string line = MakeLine("").substr(0, length);
-    EXPECT_EQ(filter.ConnectAgeOk(line), kBad);
+    EXPECT_EQ(filter.JudgeConnectAge(line), kBad);
     DateMemo memo;
-    EXPECT_EQ(filter.ConnectAgeOk(line, memo), kBad);
+    EXPECT_EQ(filter.JudgeConnectAge(line, memo), kBad);
     EXPECT_EQ(filter.DateKey(line).View(), "0000");
   }
 }
@@ -142,8 +142,8 @@ TEST(AgeTest, EveryWayOfWritingADateGetsTheVerdictOfItsKey) {
           const Reason expected = !IsValidDateKey(filter.DateKey(line), n) ? kBad
                                   : std::abs(n - today) <= 30              ? kKept
                                                                            : kOld;
-          EXPECT_EQ(filter.ConnectAgeOk(line), expected);
-          for (int twice = 0; twice < 2; ++twice) EXPECT_EQ(filter.ConnectAgeOk(line, memo), expected);
+          EXPECT_EQ(filter.JudgeConnectAge(line), expected);
+          for (int twice = 0; twice < 2; ++twice) EXPECT_EQ(filter.JudgeConnectAge(line, memo), expected);
         }
       }
     }
@@ -153,19 +153,19 @@ TEST(AgeTest, EveryWayOfWritingADateGetsTheVerdictOfItsKey) {
 TEST(AgeTest, MaxAgeZeroKeepsOnlyToday) {
   const MonthNames names = Months();
   const ConnectAgeFilter filter(names, "19920729", 0);
-  EXPECT_EQ(filter.ConnectAgeOk(MakeLine("29-Jul-1992")), kKept);
-  EXPECT_EQ(filter.ConnectAgeOk(MakeLine("28-Jul-1992")), kOld);
-  EXPECT_EQ(filter.ConnectAgeOk(MakeLine("30-Jul-1992")), kOld);
+  EXPECT_EQ(filter.JudgeConnectAge(MakeLine("29-Jul-1992")), kKept);
+  EXPECT_EQ(filter.JudgeConnectAge(MakeLine("28-Jul-1992")), kOld);
+  EXPECT_EQ(filter.JudgeConnectAge(MakeLine("30-Jul-1992")), kOld);
 }
 
 TEST(AgeTest, TodayFromTheClockCountsAcrossAYearEnd) {
   const MonthNames names = Months();
   const FixedClock clock({1993, 1, 10, 9, 0, 0});
   const ConnectAgeFilter filter(names, ComputeTodayKey(clock.Now()), 20);
-  EXPECT_EQ(filter.ConnectAgeOk(MakeLine("21-Dec-1992")), kKept);  // 20 days
-  EXPECT_EQ(filter.ConnectAgeOk(MakeLine("20-Dec-1992")), kOld);   // 21 days
-  EXPECT_EQ(filter.ConnectAgeOk(MakeLine("30-Jan-1993")), kKept);
-  EXPECT_EQ(filter.ConnectAgeOk(MakeLine("31-Jan-1993")), kOld);
+  EXPECT_EQ(filter.JudgeConnectAge(MakeLine("21-Dec-1992")), kKept);  // 20 days
+  EXPECT_EQ(filter.JudgeConnectAge(MakeLine("20-Dec-1992")), kOld);   // 21 days
+  EXPECT_EQ(filter.JudgeConnectAge(MakeLine("30-Jan-1993")), kKept);
+  EXPECT_EQ(filter.JudgeConnectAge(MakeLine("31-Jan-1993")), kOld);
 }
 
 TEST(AgeTest, DatesFarAwayAreAlwaysTooOld) {
@@ -184,13 +184,13 @@ TEST(AgeTest, DatesFarAwayAreAlwaysTooOld) {
     for (const Row& row : kRows) {
       SCOPED_TRACE(std::string(row.date) + " max_age " + std::to_string(max_age));
       const ConnectAgeFilter filter(names, "19920729", max_age);
-      EXPECT_EQ(filter.ConnectAgeOk(MakeLine(row.date)), kOld);
+      EXPECT_EQ(filter.JudgeConnectAge(MakeLine(row.date)), kOld);
     }
   }
   // Just inside 16 bits the age is still exact.
   const ConnectAgeFilter wide(names, "19920729", 32767);
-  EXPECT_EQ(wide.ConnectAgeOk(MakeLine("12-Nov-1902")), kKept);
-  EXPECT_EQ(wide.ConnectAgeOk(MakeLine("11-Nov-1902")), kOld);
+  EXPECT_EQ(wide.JudgeConnectAge(MakeLine("12-Nov-1902")), kKept);
+  EXPECT_EQ(wide.JudgeConnectAge(MakeLine("11-Nov-1902")), kOld);
 }
 
 }  // namespace

@@ -1,103 +1,62 @@
-// The duplicate test alone and behind the callsign check that forms its keys.
+// The duplicate test as the record loop makes it: the packed keys of the
+// records a chunk keeps, one chunk after the other, against the set of the
+// keys accepted before.
 #include "records/duplicates.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
-
-#include "records/callsign.h"
 
 namespace talsift {
 namespace {
 
 struct SequenceCase {
   const char* name;
-  std::vector<std::string> keys;  // in the order the records arrive
-  std::vector<bool> kept;
+  std::vector<std::vector<std::string>> chunks;        // the keys of each chunk, in the order of the file
+  std::vector<std::vector<std::uint32_t>> duplicates;  // their places in each chunk
 };
 
 const SequenceCase kSequences[] = {
-    {"OE1XYZ DL1ABC G4ABC DL1ABC", {"OE1XYZ", "DL1ABC", "G4ABC", "DL1ABC"}, {true, true, true, false}},
-    {"the same key three times", {"DL1ABC", "DL1ABC", "DL1ABC"}, {true, false, false}},
-    {"a key and its beginning", {"DL1AB", "DL1ABC", "DL1A", "DL1ABC", "DL1AB"}, {true, true, true, false, false}},
-    {"case counts", {"DL1ABC", "dl1abc", "Dl1ABC", "dl1abc"}, {true, true, true, false}},
-    {"descending", {"OE1XYZ", "K1AB", "G4ABC", "DL1ABC", "G4ABC"}, {true, true, true, true, false}},
-    {"ascending", {"DL1ABC", "G4ABC", "K1AB", "OE1XYZ", "K1AB"}, {true, true, true, true, false}},
-    {"umlaut and plain", {"DL1\x8E", "DL1\x0E", "DL1\x8E"}, {true, true, false}},
-    {"the first key is taken whatever it is", {"", "", "dl1-"}, {true, false, true}},
+    {"OE1XYZ DL1ABC G4ABC DL1ABC", {{"OE1XYZ", "DL1ABC", "G4ABC", "DL1ABC"}}, {{3}}},
+    {"the same key three times", {{"DL1ABC", "DL1ABC", "DL1ABC"}}, {{1, 2}}},
+    {"a key and its beginning", {{"DL1AB", "DL1ABC", "DL1A", "DL1ABC", "DL1AB"}}, {{3, 4}}},
+    {"case counts", {{"DL1ABC", "dl1abc", "Dl1ABC", "dl1abc"}}, {{3}}},
+    {"descending", {{"OE1XYZ", "K1AB", "G4ABC", "DL1ABC", "G4ABC"}}, {{4}}},
+    {"ascending", {{"DL1ABC", "G4ABC", "K1AB", "OE1XYZ", "K1AB"}}, {{4}}},
+    {"umlaut and plain", {{"DL1\x8E", "DL1\x0E", "DL1\x8E"}}, {{2}}},
+    {"the first key is taken whatever it is", {{"", "", "dl1-"}}, {{1}}},
+    {"keys accepted in an earlier chunk",
+     {{"DL1ABC", "G4ABC"}, {"G4ABC", "K1AB", "DL1ABC"}, {}, {"OE1XYZ", "K1AB"}, {"F5XYZ"}},
+     {{}, {0, 2}, {}, {1}, {}}},
+    // Beyond the distance at which the slots of the keys ahead are fetched.
+    {"a long chunk",
+     {{"DA1A", "DA1B", "DA1C", "DA1D", "DA1E", "DA1F", "DA1G", "DA1H", "DA1I", "DA1J", "DA1A", "DA1J",
+       "DA1J", "DA1K", "DA1I", "DA1L", "DA1M", "DA1N", "DA1O", "DA1P", "DA1Q", "DA1R", "DA1A"}},
+     {{10, 11, 12, 14, 22}}},
 };
 
-TEST(CheckDuplicateTest, KeepsTheFirstRecordOfEachKey) {
+TEST(FindDuplicatesTest, KeepsTheFirstRecordOfEachKeyAcrossChunks) {
   for (const SequenceCase& row : kSequences) {
     SCOPED_TRACE(row.name);
-    AcceptedCallList list;
-    for (std::size_t i = 0; i < row.keys.size(); ++i) {
-      SCOPED_TRACE(i + 1);
-      EXPECT_EQ(CheckDuplicate(row.keys[i], list), row.kept[i] ? Reason::kKept : Reason::kDuplicate);
+    KeySet accepted;
+    std::vector<std::string> distinct;
+    std::vector<std::uint32_t> duplicates = {99};  // left from the chunk before
+    for (std::size_t c = 0; c < row.chunks.size(); ++c) {
+      SCOPED_TRACE(testing::Message() << "chunk " << c + 1);
+      std::vector<std::uint64_t> keys;
+      for (const std::string& key : row.chunks[c]) {
+        keys.push_back(PackKey(key));
+        if (std::find(distinct.begin(), distinct.end(), key) == distinct.end()) distinct.push_back(key);
+      }
+      FindDuplicates(keys, accepted, duplicates);
+      EXPECT_EQ(duplicates, row.duplicates[c]);
     }
-  }
-}
-
-TEST(CheckDuplicateTest, RefusedKeyLeavesTheListUnchanged) {
-  AcceptedCallList list;
-  for (const char* key : {"OE1XYZ", "DL1ABC", "G4ABC", "DL1ABC"}) CheckDuplicate(key, list);
-  EXPECT_EQ(list.size(), 3u);
-  for (const char* key : {"DL1ABC", "G4ABC", "OE1XYZ"}) EXPECT_TRUE(list.Contains(key)) << key;
-}
-
-struct Record {
-  const char* column;   // the callsign column
-  bool dropped_before;  // an earlier check (name, QTH) has dropped it
-  bool kept;
-};
-
-// The part of the record chain from the callsign check on, as the record loop
-// runs it: the duplicate test sees only records still accepted.
-std::vector<bool> RunChain(const std::vector<Record>& records) {
-  RunSettings settings;
-  LockoutTable lockout;
-  AcceptedCallList list;
-  std::vector<bool> kept;
-  for (const Record& record : records) {
-    std::string line(record.column);
-    line.resize(12, ' ');
-    line += " Hans";
-    if (record.dropped_before) {
-      kept.push_back(false);
-      continue;
-    }
-    Text key;
-    Reason reason = CheckCallsign(line, key, settings, lockout);
-    if (reason == Reason::kKept) reason = CheckDuplicate(key, list);
-    kept.push_back(reason == Reason::kKept);
-  }
-  return kept;
-}
-
-struct ChainCase {
-  const char* name;
-  std::vector<Record> records;
-};
-
-const ChainCase kChains[] = {
-    {"SSIDs share a key", {{"DL1ABC-1", false, true}, {"DL1ABC-2", false, false}, {"DL1ABC", false, false}}},
-    {"DL1AB and DL1ABC", {{"DL1AB", false, true}, {"DL1ABC", false, true}}},
-    {"spaces around the callsign", {{"  DL1ABC", false, true}, {"DL1ABC  ", false, false}}},
-    {"dropped earlier, then passing", {{"DL1ABC", true, false}, {"DL1ABC", false, true}, {"DL1ABC", false, false}}},
-    {"SSIDs of a 5-character call share a key",
-     {{"DB0AB-1", false, true}, {"DB0AB-2", false, false}, {"DB0AB", false, false}}},
-    {"portable and home", {{"DL1AB/P", false, true}, {"DL1AB", false, false}, {"DL1AB-9", false, false}}},
-    {"invalid callsign first", {{"dl1abc-1", false, false}, {"DL1ABC", false, true}}},
-};
-
-TEST(CheckDuplicateTest, BehindTheCallsignCheck) {
-  for (const ChainCase& row : kChains) {
-    SCOPED_TRACE(row.name);
-    std::vector<bool> expected;
-    for (const Record& record : row.records) expected.push_back(record.kept);
-    EXPECT_EQ(RunChain(row.records), expected);
+    // Every key is held once, the refused ones adding nothing.
+    EXPECT_EQ(accepted.size(), distinct.size());
+    for (const std::string& key : distinct) EXPECT_TRUE(accepted.Contains(key)) << key;
   }
 }
 

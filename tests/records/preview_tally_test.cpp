@@ -286,7 +286,7 @@ TEST(PreviewRecords, GivesEveryRecordTheVerdictOfARunAndTheTableTheSavedRecordsO
       s.max_age = static_cast<std::int16_t>(row.max_age);
       RecordingReport report;
       const ConnectAgeFilter run_age(months, "20261222", s.max_age);
-      AcceptedCallList accepted;
+      KeySet accepted;
       MemorySource run_source(text);
       LineReader run_reader(run_source);
       NoProgress progress;

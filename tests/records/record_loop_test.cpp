@@ -1,6 +1,6 @@
-// The record loop: the column-title line, the order of the check chain, the
-// verdicts and their report entries, the counters and the part of a long line
-// beyond 255 characters.
+// The record loop: the column-title line, the check chain as the loop runs
+// it, the counters, the part of a long line beyond 255 characters and a stop
+// half way.
 #include "records/record_loop.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +73,7 @@ struct Harness {
   MonthNames months;
   RecordingReport report;
   LockoutTable lockout;
-  AcceptedCallList accepted;
+  KeySet accepted;
   CollectingOutput out;
   CountingProgress progress;
   RecordCounters counters;
@@ -133,6 +133,52 @@ TEST(ProcessRecords, CountsEveryLineAndSavesTheAcceptedOnes) {
                                                std::string(RejectionLine(kCallPrefix, bad_call).View()),
                                                std::string(RejectionLine(kDoubleCallPrefix, again).View())};
     EXPECT_EQ(h.report.entries, expected);
+  }
+}
+
+// The duplicate test behind the rest of the chain: the callsign check forms
+// the keys it compares, and a record that an earlier check drops never
+// reaches it. Each chunk holds one or two records, so the keys it compares
+// come from chunks before.
+TEST(ProcessRecords, KeepsTheFirstAcceptedRecordOfEachKey) {
+  enum class Fate { kKept, kDuplicate, kJunkName, kBadCall };
+  struct Row {
+    const char* what;
+    std::vector<std::pair<const char*, Fate>> records;  // the callsign column and what becomes of it
+  };
+  using enum Fate;
+  const Row rows[] = {
+      {"SSIDs share a key", {{"DL1ABC-1", kKept}, {"DL1ABC-2", kDuplicate}, {"DL1ABC", kDuplicate}}},
+      {"DL1AB and DL1ABC", {{"DL1AB", kKept}, {"DL1ABC", kKept}}},
+      {"spaces around the callsign", {{"  DL1ABC", kKept}, {"DL1ABC  ", kDuplicate}}},
+      {"dropped earlier, then passing", {{"DL1ABC", kJunkName}, {"DL1ABC", kKept}, {"DL1ABC", kDuplicate}}},
+      {"SSIDs of a 5-character call share a key", {{"DB0AB-1", kKept}, {"DB0AB-2", kDuplicate}, {"DB0AB", kDuplicate}}},
+      {"portable and home", {{"DL1AB/P", kKept}, {"DL1AB", kDuplicate}, {"DL1AB-9", kDuplicate}}},
+      {"invalid callsign first", {{"dl1abc-1", kBadCall}, {"DL1ABC", kKept}}},
+  };
+  RunSettings s;
+  s.name_check = true;
+  s.report_mode = true;
+  for (const Row& row : rows) {
+    std::string text = "Call\r\n";
+    std::vector<std::string> kept = {"Call"}, entries;
+    for (const auto& [column, fate] : row.records) {
+      const std::string line = Record(column, fate == kJunkName ? "Xxx" : "Hans", "Berlin");
+      text += line + "\r\n";
+      if (fate == kKept) kept.push_back(line);
+      const std::string_view prefix = fate == kDuplicate  ? kDoubleCallPrefix
+                                      : fate == kJunkName ? kNamePrefix
+                                      : fate == kBadCall  ? kCallPrefix
+                                                          : std::string_view();
+      if (!prefix.empty()) entries.emplace_back(RejectionLine(prefix, line).View());
+    }
+    for (const unsigned threads : {1u, 3u}) {
+      SCOPED_TRACE(testing::Message() << row.what << ", " << threads << " threads");
+      Harness h(s, threads);
+      h.Run(text);
+      EXPECT_EQ(h.out.NewLines(), kept);
+      EXPECT_EQ(h.report.entries, entries);
+    }
   }
 }
 
@@ -198,7 +244,7 @@ TEST(ProcessRecords, StoppedHalfWayItHasWrittenAllOfTheRecordsItTook) {
     ASSERT_TRUE(CopyColumnTitleLine(reader, out));
     out.new_bytes.clear();
     RecordingReport report;
-    AcceptedCallList accepted;
+    KeySet accepted;
     RecordCounters counters;
     std::atomic<bool> stop{false};
     StopAtFirstChunk progress(stop);
@@ -221,7 +267,7 @@ TEST(ProcessRecords, StoppedHalfWayItHasWrittenAllOfTheRecordsItTook) {
   }
 }
 
-TEST(CheckRecord, LaterChecksSeeTheRewrittenColumnsAndStayQuietOnceDropped) {
+TEST(ProcessRecords, LaterChecksSeeTheRewrittenColumnsAndStayQuietOnceDropped) {
   RunSettings s;
   s.name_check = true;
   s.qth_check = true;
@@ -238,141 +284,6 @@ TEST(CheckRecord, LaterChecksSeeTheRewrittenColumnsAndStayQuietOnceDropped) {
   ASSERT_EQ(h.report.entries.size(), 2u);
   EXPECT_EQ(h.report.entries[0], RejectionLine(kDoubleCallPrefix, rewritten).View());
   EXPECT_EQ(h.report.entries[1], RejectionLine(kNamePrefix, Record("dl1xyz", "Xxx", "Bonn")).View());
-}
-
-// The chain on one line and the entries that belong to its verdict, with
-// every check on: today 22 Dec 2026, Max_Age 20, DK2XY locked out.
-TEST(JudgeLine, GivesTheFirstReasonOfTheChainAndItsEntries) {
-  struct Row {
-    const char* what;
-    std::string line;
-    Reason reason;
-    std::string key;                   // the CallsignKey, when the callsign check ran
-    std::vector<std::string> entries;  // with the large report
-  };
-  const std::string old = Record("DL1ABC", "Hans", "Berlin", "01-Dec-2026");
-  const std::string bad_date = Record("DL1ABC", "Hans", "Berlin", "31-Nov-2026");
-  const std::string capital_month = Record("DL1ABC", "Hans", "Berlin", "20-DEC-2026");
-  const std::string bad_name = Record("DL1ABC", "xxx", "Berlin");
-  const std::string help_name = Record("DL1ABC", "Helpme", "Berlin");
-  const std::string bad_qth = Record("DL1ABC", "hans", "QRV");
-  const std::string junk_qth = Record("DL1ABC", "hans", "sh/dx");
-  const std::string bad_call = Record("dl1abc", "hans", "berlin");
-  const std::string locked = Record("DK2XY", "hans", "berlin");
-  const std::string short_line = "DL1ABC       Hans                  Berlin";
-  const Row rows[] = {
-      {"kept, columns rewritten", Record("DL1ABC-7", "hans", "berlin"), Reason::kKept, "DL1ABC", {}},
-      {"empty line", "", Reason::kEmptyLine, "", {}},
-      {"too old", old, Reason::kTooOld, "", {std::string(RejectionLine(kAgePrefix, old).View())}},
-      {"no such day",
-       bad_date,
-       Reason::kUnreadableDate,
-       "",
-       {"Datum_Greg ! 20261131" + bad_date.substr(0, 56), std::string(RejectionLine(kAgePrefix, bad_date).View())}},
-      {"month in capitals",
-       capital_month,
-       Reason::kUnreadableDate,
-       "",
-       {"Datum_Greg ! 2026EC20" + capital_month.substr(0, 56),
-        std::string(RejectionLine(kAgePrefix, capital_month).View())}},
-      {"line ending before the date: no date entry",
-       short_line,
-       Reason::kUnreadableDate,
-       "",
-       {std::string(RejectionLine(kAgePrefix, short_line).View())}},
-      {"name of one character", Record("DL1ABC", "X", "Berlin"), Reason::kShortName, "", {}},
-      {"junk name, shown rewritten",
-       bad_name,
-       Reason::kName,
-       "",
-       {std::string(RejectionLine(kNamePrefix, Record("DL1ABC", "Xxx", "Berlin")).View())}},
-      {"command word in the name, shown as read",
-       help_name,
-       Reason::kName,
-       "",
-       {std::string(RejectionLine(kNamePrefix, help_name).View())}},
-      {"nothing left of the QTH, shown with the cleaned name",
-       bad_qth,
-       Reason::kQth,
-       "",
-       {std::string(RejectionLine(kQthPrefix, Record("DL1ABC", "Hans", "QRV")).View())}},
-      {"forbidden text in the QTH, shown rewritten",
-       junk_qth,
-       Reason::kQth,
-       "",
-       {std::string(RejectionLine(kQthPrefix, Record("DL1ABC", "Hans", "SH/DX")).View())}},
-      {"implausible callsign, shown with both columns cleaned",
-       bad_call,
-       Reason::kCallsign,
-       "dl1abc",
-       {std::string(RejectionLine(kCallPrefix, Record("dl1abc", "Hans", "BERLIN")).View())}},
-      {"locked out",
-       locked,
-       Reason::kLocked,
-       "DK2XY",
-       {std::string(RejectionLine(kLockPrefix, Record("DK2XY", "Hans", "BERLIN")).View())}},
-  };
-  RunSettings settings;
-  settings.report_mode = settings.large_report = settings.exclude_mode = true;
-  settings.name_check = settings.qth_check = true;
-  MonthNames months;
-  FillMonthNames(months);
-  const ConnectAgeFilter age(months, "20261222", 20);
-  LockoutTable lockout;
-  lockout.Insert("DK2XY");
-  const LineChecks checks{settings, age, lockout};
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    const Verdict v = JudgeLine(row.line, checks);
-    EXPECT_EQ(v.reason, row.reason);
-    if (!row.key.empty()) {
-      EXPECT_EQ(v.key.View(), row.key);
-    }
-    RecordingReport report;
-    ReportVerdict(v, checks, report);
-    EXPECT_EQ(report.entries, row.entries);
-  }
-}
-
-TEST(ReportVerdict, WritesEachEntryAsTheReportSizeAsks) {
-  RunSettings settings;
-  settings.report_mode = true;
-  MonthNames months;
-  FillMonthNames(months);
-  const ConnectAgeFilter age(months, "20261222", 20);
-  LockoutTable lockout;
-  const LineChecks checks{settings, age, lockout};
-  Verdict v;
-  v.line.Assign(Record("DL1AB/P", "Hans", "BERLIN"));
-  const struct {
-    Reason reason;
-    bool large;
-    std::vector<std::string> entries;
-  } rows[] = {
-      // The prefix and the first 65 characters of the line.
-      {Reason::kCallsign, false, {"-Call      :DL1AB/P      Hans                  BERLIN" + std::string(24, ' ')}},
-      {Reason::kDuplicate, false, {"-DoubleCall:DL1AB/P      Hans                  BERLIN" + std::string(24, ' ')}},
-      // A locked-out record is reported in the large report only.
-      {Reason::kLocked, false, {}},
-      {Reason::kLocked, true, {"-Lock      :DL1AB/P      Hans                  BERLIN" + std::string(24, ' ')}},
-      {Reason::kKept, true, {}},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(static_cast<int>(row.reason));
-    settings.large_report = row.large;
-    v.reason = row.reason;
-    RecordingReport report;
-    ReportVerdict(v, checks, report);
-    EXPECT_EQ(report.entries, row.entries);
-  }
-  // A date entry never passes 77 characters.
-  v.line.Assign(Record("DL1ABC", "Hans M\x81ller", "M\x9anchen JN58TD", "29-Feb-2027"));
-  v.reason = Reason::kUnreadableDate;
-  RecordingReport report;
-  ReportVerdict(v, checks, report);
-  ASSERT_EQ(report.entries.size(), 2u);
-  EXPECT_EQ(report.entries[0], "Datum_Greg ! 20270229DL1ABC       Hans M\x81ller           M\x9anchen JN58TD       ");
-  EXPECT_EQ(report.entries[0].size(), 77u);
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+// The check chain: one record line in, its verdict out, and the report
+// entries that belong to the verdict. The duplicate test, which needs the
+// records before, is the record loop's (duplicates.h); everything else that
+// decides a record's fate is here.
+#pragma once
+
+#include <string_view>
+
+#include "records/age.h"
+#include "records/callsign.h"
+#include "records/report_sink.h"
+#include "records/settings.h"
+#include "records/verdict.h"
+#include "support/text.h"
+
+namespace talsift {
+
+// What the checks of a record line read: the run settings, the age filter
+// and the lockout list, all left as they are.
+struct LineChecks {
+  const RunSettings& settings;
+  const ConnectAgeFilter& age;
+  const LockoutTable& lockout;
+};
+
+// The checks that need only the line, in the order of the chain: an empty
+// line, the connect age, the Name, the QTH, the callsign and the lockout
+// list. The first one that drops the line gives the verdict; the later ones
+// do not run. head is the line's first 255 characters. A thread that judges
+// many lines gives its own memo of the dates' verdicts.
+Verdict JudgeLine(std::string_view head, const LineChecks& checks, DateMemo* memo = nullptr);
+
+// The checks of JudgeLine after the connect age, which depend neither on
+// Max_Age nor on the records before: the Name, the QTH, the callsign and the
+// lockout list, on a non-empty line. The reason of the first that drops the
+// line, or kKept with key formed. A caller that asks what the rest of the
+// chain makes of a line the age test drops (the preview does) runs these on
+// their own.
+Reason JudgeColumns(Text& line, Text& key, const LineChecks& checks);
+
+// The report entries that belong to a verdict; none for a kept record, an
+// empty line or a short name, a lockout entry only with the large report.
+void ReportVerdict(Reason reason, std::string_view line, const LineChecks& checks, ReportSink& report);
+inline void ReportVerdict(const Verdict& verdict, const LineChecks& checks, ReportSink& report) {
+  ReportVerdict(verdict.reason, verdict.line, checks, report);
+}
+
+}  // namespace talsift
