@@ -1,4 +1,4 @@
-// What --preview prints, as text or as one JSON object, and the drop guard
+// What --preview prints, as text or as one JSON object, and the drop guards
 // of --max-drop.
 #pragma once
 
@@ -18,10 +18,11 @@ inline constexpr int kPreviewColumns = 80;
 
 // The preview as lines of code page 437 text for standard output: the
 // heading, the counts by reason with their shares of Processed Records, the
-// Max_Age table with the share each value drops, and the age chart, whose
-// bars fill what `columns` leaves (never fewer than 10 characters) with the
-// full block, or '#' where blocks cannot be shown. Every line but the empty
-// ones ends in a visible character.
+// records of the OPER.NEW that stands (or "none"), the Max_Age table with
+// the share each value drops, and the age chart, whose bars fill what
+// `columns` leaves (never fewer than 10 characters) with the full block, or
+// '#' where blocks cannot be shown. Every line but the empty ones ends in a
+// visible character.
 std::vector<std::string> PreviewText(const PreviewFigures& figures, const RunSettings& settings, const LocalTime& today,
                                      int columns, bool blocks);
 
@@ -35,5 +36,11 @@ std::string PreviewJson(const PreviewFigures& figures, const RunSettings& settin
 // reads more than the limit. Nothing for a run within the limit, or one
 // without records.
 std::optional<std::string> MaxDropExceeded(std::uint64_t processed, std::uint64_t saved, int max_drop);
+
+// The same guard against a cut export: for a run whose OPER.NEW would hold
+// `saved` records where the one that stands holds `standing`, the line that
+// says so when they are fewer than (100 - max_drop) percent of them, the
+// limit exact. Nothing for a run within it.
+std::optional<std::string> MaxDropShrinks(std::uint64_t standing, std::uint64_t saved, int max_drop);
 
 }  // namespace talsift

@@ -46,13 +46,42 @@ constexpr char kLooksUtf8[] = "OPER.ASC looks UTF-8 encoded; the host writes cod
 
 // Exit codes of sysexits.h.
 constexpr int kExitUsage = 64;      // no terminal to answer the prompt and no /A, or a --threads value not taken
-constexpr int kExitDataError = 65;  // an export without a column-title line
+constexpr int kExitDataError = 65;  // an export without a column-title line, or a run the drop guard stops
 constexpr int kExitNoInput = 66;    // no OPER.ASC that can be read
 constexpr int kExitIoError = 74;    // standard output could not be written
 constexpr int kExitTryAgain = 75;   // another run works in the directory
 constexpr int kExitNoPermission = 77;
 
 constexpr std::string_view kThreadsOption = "--threads=";
+
+// The records of the OPER.NEW that stands, opened as the inputs are: its
+// lines after the first, which is the title line a run writes there, in one
+// pass over its line ends. Nothing when there is no such file to read
+// (problem says why).
+std::optional<std::uint64_t> StandingRecords(InputProblem& problem) {
+  const std::unique_ptr<InputFile> file = InputFile::Open("OPER.NEW", problem);
+  if (!file) return std::nullopt;
+  constexpr std::size_t kBlockSize = 1 << 20;
+  const std::unique_ptr<char[]> block(new char[kBlockSize]);
+  std::uint64_t records = 0;
+  bool in_title = true;
+  char last = '\n';
+  for (std::size_t got; (got = file->Read(block.get(), kBlockSize)) > 0;) {
+    const char* from = block.get();
+    const char* const end = from + got;
+    last = end[-1];
+    if (in_title) {
+      const void* lf = std::memchr(from, '\n', got);
+      if (lf == nullptr) continue;
+      in_title = false;
+      from = static_cast<const char*>(lf) + 1;
+    }
+    records += static_cast<std::uint64_t>(std::count(from, end, '\n'));
+  }
+  // A last record without its line end counts all the same.
+  if (!in_title && last != '\n') ++records;
+  return records;
+}
 
 // One thread per core, as many as the record loop takes.
 unsigned DefaultThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads); }
@@ -425,6 +454,9 @@ class Run {
       FinishRun(kExitNoInput);
     }
     WarnIfUtf8(*export_file);
+    // Counted before a record is read, as it stands when the run begins.
+    std::optional<std::uint64_t> standing;
+    if (parsed_.long_options.max_drop) standing = CountStandingRecords();
     std::unique_ptr<OutputFile> oper_new = OutputFile::Replacing("OPER.NEW");
     if (threads_ > 1) oper_new->BeginWriteBackOnOwnThread();
     std::unique_ptr<OutputFile> oper_bin = OutputFile::Create("OPER.BIN");
@@ -445,8 +477,9 @@ class Run {
       EndOnBreak();
     }
     if (parsed_.long_options.max_drop) {
-      const std::optional<std::string> too_many =
-          MaxDropExceeded(counters_.processed_count, counters_.saved_count, *parsed_.long_options.max_drop);
+      const int max_drop = *parsed_.long_options.max_drop;
+      std::optional<std::string> too_many = MaxDropExceeded(counters_.processed_count, counters_.saved_count, max_drop);
+      if (!too_many && standing) too_many = MaxDropShrinks(*standing, counters_.saved_count, max_drop);
       if (too_many) {
         // Checked before anything is finished: the old OPER.NEW stays.
         oper_new.reset();
@@ -506,11 +539,13 @@ class Run {
       SayOnStandardError(kNoTitleLine);
       throw RunStop{kExitDataError};
     }
+    const std::optional<std::uint64_t> standing = CountStandingRecords();
     const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
     const LineChecks checks{settings_, age, lockout_};
     PreviewTally tally(settings_.max_age);
     PreviewRecords(reader, checks, tally, threads_);
-    const PreviewFigures figures = tally.Figures();
+    PreviewFigures figures = tally.Figures();
+    figures.standing_records = standing;
     if (parsed_.long_options.json) {
       console_.WriteConsoleLine(PreviewJson(figures, settings_, today));
       return;
@@ -544,6 +579,17 @@ class Run {
     const std::unique_ptr<char[]> sample(new char[kEncodingSampleSize]);
     const std::size_t size = file.ReadStart(sample.get(), kEncodingSampleSize);
     if (LooksUtf8(std::string_view(sample.get(), size))) SayOnStandardError(kLooksUtf8);
+  }
+
+  // The records of the OPER.NEW that stands; what stands there and cannot
+  // be read is named.
+  std::optional<std::uint64_t> CountStandingRecords() {
+    InputProblem problem;
+    std::optional<std::uint64_t> records = StandingRecords(problem);
+    if (!records && problem.error != ENOENT) {
+      SayOnStandardError("OPER.NEW: " + problem.cause + "; its records are not counted");
+    }
+    return records;
   }
 
   void ShowStatistics() {

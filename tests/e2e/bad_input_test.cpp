@@ -6,6 +6,7 @@
 // exception: the run stops before it replaces OPER.NEW.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,25 @@ std::string Entry(std::string_view prefix, const std::string& line) {
 std::string Statistics(unsigned long long processed, unsigned long long saved) {
   return "                Processed Records = " + std::to_string(processed) +
          "\n                Saved Records     = " + std::to_string(saved) + "\n" + std::string(kHint);
+}
+
+// What /A /L /RS and nothing else show before the record loop.
+std::string SummaryOfALRs() {
+  return std::string(kBanner) +
+         "Report_Mode  = ON  -Writing a small report for debugging purposes\n"
+         "Auto_Mode    = ON  -No Stops, no keyboard action required\n"
+         "Beep         = OFF -No tone signals\n"
+         "Exclude_Mode = OFF -Not excluding any calls\n"
+         "Make_Liste   = ON  -Built List accepted Calls\n"
+         "Name_Check   = OFF -Operator Names left as found in OPER.ASC\n"
+         "QTH_Check    = OFF -QTH not checked or changed\n"
+         "Max_Age      = 20  -Max. Number of 'No-Connect-Days'\n"
+         " \n";
+}
+
+// The small report's entries before the records, without /E.
+std::string ReportStart(std::string_view parameters) {
+  return std::string(kHeaderSmall) + "Parameters: " + std::string(parameters) + "\r\n \r\n-Exclude-Mode OFF\r\n \r\n";
 }
 
 bool EndsWith(const std::string& s, const std::string& end) {
@@ -265,6 +285,92 @@ TEST(NoTitleLine, KeepsTheOldOperNewAndStopsWith65) {
                           {"OPER.LST", ""},
                           {"OPER.RPT", report_start + Counts(0, 0)}};
   EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+}
+
+// An export cut short drops nothing it holds, but the OPER.NEW it gives would
+// lose the records it lacks. With --max-drop=PCT the run keeps an OPER.NEW
+// that stands when the new one would hold fewer than (100 - PCT) % of its
+// records, its lines after the title line; without one there is nothing to
+// compare.
+TEST(MaxDrop, KeepsTheOperNewThatACutExportWouldReplace) {
+  const std::string title(kColumnTitle);
+  std::vector<std::string> records, calls;
+  for (char digit = '0'; digit <= '9'; ++digit) {
+    calls.push_back(std::string("DL") + digit + "ABC");
+    records.push_back(RecordLine(calls.back(), "Hans", "Berlin", "20-Dec-2026"));
+  }
+  const auto first = [&](std::size_t n) { return std::vector<std::string>(records.begin(), records.begin() + n); };
+  const std::string full = Crlf({title}) + Crlf(records);
+  // The same ten records behind a title line longer than a read, and the
+  // last without its line end.
+  const std::string long_title = title + std::string(3 << 19, ' ');
+  const std::string unended = Crlf({long_title}) + Crlf(first(9)) + records[9];
+  struct Case {
+    const char* what;
+    std::string standing;  // OPER.NEW before the run; empty: none
+    std::size_t exported;  // the export's first records
+    std::vector<std::string> guard;
+    const char* stop = nullptr;  // what standard error says of it
+  };
+  const Case cases[] = {
+      {"cut to 2 of 10",
+       full,
+       2,
+       {"--max-drop=50"},
+       "the new OPER.NEW would hold 2 records, fewer than 50 % of the 10 records it holds now (--max-drop=50); "
+       "OPER.NEW left as it was"},
+      {"cut to 5 of 10, half of them", full, 5, {"--max-drop=50"}},
+      {"cut to 2 of 10, 20 % of them", full, 2, {"--max-drop=80"}},
+      {"cut to 2 of 10, under 21 %",
+       full,
+       2,
+       {"--max-drop=79"},
+       "the new OPER.NEW would hold 2 records, fewer than 21 % of the 10 records it holds now (--max-drop=79); "
+       "OPER.NEW left as it was"},
+      {"cut to 4 of 10 with a long title line and no last line end",
+       unended,
+       4,
+       {"--max-drop=50"},
+       "the new OPER.NEW would hold 4 records, fewer than 50 % of the 10 records it holds now (--max-drop=50); "
+       "OPER.NEW left as it was"},
+      {"no OPER.NEW stands", "", 2, {"--max-drop=50"}},
+      {"no --max-drop", full, 2, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Directory dir;
+    const std::string export_bytes = Crlf({title}) + Crlf(first(c.exported));
+    dir.Put("OPER.ASC", export_bytes);
+    if (!c.standing.empty()) dir.Put("OPER.NEW", c.standing);
+    dir.Put("OPER.LST", "OE1OLD\r\n");
+    std::vector<std::string> args = {"/A", "/L", "/RS"};
+    args.insert(args.end(), c.guard.begin(), c.guard.end());
+    // The report's Parameters entry has the words in upper case.
+    std::string parameters;
+    for (const std::string& a : args) parameters += (parameters.empty() ? "" : " ") + a;
+    for (char& ch : parameters) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+
+    const ChildResult result = dir.Run(args);
+
+    Files expected = {{"OPER.ASC", export_bytes}};
+    if (c.stop == nullptr) {
+      EXPECT_EQ(result.exit_code, 0);
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(result.out, SummaryOfALRs() + Statistics(c.exported, c.exported));
+      std::string list;
+      for (std::size_t i = 0; i < c.exported; ++i) list += calls[i] + "\r\n";
+      expected["OPER.NEW"] = export_bytes;
+      expected["OPER.LST"] = list;
+      expected["OPER.RPT"] = ReportStart(parameters) + Counts(c.exported, c.exported);
+    } else {
+      EXPECT_EQ(result.exit_code, 65);
+      EXPECT_EQ(result.err, "talsift: " + std::string(c.stop) + "\n");
+      EXPECT_EQ(result.out, SummaryOfALRs());
+      expected["OPER.NEW"] = c.standing;
+      expected["OPER.RPT"] = ReportStart(parameters) + c.stop + "\r\n";
+    }
+    EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+  }
 }
 
 // A Ctrl-Z ends OPER.ASC or LOCKOUT.LST only as the padding of old editors,

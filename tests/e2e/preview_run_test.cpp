@@ -182,6 +182,8 @@ TEST(Preview, LeavesTheDirectoryAsItWas) {
 TEST(Preview, JsonHoldsTheFiguresAsIntegers) {
   Directory dir;
   PutCountsCase(dir);
+  // Four records behind the title line, the last without its line end.
+  dir.Put("OPER.NEW", "Call\r\nDL1ABC\r\nDL2ABC\r\nDL3ABC\r\nDL4ABC");
   const ChildResult result = dir.Run({"--preview", "--json", "/N", "/Q", "/E", "/D30"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   ASSERT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << "one line";
@@ -194,6 +196,8 @@ TEST(Preview, JsonHoldsTheFiguresAsIntegers) {
   EXPECT_EQ(f["exclude_mode"], true);
   EXPECT_EQ(f["processed"], 18);
   EXPECT_EQ(f["saved"], 4);
+  ASSERT_TRUE(f["oper_new_records"].isInt());
+  EXPECT_EQ(f["oper_new_records"], 4);
   // By hand, with Max_Age 30: the future record 24 days ahead is kept now.
   const std::map<std::string, int> reasons = {
       {"empty_line", 1}, {"too_old", 4},  {"unreadable_date", 3},      {"short_name", 1},
@@ -227,6 +231,18 @@ TEST(Preview, JsonHoldsTheFiguresAsIntegers) {
     if (bar["records"].asInt() != 0) records[static_cast<int>(i)] = bar["records"].asInt();
   }
   EXPECT_EQ(records, (std::map<int, int>{{0, 10}, {1, 1}, {2, 1}, {18, 1}, {24, 1}}));
+
+  // The text has the same count below Processed Records; without an
+  // OPER.NEW there is none, and JSON's null.
+  const ChildResult text = dir.Run({"--preview", "/N", "/Q", "/E", "/D30"});
+  EXPECT_NE(text.out.find("    Processed Records             18   100.0 %\n"
+                          "    OPER.NEW now holds             4\n\n"),
+            std::string::npos)
+      << text.out;
+  std::filesystem::remove(dir / "OPER.NEW");
+  const ChildResult none = dir.Run({"--preview", "--json", "/N", "/Q", "/E", "/D30"});
+  ASSERT_EQ(none.exit_code, 0) << none.err;
+  EXPECT_TRUE(ParseJson(none.out)["oper_new_records"].isNull());
 }
 
 // The golden case's export has 18 records, of which a run with /N /Q /E
