@@ -40,19 +40,37 @@ namespace {
 constexpr char kMissingExport[] = "-File OPER.ASC not found -program halted!";
 constexpr char kBusy[] = "talsift: another TALSIFT run is working in this directory";
 constexpr char kNoTitleLine[] = "-File OPER.ASC has no title line -program halted!";
-// No stop: the records may still come out right, but the sysop should
-// know before reloading.
-constexpr char kLooksUtf8[] = "OPER.ASC looks UTF-8 encoded; the host writes code page 437, so columns may be shifted";
+constexpr char kCrAlone[] = "-File OPER.ASC has lines ending in CR alone -program halted!";
+constexpr char kUtf8Export[] = "-File OPER.ASC is encoded in UTF-8, not code page 437 -program halted!";
+// How the sysop converts such an export: into a file beside it, which takes
+// the export's name only when iconv has converted every character. A
+// byte-order mark has no place in code page 437 and is cut off first.
+constexpr char kConvertUtf8[] = "convert it with: iconv -f UTF-8 -t CP437 OPER.ASC >OPER.437 && mv OPER.437 OPER.ASC";
+constexpr char kConvertUtf8WithMark[] =
+    "convert it with: tail -c +4 OPER.ASC | iconv -f UTF-8 -t CP437 >OPER.437 && mv OPER.437 OPER.ASC";
 
 // Exit codes of sysexits.h.
 constexpr int kExitUsage = 64;      // no terminal to answer the prompt and no /A, or a --threads value not taken
-constexpr int kExitDataError = 65;  // an export without a column-title line, or a run the drop guard stops
+constexpr int kExitDataError = 65;  // an export that gives no OPER.NEW, or a run the drop guard stops
 constexpr int kExitNoInput = 66;    // no OPER.ASC that can be read
 constexpr int kExitIoError = 74;    // standard output could not be written
 constexpr int kExitTryAgain = 75;   // another run works in the directory
 constexpr int kExitNoPermission = 77;
 
 constexpr std::string_view kThreadsOption = "--threads=";
+
+// The stop an export earns at its title line, or nothing for one that goes on.
+const char* TitleLineStop(TitleLine title) {
+  switch (title) {
+    case TitleLine::kCopied:
+      break;
+    case TitleLine::kMissing:
+      return kNoTitleLine;
+    case TitleLine::kCrAlone:
+      return kCrAlone;
+  }
+  return nullptr;
+}
 
 // The records of the OPER.NEW that stands, opened as the inputs are: its
 // lines after the first, which is the title line a run writes there, in one
@@ -453,7 +471,7 @@ class Run {
       report_.ReportWrite(kMissingExport);
       FinishRun(kExitNoInput);
     }
-    WarnIfUtf8(*export_file);
+    if (const char* convert = Utf8Conversion(*export_file)) StopOnBadExport(kUtf8Export, kExitDataError, convert);
     // Counted before a record is read, as it stands when the run begins.
     std::optional<std::uint64_t> standing;
     if (parsed_.long_options.max_drop) standing = CountStandingRecords();
@@ -462,12 +480,13 @@ class Run {
     std::unique_ptr<OutputFile> oper_bin = OutputFile::Create("OPER.BIN");
     LineReader reader(*export_file, kChunkSize);
     NewAndList out(*oper_new, list_.get());
-    if (!CopyColumnTitleLine(reader, out)) {
-      // An empty or cut export, or garbage: reloading an empty OPER.NEW
-      // would wipe the host's database. The old OPER.NEW stays as it was.
+    if (const char* stop = TitleLineStop(CopyColumnTitleLine(reader, out))) {
+      // An empty or cut export, garbage, or one whose records all went into
+      // its title line: reloading that OPER.NEW would wipe the host's
+      // database. The old OPER.NEW stays as it was.
       oper_new.reset();
       oper_bin.reset();
-      StopOnBadExport(kNoTitleLine, kExitDataError);
+      StopOnBadExport(stop, kExitDataError);
     }
 
     const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
@@ -528,15 +547,19 @@ class Run {
       SayOnStandardError(kMissingExport);
       throw RunStop{kExitNoInput};
     }
-    WarnIfUtf8(*export_file);
+    if (const char* convert = Utf8Conversion(*export_file)) {
+      SayOnStandardError(kUtf8Export);
+      SayOnStandardError(convert);
+      throw RunStop{kExitDataError};
+    }
     LineReader reader(*export_file, kChunkSize);
     class NoOutput final : public RecordOutput {
      public:
       void WriteNew(std::string_view) override {}
       void WriteList(std::string_view) override {}
     } nowhere;
-    if (!CopyColumnTitleLine(reader, nowhere)) {
-      SayOnStandardError(kNoTitleLine);
+    if (const char* stop = TitleLineStop(CopyColumnTitleLine(reader, nowhere))) {
+      SayOnStandardError(stop);
       throw RunStop{kExitDataError};
     }
     const std::optional<std::uint64_t> standing = CountStandingRecords();
@@ -558,9 +581,10 @@ class Run {
   }
 
   // The stop on an export that gives no OPER.NEW: OPER.LST goes, the
-  // message stands on the screen below an empty row, on standard error and
-  // in the report in place of the records and counts.
-  [[noreturn]] void StopOnBadExport(const char* message, int exit_code) {
+  // message stands on the screen below an empty row, on standard error (with
+  // the advice, when there is one, on a line after it) and in the report in
+  // place of the records and counts.
+  [[noreturn]] void StopOnBadExport(const char* message, int exit_code, const char* advice = nullptr) {
     if (list_) {
       list_.reset();
       DeleteIfExists("OPER.LST");
@@ -569,16 +593,20 @@ class Run {
     console_.Write(message);
     console_.NewLine();
     SayOnStandardError(message);
+    if (advice != nullptr) SayOnStandardError(advice);
     report_.ReportWrite(message);
     FinishRun(exit_code);
   }
 
-  // The first 64 KiB tell an export that an editor saved as UTF-8; it is
-  // read all the same, byte for byte.
-  void WarnIfUtf8(InputFile& file) {
+  // An export that an editor or a script saved as UTF-8, as its first 64 KiB
+  // tell: read as code page 437, every letter beyond ASCII would shift the
+  // columns behind it, and dates and names would be cut apart. The line that
+  // tells how to convert it, or nothing for an export in code page 437.
+  static const char* Utf8Conversion(InputFile& file) {
     const std::unique_ptr<char[]> sample(new char[kEncodingSampleSize]);
-    const std::size_t size = file.ReadStart(sample.get(), kEncodingSampleSize);
-    if (LooksUtf8(std::string_view(sample.get(), size))) SayOnStandardError(kLooksUtf8);
+    const std::string_view start(sample.get(), file.ReadStart(sample.get(), kEncodingSampleSize));
+    if (!LooksUtf8(start)) return nullptr;
+    return StartsWithByteOrderMark(start) ? kConvertUtf8WithMark : kConvertUtf8;
   }
 
   // The records of the OPER.NEW that stands; what stands there and cannot

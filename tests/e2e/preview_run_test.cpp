@@ -141,6 +141,19 @@ TEST(Preview, LeavesTheDirectoryAsItWas) {
        "junk\r\nmore junk\r\n",
        65,
        "talsift: -File OPER.ASC has no title line -program halted!\n"},
+      {"CR-only line ends",
+       {"--preview", "/L", "/RS"},
+       true,
+       "Call Name\rDL1ABC Hans\rG4XYZ John\r",
+       65,
+       "talsift: -File OPER.ASC has lines ending in CR alone -program halted!\n"},
+      {"UTF-8",
+       {"--preview", "--json"},
+       true,
+       "Call Name\r\nDL1ABC J\xC3\xBCrgen\r\n",
+       65,
+       "talsift: -File OPER.ASC is encoded in UTF-8, not code page 437 -program halted!\n"
+       "talsift: convert it with: iconv -f UTF-8 -t CP437 OPER.ASC >OPER.437 && mv OPER.437 OPER.ASC\n"},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.name);

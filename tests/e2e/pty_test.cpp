@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -818,13 +819,15 @@ TEST(PtyPreview, ChartFillsTheTerminalsWidthInTheLocalesCharacters) {
 // and never on the summary or a warning.
 TEST(PtyRun, WarningsOnTheTerminalMoveTheCountersDown) {
   static constexpr Terminal kTerminals[] = {{"C", "xterm", 80, 25}, {"C", "xterm", 40, 12}};
-  SmallExport e = MakeSmallExport();
-  e.asc = "UNLOAD OPER of the host in M\xC3\xBCnchen\r\n" + e.asc;  // a UTF-8 preamble line
+  const SmallExport e = MakeSmallExport();
   for (const Terminal& terminal : kTerminals) {
     SCOPED_TRACE(std::to_string(terminal.columns) + "x" + std::to_string(terminal.rows));
     TempDir dir;
     WriteFile(dir / "OPER.ASC", e.asc);
-    PtyChild child(dir.path, {"/A", "/X"}, terminal);
+    // An OPER.NEW whose records cannot be counted for --max-drop: named
+    // after the summary, then replaced.
+    ASSERT_EQ(mkfifo((dir / "OPER.NEW").c_str(), 0644), 0);
+    PtyChild child(dir.path, {"/A", "/X", "--max-drop=100"}, terminal);
     ASSERT_TRUE(child.Started());
     const ChildEnd end = child.Finish();
     const std::string& out = child.Output();
@@ -832,15 +835,13 @@ TEST(PtyRun, WarningsOnTheTerminalMoveTheCountersDown) {
     EXPECT_EQ(end.exit_code, 0);
 
     // The option warning below the empty screen line, before the summary;
-    // the encoding warning after it, before the counters.
+    // the one on OPER.NEW after it, before the counters.
     const std::size_t columns = terminal.columns;
     std::vector<std::string> above = Shown(kBanner, "C", columns);
     above.push_back("");
     Append(above, Wrapped("talsift: /X: not an option, ignored", columns));
     Append(above, Shown(Summary(true, false), "C", columns));
-    Append(above, Wrapped("talsift: OPER.ASC looks UTF-8 encoded; the host writes code page 437, so columns may be "
-                          "shifted",
-                          columns));
+    Append(above, Wrapped("talsift: OPER.NEW: Is a FIFO, not a regular file; its records are not counted", columns));
     ExpectCountersThenStatistics(out, terminal, above, true);
     EXPECT_EQ(ReadFile(dir / "OPER.NEW"), e.oper_new);
   }
