@@ -48,6 +48,7 @@ constexpr char kUtf8Export[] = "-File OPER.ASC is encoded in UTF-8, not code pag
 constexpr char kConvertUtf8[] = "convert it with: iconv -f UTF-8 -t CP437 OPER.ASC >OPER.437 && mv OPER.437 OPER.ASC";
 constexpr char kConvertUtf8WithMark[] =
     "convert it with: tail -c +4 OPER.ASC | iconv -f UTF-8 -t CP437 >OPER.437 && mv OPER.437 OPER.ASC";
+constexpr char kNothingChanged[] = "Nothing changed.";
 
 // Exit codes of sysexits.h.
 constexpr int kExitUsage = 64;      // no terminal to answer the prompt and no /A, or a --threads value not taken
@@ -306,9 +307,15 @@ class Run {
     LoadLockout();
     today_key_ = ComputeTodayKey(clock_.Now());
     ShowSettings(console_, settings_);
-    Confirm();
+    // Opened before the prompt and read by the record loop through the same
+    // descriptor: a run at the console that has no export to work on says so
+    // at once, as under /A, instead of asking first. A run with no terminal
+    // to ask on still stops at the prompt, with nothing touched.
+    InputProblem export_problem;
+    std::unique_ptr<InputFile> export_file = InputFile::Open("OPER.ASC", export_problem);
+    if (export_file || !console_.HasScreen()) Confirm();
     GoOn();
-    RunRecordLoop();
+    RunRecordLoop(std::move(export_file), export_problem);
     ShowStatistics();
     FinishRun();
   }
@@ -434,6 +441,9 @@ class Run {
         std::fprintf(errors_, "talsift: no terminal to answer the confirmation prompt; use /A to run without it\n");
         FinishRun(kExitUsage);
       case Confirmation::kStop:
+        // In the row the prompt left empty.
+        console_.Write(kNothingChanged);
+        console_.NewLine();
         FinishRun();
     }
   }
@@ -450,11 +460,9 @@ class Run {
     if (list_ != nullptr && threads_ > 1) list_->BeginWriteBackOnOwnThread();
   }
 
-  void RunRecordLoop() {
+  // An export that can be read is processed, even when it is read-only.
+  void RunRecordLoop(std::unique_ptr<InputFile> export_file, const InputProblem& problem) {
     DeferBreaks();
-    // An export that can be read is processed, even when it is read-only.
-    InputProblem problem;
-    std::unique_ptr<InputFile> export_file = InputFile::Open("OPER.ASC", problem);
     if (!export_file) {
       if (list_) {
         list_.reset();

@@ -23,6 +23,8 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
+}  // namespace
+
 std::string FakeTimeLibrary() {
   for (const char* p : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1", "/usr/lib/faketime/libfaketime.so.1",
                         "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1"}) {
@@ -30,8 +32,6 @@ std::string FakeTimeLibrary() {
   }
   throw std::runtime_error("libfaketime not found (package faketime)");
 }
-
-}  // namespace
 
 std::string BinaryUnderTest() {
   const char* override_binary = std::getenv("TALSIFT_BINARY_OVERRIDE");

@@ -47,6 +47,10 @@ struct ChildResult {
 // instance a script that runs the Windows build under wine).
 std::string BinaryUnderTest();
 
+// The library that freezes a child's clock (libfaketime), for a child started
+// some other way; thrown when it is not installed.
+std::string FakeTimeLibrary();
+
 // Standard input is /dev/null and the child runs in a new session, so it has
 // no controlling terminal. The locale is C and the time zone UTC.
 ChildResult RunTalsiftIn(const ChildOptions& options);

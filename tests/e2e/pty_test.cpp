@@ -80,6 +80,8 @@ struct PtyExtras {
   std::string stdout_file;
   // A shell command that runs on the same terminal once talsift has ended.
   std::string then;
+  // "YYYY-MM-DD hh:mm:ss": the clock talsift sees, frozen (libfaketime).
+  std::string fake_time;
 };
 
 // One talsift run with the slave side of a fresh pseudo-terminal as its
@@ -90,8 +92,12 @@ class PtyChild {
   PtyChild(const std::string& directory, const std::vector<std::string>& args, const Terminal& terminal = {},
            const PtyExtras& extras = {})
       : deadline_(SteadyClock::now() + kPatience) {
-    const std::vector<std::string> env = {std::string("LC_ALL=") + terminal.locale, "TZ=UTC",
-                                          std::string("TERM=") + terminal.term, "PATH=/usr/bin:/bin", "HOME=/"};
+    std::vector<std::string> env = {std::string("LC_ALL=") + terminal.locale, "TZ=UTC",
+                                    std::string("TERM=") + terminal.term, "PATH=/usr/bin:/bin", "HOME=/"};
+    if (!extras.fake_time.empty()) {
+      env.insert(env.end(), {"LD_PRELOAD=" + FakeTimeLibrary(), "FAKETIME=" + extras.fake_time,
+                             "FAKETIME_DONT_FAKE_MONOTONIC=1", "ASAN_OPTIONS=verify_asan_link_order=0"});
+    }
     // With a command after the run, a shell runs talsift and then it:
     // sh -c '"$0" "$@"; then' talsift args...
     const std::string script = "\"$0\" \"$@\"; " + extras.then;
@@ -424,9 +430,10 @@ const std::vector<std::string> kBanner = {" ", "          \xDA" + kBox + "\xBF "
                                           "          \xB3 TALSIFT (V1.09) -29-07-92 -by QQ9ZZ \xB3 ",
                                           "          \xC0" + kBox + "\xD9 "};
 
-std::vector<std::string> Summary(bool auto_mode, bool list, bool exclude = false) {
+std::vector<std::string> Summary(bool auto_mode, bool list, bool exclude = false, bool small_report = false) {
   return {
-      "Report_Mode  = OFF -Not writing any report",
+      small_report ? "Report_Mode  = ON  -Writing a small report for debugging purposes"
+                   : "Report_Mode  = OFF -Not writing any report",
       auto_mode ? "Auto_Mode    = ON  -No Stops, no keyboard action required"
                 : "Auto_Mode    = OFF -Stops which may require keyboard action",
       "Beep         = OFF -No tone signals",
@@ -905,7 +912,7 @@ TEST(PtyPrompt, KeysAtTheConfirmationPrompt) {
   } kCases[] = {
       {"lower-case y goes on", "y", 0, true, "lhlh", kPromptRow + 4},
       {"a wrong key rewrites the prompt and rings, then Y goes on", "xY", 0, true, "lhlh", kPromptRow + 4},
-      {"lower-case n stops the run", "n", 0, false, "lhh", kPromptRow},
+      {"lower-case n stops the run", "n", 0, false, "lhh", kPromptRow + 1},
       {"Ctrl-C at the prompt breaks the run and ends the line", "\x03", 255, false, "lh", kPromptRow + 1},
   };
   const SmallExport e = MakeSmallExport();
@@ -972,7 +979,8 @@ TEST(PtyPrompt, KeysAtTheConfirmationPrompt) {
       EXPECT_TRUE(NewFilesIn(dir.path).empty());
     }
     if (c.exit_code == 0 && !c.runs_on) {
-      EXPECT_EQ(rows.at(kPromptRow), "") << "the prompt row is cleared";
+      EXPECT_EQ(rows.at(kPromptRow), "Nothing changed.") << "in the prompt's row, cleared";
+      EXPECT_EQ(rows.at(kPromptRow + 1), "");
       EXPECT_FALSE(Exists(dir / "OPER.LST")) << "N must not create the list";
       EXPECT_FALSE(Exists(dir / "OPER.BIN"));
       EXPECT_EQ(out.find(kReadingLabel), std::string::npos);
@@ -1010,6 +1018,78 @@ TEST(PtyPrompt, AnswerNLeavesEveryFileAsItWas) {
   EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), before), "");
 }
 
+// At the console a run that has no export to work on says so at once,
+// without asking first: the same screen, files and exit code as the same run
+// under /A (the report begun anew, OPER.LST and OPER.BIN gone, OPER.NEW
+// kept). OPER.ASC is looked at as the record loop looks at it: a FIFO there
+// is never opened, so nothing waits for a writer.
+TEST(PtyPrompt, NoExportStopsBeforeThePromptAsUnderA) {
+  static constexpr struct {
+    const char* what;
+    bool fifo;
+    const char* cause;  // standard error's line before the message, or ""
+  } kCases[] = {
+      {"missing", false, ""},
+      {"a FIFO", true, "talsift: OPER.ASC: Is a FIFO, not a regular file"},
+  };
+  const Files before = {
+      {"OPER.NEW", "Call\r\nDL9OLD       Otto\r\n"},
+      {"OPER.LST", "DL9OLD\r\n"},
+      {"OPER.RPT", "an earlier report\r\n"},
+      {"OPER.BIN", ""},
+  };
+  constexpr std::string_view kMissing = "-File OPER.ASC not found -program halted!";
+  for (const auto& c : kCases) {
+    for (const bool auto_mode : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (auto_mode ? ", /A" : ", at the console"));
+      TempDir dir;
+      for (const auto& [name, bytes] : before) WriteFile(dir / name, bytes);
+      if (c.fifo) {
+        ASSERT_EQ(mkfifo((dir / "OPER.ASC").c_str(), 0644), 0);
+      }
+      const std::vector<std::string> args =
+          auto_mode ? std::vector<std::string>{"/A", "/L", "/RS"} : std::vector<std::string>{"/L", "/RS"};
+      PtyExtras frozen;
+      frozen.fake_time = "2026-12-22 10:00:00";
+      PtyChild child(dir.path, args, Terminal{}, frozen);
+      ASSERT_TRUE(child.Started());
+      const ChildEnd end = child.Finish();
+      const std::string& out = child.Output();
+      ASSERT_FALSE(end.timed_out) << "talsift did not end; it wrote:\n" << out;
+      EXPECT_EQ(end.exit_code, 66);
+      EXPECT_EQ(Occurrences(out, kPrompt), 0u) << out;
+      EXPECT_EQ(CursorEvents(out), "lh") << "the cursor is never shown for a prompt";
+
+      // The message below an empty row, and the shell's prompt below it.
+      std::vector<std::string> lines = Shown(kBanner, "C");
+      lines.push_back("");
+      Append(lines, Summary(auto_mode, true, false, true));
+      if (*c.cause != '\0') lines.push_back(c.cause);
+      Append(lines, {"", std::string(kMissing), ""});
+      ScreenModel screen(80, 25);
+      screen.Feed(out);
+      EXPECT_EQ(screen.Rows(), Window(lines, 25));
+      EXPECT_EQ(screen.Row(), static_cast<int>(lines.size()) - 1);
+      EXPECT_EQ(screen.Column(), 0);
+      EXPECT_TRUE(screen.unknown.empty()) << screen.unknown.front();
+
+      if (c.fifo) {
+        struct stat st {};
+        EXPECT_EQ(lstat((dir / "OPER.ASC").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        std::filesystem::remove(dir / "OPER.ASC");
+      }
+      std::string parameters = "Parameters:";
+      for (const std::string& a : args) parameters += " " + a;
+      const Files expected = {
+          {"OPER.NEW", before.at("OPER.NEW")},
+          {"OPER.RPT", "TALSIFT (V1.09) -processing: OPER.ASC -12/22/26 -10:00:00 [S]\r\n" + parameters +
+                           "\r\n \r\n-Exclude-Mode OFF\r\n \r\n" + std::string(kMissing) + "\r\n"}};
+      EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+    }
+  }
+}
+
 TEST(PtyPrompt, TypedAheadAnswerLeavesNothingForTheShell) {
   static constexpr struct {
     const char* what;
@@ -1021,7 +1101,8 @@ TEST(PtyPrompt, TypedAheadAnswerLeavesNothingForTheShell) {
   };
   // After the run, the shell takes what is left in the terminal's input
   // without waiting for more, between angle brackets.
-  const PtyExtras extras{.stdout_file = "", .then = "stty -icanon min 0 time 0; printf '<'; cat; printf '>'"};
+  PtyExtras extras;
+  extras.then = "stty -icanon min 0 time 0; printf '<'; cat; printf '>'";
   const SmallExport e = MakeSmallExport();
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
