@@ -189,6 +189,12 @@ std::vector<std::string> PreviewText(const PreviewFigures& f, const RunSettings&
     if (row.max_age == f.max_age) line += kInForceMark;
     table.push_back(std::move(line));
   }
+  // What the run would replace, beside what it would write.
+  table.emplace_back();
+  table.push_back(std::string(kIndent) + "OPER.NEW now: " +
+                  (f.standing_records ? std::to_string(*f.standing_records) +
+                                            (*f.standing_records == 1 ? " record" : " records")
+                                      : std::string("none")));
   AddSideBySide(lines, counts, table, room);
   lines.emplace_back();
 
@@ -232,6 +238,7 @@ std::string PreviewJson(const PreviewFigures& f, const RunSettings& settings, co
   field("exclude_mode", flag(settings.exclude_mode));
   field("processed", number(f.processed));
   field("saved", number(Count(f, Reason::kKept)));
+  field("oper_new_records", f.standing_records ? number(*f.standing_records) : std::string("null"));
   field("reasons", "{");
   for (const ReasonName& r : kReasonNames) field(r.key, number(Count(f, r.reason)));
   json += '}';
@@ -259,6 +266,15 @@ std::string PreviewJson(const PreviewFigures& f, const RunSettings& settings, co
   field("max_age_bar", number(f.max_age_bar));
   json += "}}";
   return json;
+}
+
+std::optional<std::string> MaxDropShrinks(std::uint64_t standing, std::uint64_t saved, int max_drop) {
+  const auto kept_share = static_cast<std::uint64_t>(100 - max_drop);
+  // Exact, in whole numbers: saved / standing < (100 - max_drop) / 100.
+  if (saved * 100 >= kept_share * standing) return std::nullopt;
+  const auto records = [](std::uint64_t n) { return std::to_string(n) + (n == 1 ? " record" : " records"); };
+  return "the new OPER.NEW would hold " + records(saved) + ", fewer than " + std::to_string(kept_share) + " % of the " +
+         records(standing) + " it holds now (--max-drop=" + std::to_string(max_drop) + "); OPER.NEW left as it was";
 }
 
 std::optional<std::string> MaxDropExceeded(std::uint64_t processed, std::uint64_t saved, int max_drop) {

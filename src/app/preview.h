@@ -1,4 +1,4 @@
-// What --preview prints, as text or as one JSON object, and the drop guard
+// What --preview prints, as text or as one JSON object, and the drop guards
 // of --max-drop.
 #pragma once
 
@@ -19,7 +19,8 @@ inline constexpr int kPreviewColumns = 80;
 // The preview as lines of code page 437 text for standard output, none of
 // them reaching column `columns`: the heading, broken at its spaces where it
 // is longer; the counts by reason with their shares of Processed Records and
-// the Max_Age table with the share each value drops, each laid out for 40
+// the Max_Age table with the share each value drops and the records of
+// the OPER.NEW that stands (or "none"), each laid out for 40
 // columns and side by side where the width holds both; and the age chart, a
 // row for each bar or for a run of empty ones, whose bars fill what the
 // width leaves (never fewer than 8 characters) with the full block, or '#'
@@ -38,5 +39,11 @@ std::string PreviewJson(const PreviewFigures& figures, const RunSettings& settin
 // reads more than the limit. Nothing for a run within the limit, or one
 // without records.
 std::optional<std::string> MaxDropExceeded(std::uint64_t processed, std::uint64_t saved, int max_drop);
+
+// The same guard against a cut export: for a run whose OPER.NEW would hold
+// `saved` records where the one that stands holds `standing`, the line that
+// says so when they are fewer than (100 - max_drop) percent of them, the
+// limit exact. Nothing for a run within it.
+std::optional<std::string> MaxDropShrinks(std::uint64_t standing, std::uint64_t saved, int max_drop);
 
 }  // namespace talsift

@@ -40,19 +40,67 @@ namespace {
 constexpr char kMissingExport[] = "-File OPER.ASC not found -program halted!";
 constexpr char kBusy[] = "talsift: another TALSIFT run is working in this directory";
 constexpr char kNoTitleLine[] = "-File OPER.ASC has no title line -program halted!";
-// No stop: the records may still come out right, but the sysop should
-// know before reloading.
-constexpr char kLooksUtf8[] = "OPER.ASC looks UTF-8 encoded; the host writes code page 437, so columns may be shifted";
+constexpr char kCrAlone[] = "-File OPER.ASC has lines ending in CR alone -program halted!";
+constexpr char kUtf8Export[] = "-File OPER.ASC is encoded in UTF-8, not code page 437 -program halted!";
+// How the sysop converts such an export: into a file beside it, which takes
+// the export's name only when iconv has converted every character. A
+// byte-order mark has no place in code page 437 and is cut off first.
+constexpr char kConvertUtf8[] = "convert it with: iconv -f UTF-8 -t CP437 OPER.ASC >OPER.437 && mv OPER.437 OPER.ASC";
+constexpr char kConvertUtf8WithMark[] =
+    "convert it with: tail -c +4 OPER.ASC | iconv -f UTF-8 -t CP437 >OPER.437 && mv OPER.437 OPER.ASC";
+constexpr char kNothingChanged[] = "Nothing changed.";
 
 // Exit codes of sysexits.h.
 constexpr int kExitUsage = 64;      // no terminal to answer the prompt and no /A, or a --threads value not taken
-constexpr int kExitDataError = 65;  // an export without a column-title line
+constexpr int kExitDataError = 65;  // an export that gives no OPER.NEW, or a run the drop guard stops
 constexpr int kExitNoInput = 66;    // no OPER.ASC that can be read
 constexpr int kExitIoError = 74;    // standard output could not be written
 constexpr int kExitTryAgain = 75;   // another run works in the directory
 constexpr int kExitNoPermission = 77;
 
 constexpr std::string_view kThreadsOption = "--threads=";
+
+// The stop an export earns at its title line, or nothing for one that goes on.
+const char* TitleLineStop(TitleLine title) {
+  switch (title) {
+    case TitleLine::kCopied:
+      break;
+    case TitleLine::kMissing:
+      return kNoTitleLine;
+    case TitleLine::kCrAlone:
+      return kCrAlone;
+  }
+  return nullptr;
+}
+
+// The records of the OPER.NEW that stands, opened as the inputs are: its
+// lines after the first, which is the title line a run writes there, in one
+// pass over its line ends. Nothing when there is no such file to read
+// (problem says why).
+std::optional<std::uint64_t> StandingRecords(InputProblem& problem) {
+  const std::unique_ptr<InputFile> file = InputFile::Open("OPER.NEW", problem);
+  if (!file) return std::nullopt;
+  constexpr std::size_t kBlockSize = 1 << 20;
+  const std::unique_ptr<char[]> block(new char[kBlockSize]);
+  std::uint64_t records = 0;
+  bool in_title = true;
+  char last = '\n';
+  for (std::size_t got; (got = file->Read(block.get(), kBlockSize)) > 0;) {
+    const char* from = block.get();
+    const char* const end = from + got;
+    last = end[-1];
+    if (in_title) {
+      const void* lf = std::memchr(from, '\n', got);
+      if (lf == nullptr) continue;
+      in_title = false;
+      from = static_cast<const char*>(lf) + 1;
+    }
+    records += static_cast<std::uint64_t>(std::count(from, end, '\n'));
+  }
+  // A last record without its line end counts all the same.
+  if (!in_title && last != '\n') ++records;
+  return records;
+}
 
 // One thread per core, as many as the record loop takes.
 unsigned DefaultThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads); }
@@ -259,9 +307,15 @@ class Run {
     LoadLockout();
     today_key_ = ComputeTodayKey(clock_.Now());
     ShowSettings(console_, settings_);
-    Confirm();
+    // Opened before the prompt and read by the record loop through the same
+    // descriptor: a run at the console that has no export to work on says so
+    // at once, as under /A, instead of asking first. A run with no terminal
+    // to ask on still stops at the prompt, with nothing touched.
+    InputProblem export_problem;
+    std::unique_ptr<InputFile> export_file = InputFile::Open("OPER.ASC", export_problem);
+    if (export_file || !console_.HasScreen()) Confirm();
     GoOn();
-    RunRecordLoop();
+    RunRecordLoop(std::move(export_file), export_problem);
     ShowStatistics();
     FinishRun();
   }
@@ -387,6 +441,9 @@ class Run {
         std::fprintf(errors_, "talsift: no terminal to answer the confirmation prompt; use /A to run without it\n");
         FinishRun(kExitUsage);
       case Confirmation::kStop:
+        // In the row the prompt left empty.
+        console_.Write(kNothingChanged);
+        console_.NewLine();
         FinishRun();
     }
   }
@@ -403,11 +460,9 @@ class Run {
     if (list_ != nullptr && threads_ > 1) list_->BeginWriteBackOnOwnThread();
   }
 
-  void RunRecordLoop() {
+  // An export that can be read is processed, even when it is read-only.
+  void RunRecordLoop(std::unique_ptr<InputFile> export_file, const InputProblem& problem) {
     DeferBreaks();
-    // An export that can be read is processed, even when it is read-only.
-    InputProblem problem;
-    std::unique_ptr<InputFile> export_file = InputFile::Open("OPER.ASC", problem);
     if (!export_file) {
       if (list_) {
         list_.reset();
@@ -424,18 +479,22 @@ class Run {
       report_.ReportWrite(kMissingExport);
       FinishRun(kExitNoInput);
     }
-    WarnIfUtf8(*export_file);
+    if (const char* convert = Utf8Conversion(*export_file)) StopOnBadExport(kUtf8Export, kExitDataError, convert);
+    // Counted before a record is read, as it stands when the run begins.
+    std::optional<std::uint64_t> standing;
+    if (parsed_.long_options.max_drop) standing = CountStandingRecords();
     std::unique_ptr<OutputFile> oper_new = OutputFile::Replacing("OPER.NEW");
     if (threads_ > 1) oper_new->BeginWriteBackOnOwnThread();
     std::unique_ptr<OutputFile> oper_bin = OutputFile::Create("OPER.BIN");
     LineReader reader(*export_file, kChunkSize);
     NewAndList out(*oper_new, list_.get());
-    if (!CopyColumnTitleLine(reader, out)) {
-      // An empty or cut export, or garbage: reloading an empty OPER.NEW
-      // would wipe the host's database. The old OPER.NEW stays as it was.
+    if (const char* stop = TitleLineStop(CopyColumnTitleLine(reader, out))) {
+      // An empty or cut export, garbage, or one whose records all went into
+      // its title line: reloading that OPER.NEW would wipe the host's
+      // database. The old OPER.NEW stays as it was.
       oper_new.reset();
       oper_bin.reset();
-      StopOnBadExport(kNoTitleLine, kExitDataError);
+      StopOnBadExport(stop, kExitDataError);
     }
 
     const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
@@ -445,8 +504,9 @@ class Run {
       EndOnBreak();
     }
     if (parsed_.long_options.max_drop) {
-      const std::optional<std::string> too_many =
-          MaxDropExceeded(counters_.processed_count, counters_.saved_count, *parsed_.long_options.max_drop);
+      const int max_drop = *parsed_.long_options.max_drop;
+      std::optional<std::string> too_many = MaxDropExceeded(counters_.processed_count, counters_.saved_count, max_drop);
+      if (!too_many && standing) too_many = MaxDropShrinks(*standing, counters_.saved_count, max_drop);
       if (too_many) {
         // Checked before anything is finished: the old OPER.NEW stays.
         oper_new.reset();
@@ -495,22 +555,28 @@ class Run {
       SayOnStandardError(kMissingExport);
       throw RunStop{kExitNoInput};
     }
-    WarnIfUtf8(*export_file);
+    if (const char* convert = Utf8Conversion(*export_file)) {
+      SayOnStandardError(kUtf8Export);
+      SayOnStandardError(convert);
+      throw RunStop{kExitDataError};
+    }
     LineReader reader(*export_file, kChunkSize);
     class NoOutput final : public RecordOutput {
      public:
       void WriteNew(std::string_view) override {}
       void WriteList(std::string_view) override {}
     } nowhere;
-    if (!CopyColumnTitleLine(reader, nowhere)) {
-      SayOnStandardError(kNoTitleLine);
+    if (const char* stop = TitleLineStop(CopyColumnTitleLine(reader, nowhere))) {
+      SayOnStandardError(stop);
       throw RunStop{kExitDataError};
     }
+    const std::optional<std::uint64_t> standing = CountStandingRecords();
     const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
     const LineChecks checks{settings_, age, lockout_};
     PreviewTally tally(settings_.max_age);
     PreviewRecords(reader, checks, tally, threads_);
-    const PreviewFigures figures = tally.Figures();
+    PreviewFigures figures = tally.Figures();
+    figures.standing_records = standing;
     if (parsed_.long_options.json) {
       console_.WriteConsoleLine(PreviewJson(figures, settings_, today));
       return;
@@ -523,9 +589,10 @@ class Run {
   }
 
   // The stop on an export that gives no OPER.NEW: OPER.LST goes, the
-  // message stands on the screen below an empty row, on standard error and
-  // in the report in place of the records and counts.
-  [[noreturn]] void StopOnBadExport(const char* message, int exit_code) {
+  // message stands on the screen below an empty row, on standard error (with
+  // the advice, when there is one, on a line after it) and in the report in
+  // place of the records and counts.
+  [[noreturn]] void StopOnBadExport(const char* message, int exit_code, const char* advice = nullptr) {
     if (list_) {
       list_.reset();
       DeleteIfExists("OPER.LST");
@@ -534,16 +601,31 @@ class Run {
     console_.Write(message);
     console_.NewLine();
     SayOnStandardError(message);
+    if (advice != nullptr) SayOnStandardError(advice);
     report_.ReportWrite(message);
     FinishRun(exit_code);
   }
 
-  // The first 64 KiB tell an export that an editor saved as UTF-8; it is
-  // read all the same, byte for byte.
-  void WarnIfUtf8(InputFile& file) {
+  // An export that an editor or a script saved as UTF-8, as its first 64 KiB
+  // tell: read as code page 437, every letter beyond ASCII would shift the
+  // columns behind it, and dates and names would be cut apart. The line that
+  // tells how to convert it, or nothing for an export in code page 437.
+  static const char* Utf8Conversion(InputFile& file) {
     const std::unique_ptr<char[]> sample(new char[kEncodingSampleSize]);
-    const std::size_t size = file.ReadStart(sample.get(), kEncodingSampleSize);
-    if (LooksUtf8(std::string_view(sample.get(), size))) SayOnStandardError(kLooksUtf8);
+    const std::string_view start(sample.get(), file.ReadStart(sample.get(), kEncodingSampleSize));
+    if (!LooksUtf8(start)) return nullptr;
+    return StartsWithByteOrderMark(start) ? kConvertUtf8WithMark : kConvertUtf8;
+  }
+
+  // The records of the OPER.NEW that stands; what stands there and cannot
+  // be read is named.
+  std::optional<std::uint64_t> CountStandingRecords() {
+    InputProblem problem;
+    std::optional<std::uint64_t> records = StandingRecords(problem);
+    if (!records && problem.error != ENOENT) {
+      SayOnStandardError("OPER.NEW: " + problem.cause + "; its records are not counted");
+    }
+    return records;
   }
 
   void ShowStatistics() {

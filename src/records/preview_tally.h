@@ -46,6 +46,9 @@ struct PreviewFigures {
   // Max_Age in force, whichever lies further back.
   std::vector<AgeBar> chart;
   std::size_t max_age_bar = 0;  // the bar that holds the age Max_Age
+  // Not the tally's: the records of the OPER.NEW that stands beside the
+  // export, for its caller to give; none when there is none to read.
+  std::optional<std::uint64_t> standing_records;
 };
 
 // Fed one record at a time, in the order of the export. A run with Max_Age

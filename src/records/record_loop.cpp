@@ -32,17 +32,28 @@ void WriteRestOfLine(LineReader& in, std::string_view line, std::size_t written,
   out.WriteNew(kLineEnd);
 }
 
+bool HoldsCr(std::string_view bytes) { return bytes.find('\r') != std::string_view::npos; }
+
 }  // namespace
 
-bool CopyColumnTitleLine(LineReader& in, RecordOutput& out) {
+TitleLine CopyColumnTitleLine(LineReader& in, RecordOutput& out) {
   std::string_view line;
   while (in.Next(line)) {
-    if (IsColumnTitle(line)) {
-      WriteRestOfLine(in, line, 0, out);
-      return true;
+    if (!IsColumnTitle(line)) continue;
+    // The reader has taken off the CR of the line end, and holds back a CR
+    // at the end of a piece until it knows what follows: a CR seen here is
+    // inside the line.
+    bool cr_inside = HoldsCr(line);
+    out.WriteNew(line);
+    std::string_view piece;
+    while (in.NextPiece(piece)) {
+      cr_inside = cr_inside || HoldsCr(piece);
+      out.WriteNew(piece);
     }
+    out.WriteNew(kLineEnd);
+    return cr_inside ? TitleLine::kCrAlone : TitleLine::kCopied;
   }
-  return false;
+  return TitleLine::kMissing;
 }
 
 namespace {

@@ -47,9 +47,18 @@ struct RecordCounters {
   std::uint64_t saved_count = 0;
 };
 
+enum class TitleLine {
+  kCopied,
+  kMissing,  // no line has the first word CALL; the input is used up
+  // The title line holds a CR that does not end it: the export's lines end
+  // in CR alone, and its records all went into the title line.
+  kCrAlone,
+};
+
 // Consumes the preamble and copies the first line whose first word is CALL,
-// in any case, to OPER.NEW. False when there is none (the input is used up).
-bool CopyColumnTitleLine(LineReader& in, RecordOutput& out);
+// in any case, to OPER.NEW. After kCrAlone, what was written of the line is
+// no OPER.NEW to keep.
+TitleLine CopyColumnTitleLine(LineReader& in, RecordOutput& out);
 
 // The record loop reads the records in chunks of whole lines of this size
 // (the buffer of the LineReader it is given). A few chunks per thread are in

@@ -12,8 +12,6 @@ namespace talsift {
 
 namespace {
 
-constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
-
 // The number of bytes that follow a lead byte, or -1 for a byte that cannot
 // begin a sequence (a continuation byte, C0h, C1h, F5h to FFh).
 int FollowingBytes(unsigned char lead) {
@@ -46,12 +44,9 @@ bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 }  // namespace
 
 bool LooksUtf8(std::string_view sample) {
+  if (StartsWithByteOrderMark(sample)) return true;
   const auto* bytes = reinterpret_cast<const unsigned char*>(sample.data());
   const std::size_t size = sample.size();
-  if (size >= sizeof kByteOrderMark && bytes[0] == kByteOrderMark[0] && bytes[1] == kByteOrderMark[1] &&
-      bytes[2] == kByteOrderMark[2]) {
-    return true;
-  }
   bool multi_byte = false;
   std::size_t i = 0;
   while (i < size) {

@@ -1,5 +1,5 @@
 // The preview's text: shares, the Max_Age table, the chart scaled to the
-// width; and the drop guard's limit and message.
+// width; and the drop guards' limits and messages.
 #include "app/preview.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +63,7 @@ std::vector<std::string> AboveTheBars(int columns) {
         "  locked out               0    0.0 %     /D180    11     31.3 %",
         "  duplicate                1    6.3 %     /D365    11     31.3 %",
         "  kept                     8   50.0 %",
-        "  Processed Records       16  100.0 %",
+        "  Processed Records       16  100.0 %     OPER.NEW now: none",
         "",
         "Last connects by age, 30 days to a bar:",
     };
@@ -97,6 +97,8 @@ std::vector<std::string> AboveTheBars(int columns) {
       "  /D90     11     31.3 %",
       "  /D180    11     31.3 %",
       "  /D365    11     31.3 %",
+      "",
+      "  OPER.NEW now: none",
       "",
       "Last connects by age, 30 days to a bar:",
   };
@@ -159,8 +161,10 @@ TEST(PreviewText, AnExportWithoutRecordsHasNoSharesToGive) {
   f.max_age = 20;
   f.max_ages = {{7, 0}, {14, 0}, {20, 0}, {30, 0}, {60, 0}, {90, 0}, {180, 0}, {365, 0}};
   f.chart = {{0, 29, 0}};
+  f.standing_records = 1234567;
   const std::vector<std::string> text = PreviewText(f, RunSettings{}, LocalTime{1992, 7, 29}, 80, true);
   EXPECT_EQ(text[6], "  unreadable date          0    0.0 %     /D20      0      0.0 %  <- in force");
+  EXPECT_EQ(text[13], "  kept                     0    0.0 %     OPER.NEW now: 1234567 records");
   EXPECT_EQ(text[14], "  Processed Records        0    0.0 %");
   EXPECT_EQ(text.back(), "     0-29 " + std::string(51, ' ') + "     0  <- Max_Age");
 }
@@ -321,6 +325,54 @@ TEST(MaxDropExceeded, AtTheLimitNothingOverItTheShareRoundedUp) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(std::to_string(row.processed) + " " + std::to_string(row.saved) + " " + std::to_string(row.max_drop));
     const std::optional<std::string> said = MaxDropExceeded(row.processed, row.saved, row.max_drop);
+    if (row.said == nullptr) {
+      EXPECT_FALSE(said.has_value());
+    } else {
+      EXPECT_EQ(said.value_or("(nothing)"), row.said);
+    }
+  }
+}
+
+// The records the new OPER.NEW would hold against those of the one that
+// stands: fewer than (100 - PCT) % of them keep it.
+TEST(MaxDropShrinks, UnderTheShareItKeepsAndNotAtIt) {
+  struct Row {
+    std::uint64_t standing, saved;
+    int max_drop;
+    const char* said;  // nullptr: within the limit
+  };
+  const Row kRows[] = {
+      {1000, 100, 50,
+       "the new OPER.NEW would hold 100 records, fewer than 50 % of the 1000 records it holds now (--max-drop=50); "
+       "OPER.NEW left as it was"},
+      {1000, 499, 50,
+       "the new OPER.NEW would hold 499 records, fewer than 50 % of the 1000 records it holds now (--max-drop=50); "
+       "OPER.NEW left as it was"},
+      {1000, 500, 50, nullptr},  // exactly 50 %
+      {1000, 2000, 50, nullptr},
+      {3, 2, 0,
+       "the new OPER.NEW would hold 2 records, fewer than 100 % of the 3 records it holds now (--max-drop=0); "
+       "OPER.NEW left as it was"},
+      {3, 3, 0, nullptr},
+      {1000, 0, 99,
+       "the new OPER.NEW would hold 0 records, fewer than 1 % of the 1000 records it holds now (--max-drop=99); "
+       "OPER.NEW left as it was"},
+      {2, 1, 50, nullptr},
+      {2, 1, 49,
+       "the new OPER.NEW would hold 1 record, fewer than 51 % of the 2 records it holds now (--max-drop=49); "
+       "OPER.NEW left as it was"},
+      {1, 0, 0,
+       "the new OPER.NEW would hold 0 records, fewer than 100 % of the 1 record it holds now (--max-drop=0); "
+       "OPER.NEW left as it was"},
+      {1000, 0, 100, nullptr},
+      {0, 0, 50, nullptr},  // an OPER.NEW without records has none to lose
+      {6000000000ull, 2999999999ull, 50,
+       "the new OPER.NEW would hold 2999999999 records, fewer than 50 % of the 6000000000 records it holds now "
+       "(--max-drop=50); OPER.NEW left as it was"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(std::to_string(row.standing) + " " + std::to_string(row.saved) + " " + std::to_string(row.max_drop));
+    const std::optional<std::string> said = MaxDropShrinks(row.standing, row.saved, row.max_drop);
     if (row.said == nullptr) {
       EXPECT_FALSE(said.has_value());
     } else {

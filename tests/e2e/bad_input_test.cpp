@@ -2,10 +2,12 @@
 // good day: control and code page 437 bytes everywhere, lines of a mebibyte,
 // missing or odd line ends, ten million empty lines, a huge lockout list.
 // Each is a clean run: the records behave as everywhere else and no byte of
-// an accepted line is lost. An export without its column-title line is the
-// exception: the run stops before it replaces OPER.NEW.
+// an accepted line is lost. An export that holds no database the host could
+// reload (no column-title line, CR-only line ends, UTF-8) is the exception:
+// the run stops before it replaces OPER.NEW.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,25 @@ std::string Entry(std::string_view prefix, const std::string& line) {
 std::string Statistics(unsigned long long processed, unsigned long long saved) {
   return "                Processed Records = " + std::to_string(processed) +
          "\n                Saved Records     = " + std::to_string(saved) + "\n" + std::string(kHint);
+}
+
+// What /A /L /RS and nothing else show before the record loop.
+std::string SummaryOfALRs() {
+  return std::string(kBanner) +
+         "Report_Mode  = ON  -Writing a small report for debugging purposes\n"
+         "Auto_Mode    = ON  -No Stops, no keyboard action required\n"
+         "Beep         = OFF -No tone signals\n"
+         "Exclude_Mode = OFF -Not excluding any calls\n"
+         "Make_Liste   = ON  -Built List accepted Calls\n"
+         "Name_Check   = OFF -Operator Names left as found in OPER.ASC\n"
+         "QTH_Check    = OFF -QTH not checked or changed\n"
+         "Max_Age      = 20  -Max. Number of 'No-Connect-Days'\n"
+         " \n";
+}
+
+// The small report's entries before the records, without /E.
+std::string ReportStart(std::string_view parameters) {
+  return std::string(kHeaderSmall) + "Parameters: " + std::string(parameters) + "\r\n \r\n-Exclude-Mode OFF\r\n \r\n";
 }
 
 bool EndsWith(const std::string& s, const std::string& end) {
@@ -131,10 +152,13 @@ std::string MebibyteOfBytes() {
 }
 
 // The checks look at the first 255 characters; the rest of an accepted line,
-// and of the title line, reaches OPER.NEW unchanged, however long.
+// and of the title line, reaches OPER.NEW unchanged, however long. (The
+// title line's tail has no CR: one there would be taken for lines that end
+// in CR alone.)
 TEST(LongLines, OfAMebibyteReachOperNewWhole) {
   const std::string tail = MebibyteOfBytes();
-  const std::string title = std::string(kColumnTitle) + tail;
+  std::string title = std::string(kColumnTitle) + tail;
+  std::erase(title, '\r');
   const std::string old = RecordLine("G4ABC", "John", "London", "27-Nov-2026", tail);
   const std::string export_bytes =
       Crlf({"preamble " + tail, title, RecordLine("DL1ABC", "hans", "berlin", "20-Dec-2026", tail), old});
@@ -155,11 +179,9 @@ TEST(LongLines, OfAMebibyteReachOperNewWhole) {
 }
 
 // Line ends as a file may have them after a transfer or an editor: the last
-// one missing, a CR LF cut to its CR, or CR alone. A CR alone is no line end
-// (the host writes CR LF, and a stray CR inside a record is data), so a file
-// with CR-only line ends is one long line: its bytes all reach OPER.NEW when
-// that line is the title line (when it is the preamble, the export has no
-// title line: see below).
+// one missing, or a CR LF cut to its CR. A CR alone is no line end (the host
+// writes CR LF, and a stray CR inside a record is data); an export whose
+// lines all end so is refused (see below).
 TEST(LineEnds, GiveTheRecordsTheyHoldAndLoseNoByte) {
   const std::string title(kColumnTitle);
   const std::string a = RecordLine("DL1ABC", "Hans", "Berlin", "20-Dec-2026");
@@ -174,7 +196,6 @@ TEST(LineEnds, GiveTheRecordsTheyHoldAndLoseNoByte) {
       {"a CR without its LF at the end", title + "\r\n" + a + "\r\n" + b + "\r", Crlf({title, a, b}), 2, 2},
       {"only a title line", title + "\r\n", Crlf({title}), 0, 0},
       {"only a title line, no line end", title, Crlf({title}), 0, 0},
-      {"CR-only line ends", title + "\r" + a + "\r" + b + "\r", Crlf({title + "\r" + a + "\r" + b}), 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -193,44 +214,74 @@ TEST(LineEnds, GiveTheRecordsTheyHoldAndLoseNoByte) {
   }
 }
 
-// An export without a column-title line (a failed UNLOAD, a cut file, an
-// editor's byte-order mark before Call, CR-only line ends behind the
-// preamble) holds no database: the run stops with 65 and leaves the old
+// Exports that hold no database the host could reload: without a
+// column-title line (a failed UNLOAD, a cut file, CR-only line ends behind
+// the preamble), with CR-only line ends behind the title line (read as one
+// title line, the records would all be lost in it), or saved as UTF-8 (read
+// as code page 437, every letter beyond ASCII shifts the columns behind
+// it). The run stops with 65 before a record is read and leaves the old
 // OPER.NEW as it was, so that a reload after it loses nothing. A title line
-// without records is a valid, empty database.
-TEST(NoTitleLine, KeepsTheOldOperNewAndStopsWith65) {
+// without records is a valid, empty database, and an export in code page
+// 437 with umlauts in every column is no UTF-8.
+TEST(RefusedExport, KeepsTheOldOperNewAndStopsWith65) {
   const std::string title(kColumnTitle);
   const std::string a = RecordLine("DL1ABC", "Hans", "Berlin", "20-Dec-2026");
   const std::string b = RecordLine("G4XYZ", "John", "London", "21-Dec-2026");
   const std::string preamble = Crlf({"*** UNLOAD OPER OPER.ASC  22.12.2026 08:00", "*** 2 operators", ""});
   const std::string old_new = Crlf({title, RecordLine("OE1OLD", "Franz", "Wien", "01-Dec-2026")});
-  const std::string summary = std::string(kBanner) +
-                              "Report_Mode  = ON  -Writing a small report for debugging purposes\n"
-                              "Auto_Mode    = ON  -No Stops, no keyboard action required\n"
-                              "Beep         = OFF -No tone signals\n"
-                              "Exclude_Mode = OFF -Not excluding any calls\n"
-                              "Make_Liste   = ON  -Built List accepted Calls\n"
-                              "Name_Check   = OFF -Operator Names left as found in OPER.ASC\n"
-                              "QTH_Check    = OFF -QTH not checked or changed\n"
-                              "Max_Age      = 20  -Max. Number of 'No-Connect-Days'\n"
-                              " \n";
-  const std::string report_start =
-      std::string(kHeaderSmall) + "Parameters: /A /L /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n";
-  constexpr std::string_view kHalt = "-File OPER.ASC has no title line -program halted!";
-  constexpr std::string_view kUtf8 =
-      "talsift: OPER.ASC looks UTF-8 encoded; the host writes code page 437, so columns may be shifted\n";
+  const std::string summary = SummaryOfALRs();
+  const std::string report_start = ReportStart("/A /L /RS");
+  constexpr std::string_view kNoTitle = "-File OPER.ASC has no title line -program halted!";
+  constexpr std::string_view kCrAlone = "-File OPER.ASC has lines ending in CR alone -program halted!";
+  constexpr std::string_view kUtf8 = "-File OPER.ASC is encoded in UTF-8, not code page 437 -program halted!";
+  constexpr std::string_view kConvert =
+      "convert it with: iconv -f UTF-8 -t CP437 OPER.ASC >OPER.437 && mv OPER.437 OPER.ASC";
+  constexpr std::string_view kConvertWithMark =
+      "convert it with: tail -c +4 OPER.ASC | iconv -f UTF-8 -t CP437 >OPER.437 && mv OPER.437 OPER.ASC";
+  const std::string utf8_record = RecordLine("DL1ABC", "J\xC3\xBCrgen M\xC3\xBCller", "K\xC3\xB6ln", "20-Dec-2026");
+  // Every umlaut and the sharp s in code page 437, in the name and the QTH.
+  const std::vector<std::string> umlauts = {RecordLine("DL1ABC", "J\x81rgen M\x94ller",
+                                                       "K\x94ln-S\x81"
+                                                       "d",
+                                                       "20-Dec-2026"),
+                                            RecordLine("DL2ABC",
+                                                       "\x8E"
+                                                       "nne \x99hler",
+                                                       "Gie\xE1"
+                                                       "en",
+                                                       "20-Dec-2026"),
+                                            RecordLine("DL3ABC",
+                                                       "\x9A"
+                                                       "lla B\x84r",
+                                                       "\x9A"
+                                                       "berlingen Stra\xE1"
+                                                       "e",
+                                                       "21-Dec-2026")};
   struct Case {
     const char* what;
     std::string export_bytes;
-    std::string_view first_warning;
+    std::string_view halt;    // empty: the run goes on
+    std::string_view advice;  // on standard error after the halt
+    std::vector<std::string> kept = {};
   };
   const Case cases[] = {
-      {"empty", "", ""},
-      {"preamble only", preamble, ""},
-      {"cut before the title line", Crlf({a, b}), ""},
-      {"byte-order mark before Call", "\xEF\xBB\xBF" + Crlf({title, a, b}), kUtf8},
-      {"CR-only line ends after a preamble", "Preamble\r" + title + "\r" + a + "\r", ""},
-      {"title after a tab", Crlf({"\t" + title, a}), ""},
+      {"empty", "", kNoTitle, ""},
+      {"preamble only", preamble, kNoTitle, ""},
+      {"cut before the title line", Crlf({a, b}), kNoTitle, ""},
+      {"title after a tab", Crlf({"\t" + title, a}), kNoTitle, ""},
+      {"CR-only line ends after a preamble", "Preamble\r" + title + "\r" + a + "\r", kNoTitle, ""},
+      {"CR-only line ends, the title line first", title + "\r" + a + "\r" + b + "\r", kCrAlone, ""},
+      {"CR-only line ends but the last", preamble + title + "\r" + a + "\r" + b + "\r\n", kCrAlone, ""},
+      {"UTF-8 with a byte-order mark before Call", "\xEF\xBB\xBF" + Crlf({title, a, b}), kUtf8, kConvertWithMark},
+      {"UTF-8 without a byte-order mark", preamble + Crlf({title, utf8_record, b}), kUtf8, kConvert},
+      {"UTF-8 in the preamble alone", Crlf({"*** M\xC3\xBCnchen", title, a}), kUtf8, kConvert},
+      {"UTF-8 and CR-only line ends", title + "\r" + utf8_record + "\r", kUtf8, kConvert},
+      {"title line only", preamble + Crlf({title}), "", "", {title}},
+      {"code page 437 umlauts",
+       preamble + Crlf({title}) + Crlf(umlauts),
+       "",
+       "",
+       {title, umlauts[0], umlauts[1], umlauts[2]}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -238,33 +289,120 @@ TEST(NoTitleLine, KeepsTheOldOperNewAndStopsWith65) {
     dir.Put("OPER.ASC", c.export_bytes);
     dir.Put("OPER.NEW", old_new);
     dir.Put("OPER.LST", "OE1OLD\r\n");
+    dir.Put("OPER.BIN", "");
 
     const ChildResult result = dir.Run({"/A", "/L", "/RS"});
 
+    if (c.halt.empty()) {
+      const unsigned long long records = c.kept.size() - 1;
+      EXPECT_EQ(result.exit_code, 0);
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(result.out, summary + Statistics(records, records));
+      std::string list;
+      for (std::size_t i = 1; i < c.kept.size(); ++i) list += c.kept[i].substr(0, 6) + "\r\n";
+      const Files expected = {{"OPER.ASC", c.export_bytes},
+                              {"OPER.NEW", Crlf(c.kept)},
+                              {"OPER.LST", list},
+                              {"OPER.RPT", report_start + Counts(records, records)}};
+      EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+      continue;
+    }
     EXPECT_EQ(result.exit_code, 65);
-    EXPECT_EQ(result.err, std::string(c.first_warning) + "talsift: " + std::string(kHalt) + "\n");
+    std::string said = "talsift: " + std::string(c.halt) + "\n";
+    if (!c.advice.empty()) said += "talsift: " + std::string(c.advice) + "\n";
+    EXPECT_EQ(result.err, said);
     EXPECT_EQ(result.out, summary);  // no counts and no reload hint
+    // The old OPER.NEW; OPER.LST and OPER.BIN gone.
     const Files expected = {
-        {"OPER.ASC", c.export_bytes}, {"OPER.NEW", old_new}, {"OPER.RPT", report_start + std::string(kHalt) + "\r\n"}};
+        {"OPER.ASC", c.export_bytes}, {"OPER.NEW", old_new}, {"OPER.RPT", report_start + std::string(c.halt) + "\r\n"}};
     EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
   }
+}
 
-  SCOPED_TRACE("title line only");
-  Directory dir;
-  dir.Put("OPER.ASC", preamble + Crlf({title}));
-  dir.Put("OPER.NEW", old_new);
-  dir.Put("OPER.LST", "OE1OLD\r\n");
+// An export cut short drops nothing it holds, but the OPER.NEW it gives would
+// lose the records it lacks. With --max-drop=PCT the run keeps an OPER.NEW
+// that stands when the new one would hold fewer than (100 - PCT) % of its
+// records, its lines after the title line; without one there is nothing to
+// compare.
+TEST(MaxDrop, KeepsTheOperNewThatACutExportWouldReplace) {
+  const std::string title(kColumnTitle);
+  std::vector<std::string> records, calls;
+  for (char digit = '0'; digit <= '9'; ++digit) {
+    calls.push_back(std::string("DL") + digit + "ABC");
+    records.push_back(RecordLine(calls.back(), "Hans", "Berlin", "20-Dec-2026"));
+  }
+  const auto first = [&](std::size_t n) { return std::vector<std::string>(records.begin(), records.begin() + n); };
+  const std::string full = Crlf({title}) + Crlf(records);
+  // The same ten records behind a title line longer than a read, and the
+  // last without its line end.
+  const std::string long_title = title + std::string(3 << 19, ' ');
+  const std::string unended = Crlf({long_title}) + Crlf(first(9)) + records[9];
+  struct Case {
+    const char* what;
+    std::string standing;  // OPER.NEW before the run; empty: none
+    std::size_t exported;  // the export's first records
+    std::vector<std::string> guard;
+    const char* stop = nullptr;  // what standard error says of it
+  };
+  const Case cases[] = {
+      {"cut to 2 of 10",
+       full,
+       2,
+       {"--max-drop=50"},
+       "the new OPER.NEW would hold 2 records, fewer than 50 % of the 10 records it holds now (--max-drop=50); "
+       "OPER.NEW left as it was"},
+      {"cut to 5 of 10, half of them", full, 5, {"--max-drop=50"}},
+      {"cut to 2 of 10, 20 % of them", full, 2, {"--max-drop=80"}},
+      {"cut to 2 of 10, under 21 %",
+       full,
+       2,
+       {"--max-drop=79"},
+       "the new OPER.NEW would hold 2 records, fewer than 21 % of the 10 records it holds now (--max-drop=79); "
+       "OPER.NEW left as it was"},
+      {"cut to 4 of 10 with a long title line and no last line end",
+       unended,
+       4,
+       {"--max-drop=50"},
+       "the new OPER.NEW would hold 4 records, fewer than 50 % of the 10 records it holds now (--max-drop=50); "
+       "OPER.NEW left as it was"},
+      {"no OPER.NEW stands", "", 2, {"--max-drop=50"}},
+      {"no --max-drop", full, 2, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Directory dir;
+    const std::string export_bytes = Crlf({title}) + Crlf(first(c.exported));
+    dir.Put("OPER.ASC", export_bytes);
+    if (!c.standing.empty()) dir.Put("OPER.NEW", c.standing);
+    dir.Put("OPER.LST", "OE1OLD\r\n");
+    std::vector<std::string> args = {"/A", "/L", "/RS"};
+    args.insert(args.end(), c.guard.begin(), c.guard.end());
+    // The report's Parameters entry has the words in upper case.
+    std::string parameters;
+    for (const std::string& a : args) parameters += (parameters.empty() ? "" : " ") + a;
+    for (char& ch : parameters) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
 
-  const ChildResult result = dir.Run({"/A", "/L", "/RS"});
+    const ChildResult result = dir.Run(args);
 
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.out, summary + Statistics(0, 0));
-  const Files expected = {{"OPER.ASC", preamble + Crlf({title})},
-                          {"OPER.NEW", Crlf({title})},
-                          {"OPER.LST", ""},
-                          {"OPER.RPT", report_start + Counts(0, 0)}};
-  EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+    Files expected = {{"OPER.ASC", export_bytes}};
+    if (c.stop == nullptr) {
+      EXPECT_EQ(result.exit_code, 0);
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(result.out, SummaryOfALRs() + Statistics(c.exported, c.exported));
+      std::string list;
+      for (std::size_t i = 0; i < c.exported; ++i) list += calls[i] + "\r\n";
+      expected["OPER.NEW"] = export_bytes;
+      expected["OPER.LST"] = list;
+      expected["OPER.RPT"] = ReportStart(parameters) + Counts(c.exported, c.exported);
+    } else {
+      EXPECT_EQ(result.exit_code, 65);
+      EXPECT_EQ(result.err, "talsift: " + std::string(c.stop) + "\n");
+      EXPECT_EQ(result.out, SummaryOfALRs());
+      expected["OPER.NEW"] = c.standing;
+      expected["OPER.RPT"] = ReportStart(parameters) + c.stop + "\r\n";
+    }
+    EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+  }
 }
 
 // A Ctrl-Z ends OPER.ASC or LOCKOUT.LST only as the padding of old editors,

@@ -141,6 +141,19 @@ TEST(Preview, LeavesTheDirectoryAsItWas) {
        "junk\r\nmore junk\r\n",
        65,
        "talsift: -File OPER.ASC has no title line -program halted!\n"},
+      {"CR-only line ends",
+       {"--preview", "/L", "/RS"},
+       true,
+       "Call Name\rDL1ABC Hans\rG4XYZ John\r",
+       65,
+       "talsift: -File OPER.ASC has lines ending in CR alone -program halted!\n"},
+      {"UTF-8",
+       {"--preview", "--json"},
+       true,
+       "Call Name\r\nDL1ABC J\xC3\xBCrgen\r\n",
+       65,
+       "talsift: -File OPER.ASC is encoded in UTF-8, not code page 437 -program halted!\n"
+       "talsift: convert it with: iconv -f UTF-8 -t CP437 OPER.ASC >OPER.437 && mv OPER.437 OPER.ASC\n"},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.name);
@@ -182,6 +195,8 @@ TEST(Preview, LeavesTheDirectoryAsItWas) {
 TEST(Preview, JsonHoldsTheFiguresAsIntegers) {
   Directory dir;
   PutCountsCase(dir);
+  // Four records behind the title line, the last without its line end.
+  dir.Put("OPER.NEW", "Call\r\nDL1ABC\r\nDL2ABC\r\nDL3ABC\r\nDL4ABC");
   const ChildResult result = dir.Run({"--preview", "--json", "/N", "/Q", "/E", "/D30"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   ASSERT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << "one line";
@@ -194,6 +209,8 @@ TEST(Preview, JsonHoldsTheFiguresAsIntegers) {
   EXPECT_EQ(f["exclude_mode"], true);
   EXPECT_EQ(f["processed"], 18);
   EXPECT_EQ(f["saved"], 4);
+  ASSERT_TRUE(f["oper_new_records"].isInt());
+  EXPECT_EQ(f["oper_new_records"], 4);
   // By hand, with Max_Age 30: the future record 24 days ahead is kept now.
   const std::map<std::string, int> reasons = {
       {"empty_line", 1}, {"too_old", 4},  {"unreadable_date", 3},      {"short_name", 1},
@@ -227,6 +244,17 @@ TEST(Preview, JsonHoldsTheFiguresAsIntegers) {
     if (bar["records"].asInt() != 0) records[static_cast<int>(i)] = bar["records"].asInt();
   }
   EXPECT_EQ(records, (std::map<int, int>{{0, 10}, {1, 1}, {2, 1}, {18, 1}, {24, 1}}));
+
+  // The text has the same count below the Max_Age table; without an
+  // OPER.NEW there is none, and JSON's null.
+  const ChildResult text = dir.Run({"--preview", "/N", "/Q", "/E", "/D30"});
+  EXPECT_NE(text.out.find("  kept                     4   22.2 %     OPER.NEW now: 4 records\n"),
+            std::string::npos)
+      << text.out;
+  std::filesystem::remove(dir / "OPER.NEW");
+  const ChildResult none = dir.Run({"--preview", "--json", "/N", "/Q", "/E", "/D30"});
+  ASSERT_EQ(none.exit_code, 0) << none.err;
+  EXPECT_TRUE(ParseJson(none.out)["oper_new_records"].isNull());
 }
 
 // The golden case's export has 18 records, of which a run with /N /Q /E

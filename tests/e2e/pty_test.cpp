@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -430,9 +431,10 @@ const std::vector<std::string> kBanner = {" ", "          \xDA" + kBox + "\xBF "
                                           "          \xB3 TALSIFT (V1.09) -29-07-92 -by QQ9ZZ \xB3 ",
                                           "          \xC0" + kBox + "\xD9 "};
 
-std::vector<std::string> Summary(bool auto_mode, bool list, bool exclude = false) {
+std::vector<std::string> Summary(bool auto_mode, bool list, bool exclude = false, bool small_report = false) {
   return {
-      "Report_Mode  = OFF -Not writing any report",
+      small_report ? "Report_Mode  = ON  -Writing a small report for debugging purposes"
+                   : "Report_Mode  = OFF -Not writing any report",
       auto_mode ? "Auto_Mode    = ON  -No Stops, no keyboard action required"
                 : "Auto_Mode    = OFF -Stops which may require keyboard action",
       "Beep         = OFF -No tone signals",
@@ -853,6 +855,8 @@ TEST(PtyPreview, FitsFortyColumnsAndOneScreenAtEighty) {
       "  /D180     5     72.2 %",
       "  /D365     5     72.2 %",
       "",
+      "  OPER.NEW now: none",
+      "",
       "Last connects by age, 30 days to a bar:",
       "     0-29 ###########    10  <- Max_Age",
       "    30-59 ##              1",
@@ -922,13 +926,15 @@ TEST(PtyPreview, FitsFortyColumnsAndOneScreenAtEighty) {
 // and never on the summary or a warning.
 TEST(PtyRun, WarningsOnTheTerminalMoveTheCountersDown) {
   static constexpr Terminal kTerminals[] = {{"C", "xterm", 80, 25}, {"C", "xterm", 40, 12}};
-  SmallExport e = MakeSmallExport();
-  e.asc = "UNLOAD OPER of the host in M\xC3\xBCnchen\r\n" + e.asc;  // a UTF-8 preamble line
+  const SmallExport e = MakeSmallExport();
   for (const Terminal& terminal : kTerminals) {
     SCOPED_TRACE(std::to_string(terminal.columns) + "x" + std::to_string(terminal.rows));
     TempDir dir;
     WriteFile(dir / "OPER.ASC", e.asc);
-    PtyChild child(dir.path, {"/A", "/X"}, terminal);
+    // An OPER.NEW whose records cannot be counted for --max-drop: named
+    // after the summary, then replaced.
+    ASSERT_EQ(mkfifo((dir / "OPER.NEW").c_str(), 0644), 0);
+    PtyChild child(dir.path, {"/A", "/X", "--max-drop=100"}, terminal);
     ASSERT_TRUE(child.Started());
     const ChildEnd end = child.Finish();
     const std::string& out = child.Output();
@@ -936,15 +942,13 @@ TEST(PtyRun, WarningsOnTheTerminalMoveTheCountersDown) {
     EXPECT_EQ(end.exit_code, 0);
 
     // The option warning below the empty screen line, before the summary;
-    // the encoding warning after it, before the counters.
+    // the one on OPER.NEW after it, before the counters.
     const std::size_t columns = terminal.columns;
     std::vector<std::string> above = Shown(kBanner, "C", columns);
     above.push_back("");
     Append(above, Wrapped("talsift: /X: not an option, ignored", columns));
     Append(above, Shown(Summary(true, false), "C", columns));
-    Append(above, Wrapped("talsift: OPER.ASC looks UTF-8 encoded; the host writes code page 437, so columns may be "
-                          "shifted",
-                          columns));
+    Append(above, Wrapped("talsift: OPER.NEW: Is a FIFO, not a regular file; its records are not counted", columns));
     ExpectCountersThenStatistics(out, terminal, above, true);
     EXPECT_EQ(ReadFile(dir / "OPER.NEW"), e.oper_new);
   }
@@ -1008,7 +1012,7 @@ TEST(PtyPrompt, KeysAtTheConfirmationPrompt) {
   } kCases[] = {
       {"lower-case y goes on", "y", 0, true, "lhlh", kPromptRow + 4},
       {"a wrong key rewrites the prompt and rings, then Y goes on", "xY", 0, true, "lhlh", kPromptRow + 4},
-      {"lower-case n stops the run", "n", 0, false, "lhh", kPromptRow},
+      {"lower-case n stops the run", "n", 0, false, "lhh", kPromptRow + 1},
       {"Ctrl-C at the prompt breaks the run and ends the line", "\x03", 255, false, "lh", kPromptRow + 1},
   };
   const SmallExport e = MakeSmallExport();
@@ -1075,7 +1079,8 @@ TEST(PtyPrompt, KeysAtTheConfirmationPrompt) {
       EXPECT_TRUE(NewFilesIn(dir.path).empty());
     }
     if (c.exit_code == 0 && !c.runs_on) {
-      EXPECT_EQ(rows.at(kPromptRow), "") << "the prompt row is cleared";
+      EXPECT_EQ(rows.at(kPromptRow), "Nothing changed.") << "in the prompt's row, cleared";
+      EXPECT_EQ(rows.at(kPromptRow + 1), "");
       EXPECT_FALSE(Exists(dir / "OPER.LST")) << "N must not create the list";
       EXPECT_FALSE(Exists(dir / "OPER.BIN"));
       EXPECT_EQ(out.find(kReadingLabel), std::string::npos);
@@ -1111,6 +1116,78 @@ TEST(PtyPrompt, AnswerNLeavesEveryFileAsItWas) {
   ASSERT_FALSE(end.timed_out) << "talsift did not end; it wrote:\n" << child.Output();
   EXPECT_EQ(end.exit_code, 0);
   EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), before), "");
+}
+
+// At the console a run that has no export to work on says so at once,
+// without asking first: the same screen, files and exit code as the same run
+// under /A (the report begun anew, OPER.LST and OPER.BIN gone, OPER.NEW
+// kept). OPER.ASC is looked at as the record loop looks at it: a FIFO there
+// is never opened, so nothing waits for a writer.
+TEST(PtyPrompt, NoExportStopsBeforeThePromptAsUnderA) {
+  static constexpr struct {
+    const char* what;
+    bool fifo;
+    const char* cause;  // standard error's line before the message, or ""
+  } kCases[] = {
+      {"missing", false, ""},
+      {"a FIFO", true, "talsift: OPER.ASC: Is a FIFO, not a regular file"},
+  };
+  const Files before = {
+      {"OPER.NEW", "Call\r\nDL9OLD       Otto\r\n"},
+      {"OPER.LST", "DL9OLD\r\n"},
+      {"OPER.RPT", "an earlier report\r\n"},
+      {"OPER.BIN", ""},
+  };
+  constexpr std::string_view kMissing = "-File OPER.ASC not found -program halted!";
+  for (const auto& c : kCases) {
+    for (const bool auto_mode : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (auto_mode ? ", /A" : ", at the console"));
+      TempDir dir;
+      for (const auto& [name, bytes] : before) WriteFile(dir / name, bytes);
+      if (c.fifo) {
+        ASSERT_EQ(mkfifo((dir / "OPER.ASC").c_str(), 0644), 0);
+      }
+      const std::vector<std::string> args =
+          auto_mode ? std::vector<std::string>{"/A", "/L", "/RS"} : std::vector<std::string>{"/L", "/RS"};
+      PtyExtras frozen;
+      frozen.fake_time = "2026-12-22 10:00:00";
+      PtyChild child(dir.path, args, Terminal{}, frozen);
+      ASSERT_TRUE(child.Started());
+      const ChildEnd end = child.Finish();
+      const std::string& out = child.Output();
+      ASSERT_FALSE(end.timed_out) << "talsift did not end; it wrote:\n" << out;
+      EXPECT_EQ(end.exit_code, 66);
+      EXPECT_EQ(Occurrences(out, kPrompt), 0u) << out;
+      EXPECT_EQ(CursorEvents(out), "lh") << "the cursor is never shown for a prompt";
+
+      // The message below an empty row, and the shell's prompt below it.
+      std::vector<std::string> lines = Shown(kBanner, "C");
+      lines.push_back("");
+      Append(lines, Summary(auto_mode, true, false, true));
+      if (*c.cause != '\0') lines.push_back(c.cause);
+      Append(lines, {"", std::string(kMissing), ""});
+      ScreenModel screen(80, 25);
+      screen.Feed(out);
+      EXPECT_EQ(screen.Rows(), Window(lines, 25));
+      EXPECT_EQ(screen.Row(), static_cast<int>(lines.size()) - 1);
+      EXPECT_EQ(screen.Column(), 0);
+      EXPECT_TRUE(screen.unknown.empty()) << screen.unknown.front();
+
+      if (c.fifo) {
+        struct stat st {};
+        EXPECT_EQ(lstat((dir / "OPER.ASC").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        std::filesystem::remove(dir / "OPER.ASC");
+      }
+      std::string parameters = "Parameters:";
+      for (const std::string& a : args) parameters += " " + a;
+      const Files expected = {
+          {"OPER.NEW", before.at("OPER.NEW")},
+          {"OPER.RPT", "TALSIFT (V1.09) -processing: OPER.ASC -12/22/26 -10:00:00 [S]\r\n" + parameters +
+                           "\r\n \r\n-Exclude-Mode OFF\r\n \r\n" + std::string(kMissing) + "\r\n"}};
+      EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+    }
+  }
 }
 
 TEST(PtyPrompt, TypedAheadAnswerLeavesNothingForTheShell) {

@@ -276,7 +276,7 @@ TEST(PreviewRecords, GivesEveryRecordTheVerdictOfARunAndTheTableTheSavedRecordsO
     MemorySource source(text, 7);
     LineReader reader(source, 4096);
     NoOutput out;
-    ASSERT_TRUE(CopyColumnTitleLine(reader, out));
+    ASSERT_EQ(CopyColumnTitleLine(reader, out), TitleLine::kCopied);
     PreviewRecords(reader, LineChecks{settings, age, lockout}, tally, threads);
     const PreviewFigures f = tally.Figures();
 

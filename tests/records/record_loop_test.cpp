@@ -63,7 +63,7 @@ struct Harness {
   void Run(const std::string& export_text) {
     MemorySource source(export_text, 7);
     LineReader reader(source, 1);
-    title_found = CopyColumnTitleLine(reader, out);
+    title_found = CopyColumnTitleLine(reader, out) == TitleLine::kCopied;
     const ConnectAgeFilter age(months, "20261222", settings.max_age);
     const LineChecks checks{settings, age, lockout};
     ProcessRecords(reader, out, report, progress, checks, accepted, counters, threads);
@@ -81,24 +81,36 @@ struct Harness {
 };
 
 TEST(CopyColumnTitleLine, TheFirstLineWhoseFirstWordIsCall) {
+  // Longer than the smallest buffer, so that the line comes in pieces.
+  const std::string wide = "Call" + std::string(LineReader::kMinBufferSize - 5, ' ');
   struct Row {
-    const char* text;
-    bool found;
-    const char* title;
+    std::string text;
+    TitleLine found;
+    std::string title;
   };
   const Row kRows[] = {
-      {"preamble\r\n  cAlL  Name\r\nCall again\r\n", true, "  cAlL  Name"},
-      {"CALLSIGN list\r\n\tCall tab\r\nCall\r\n", true, "Call"},
-      {"Calls\r\nCALL-LIST\r\n", false, ""},
-      {"", false, ""},
+      {"preamble\r\n  cAlL  Name\r\nCall again\r\n", TitleLine::kCopied, "  cAlL  Name"},
+      {"CALLSIGN list\r\n\tCall tab\r\nCall\r\n", TitleLine::kCopied, "Call"},
+      {"Calls\r\nCALL-LIST\r\n", TitleLine::kMissing, ""},
+      {"", TitleLine::kMissing, ""},
+      // CR alone ends no line: the records are part of the title line, whose
+      // bytes are all written. A CR at the very end is left of a CR LF.
+      {"Call Name\rDL1ABC Hans\rG4XYZ John\r", TitleLine::kCrAlone, "Call Name\rDL1ABC Hans\rG4XYZ John"},
+      {"Call Name\rDL1ABC\r\nG4XYZ\r\n", TitleLine::kCrAlone, "Call Name\rDL1ABC"},
+      {wide + "QTH\rDL1ABC\r\n", TitleLine::kCrAlone, wide + "QTH\rDL1ABC"},
+      // The line's CR LF falls across the end of the buffer: the CR is held
+      // back until the LF comes, and is no CR alone.
+      {wide + "\r\nDL1ABC\r\n", TitleLine::kCopied, wide},
+      {wide + "QTH" + "\r\nDL1ABC\r\n", TitleLine::kCopied, wide + "QTH"},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.text);
-    MemorySource source(row.text);
-    LineReader reader(source);
+    MemorySource source(row.text, 7);
+    LineReader reader(source, 1);
     CollectingOutput out;
     EXPECT_EQ(CopyColumnTitleLine(reader, out), row.found);
-    EXPECT_EQ(out.NewLines(), row.found ? std::vector<std::string>{row.title} : std::vector<std::string>{});
+    EXPECT_EQ(out.NewLines(),
+              row.found == TitleLine::kMissing ? std::vector<std::string>{} : std::vector<std::string>{row.title});
   }
 }
 
@@ -241,7 +253,7 @@ TEST(ProcessRecords, StoppedHalfWayItHasWrittenAllOfTheRecordsItTook) {
     MemorySource source(export_text);
     LineReader reader(source, 1);
     CollectingOutput out;
-    ASSERT_TRUE(CopyColumnTitleLine(reader, out));
+    ASSERT_EQ(CopyColumnTitleLine(reader, out), TitleLine::kCopied);
     out.new_bytes.clear();
     RecordingReport report;
     KeySet accepted;
