@@ -248,8 +248,7 @@ TEST(Preview, JsonHoldsTheFiguresAsIntegers) {
   // The text has the same count below the Max_Age table; without an
   // OPER.NEW there is none, and JSON's null.
   const ChildResult text = dir.Run({"--preview", "/N", "/Q", "/E", "/D30"});
-  EXPECT_NE(text.out.find("  kept                     4   22.2 %     OPER.NEW now: 4 records\n"),
-            std::string::npos)
+  EXPECT_NE(text.out.find("  kept                     4   22.2 %     OPER.NEW now: 4 records\n"), std::string::npos)
       << text.out;
   std::filesystem::remove(dir / "OPER.NEW");
   const ChildResult none = dir.Run({"--preview", "--json", "/N", "/Q", "/E", "/D30"});
