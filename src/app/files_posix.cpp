@@ -14,6 +14,7 @@
 
 #ifdef __linux__
 #include <sys/statfs.h>
+#include <sys/xattr.h>
 #endif
 
 #include <algorithm>
@@ -185,6 +186,63 @@ int OpenIfInput(const char* name, int flags, InputProblem& problem) {
   }
   return fd.Release();
 }
+
+#ifdef __linux__
+// The POSIX access ACL as the kernel hands it out and takes it back.
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+bool NoAclsHere(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
+
+#ifdef O_PATH
+// The access ACL of the file behind a path descriptor (where /proc is not
+// mounted, that of `name` in the current directory, which is the working
+// directory), empty when it has none. False when the file system
+// has no ACLs: then nothing is kept. A failure to read one is `error`.
+bool ReadAccessAcl(int path_fd, const char* name, std::string& acl, int& error) {
+  const std::string path = DescriptorPath(path_fd);
+  const auto get = [&](char* buffer, std::size_t size) {
+    return path.empty() ? lgetxattr(name, kAccessAcl, buffer, size) : getxattr(path.c_str(), kAccessAcl, buffer, size);
+  };
+  // Its size may change between the two calls.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const ssize_t size = get(nullptr, 0);
+    if (size >= 0) {
+      acl.resize(static_cast<std::size_t>(size));
+      const ssize_t got = get(acl.data(), acl.size());
+      if (got >= 0) {
+        acl.resize(static_cast<std::size_t>(got));
+        return true;
+      }
+    }
+    if (errno == ERANGE) continue;
+    acl.clear();
+    if (errno == ENODATA) return true;
+    if (NoAclsHere(errno)) return false;
+    error = errno;
+    return true;
+  }
+  acl.clear();
+  error = ERANGE;
+  return true;
+}
+#endif
+
+// Gives the new file the old one's access ACL, or takes away the one it got
+// from the directory's default ACL when the old file had none. A failure is
+// a warning, as for the owner: the new file is complete all the same.
+void KeepAccessAcl(int fd, const char* name, const std::string& acl, int error) {
+  if (error == 0) {
+    if (!acl.empty()) {
+      if (fsetxattr(fd, kAccessAcl, acl.data(), acl.size(), 0) != 0) error = errno;
+    } else if (fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA && !NoAclsHere(errno)) {
+      error = errno;
+    }
+  }
+  if (error != 0) {
+    std::fprintf(stderr, "talsift: %s: the ACL of the old file is not kept: %s\n", name, std::strerror(error));
+  }
+}
+#endif
 
 // Removes whatever but a directory stands under the name; nothing there is
 // no failure.
@@ -420,11 +478,25 @@ std::unique_ptr<OutputFile> OutputFile::Replacing(const char* name) {
   // be locked out by the temporary file's 0600. Only a regular file counts;
   // a link is replaced like anything else, never looked through.
   struct stat old {};
+#ifdef O_PATH
+  // Mode and ACL of one and the same file, through a descriptor that opens
+  // nothing.
+  const Descriptor old_file(openat(work_dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  const bool had_file = old_file.Get() >= 0 && fstat(old_file.Get(), &old) == 0;
+#else
   const bool had_file = fstatat(work_dir, name, &old, AT_SYMLINK_NOFOLLOW) == 0;
+#endif
   // A rename cannot replace a directory: refused before anything is written.
   if (had_file && S_ISDIR(old.st_mode)) throw FileError{name, EISDIR};
   const bool keep = had_file && S_ISREG(old.st_mode);
   const unsigned mode = keep ? static_cast<unsigned>(old.st_mode & 0777) : PlainCreateMode();
+  std::string acl;
+  int acl_error = 0;
+#if defined(__linux__) && defined(O_PATH)
+  const bool keep_acl = keep && ReadAccessAcl(old_file.Get(), name, acl, acl_error);
+#else
+  const bool keep_acl = false;
+#endif
   BreakSignalsBlocked blocked;
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     unsigned char random[kTemporarySuffixLength];
@@ -438,6 +510,9 @@ std::unique_ptr<OutputFile> OutputFile::Replacing(const char* name) {
     }
     std::unique_ptr<OutputFile> file(new OutputFile(name, std::move(temporary), fd, mode));
     file->slot_ = RegisterTemporaryFile(file->temporary_.c_str());
+    file->keep_acl_ = keep_acl;
+    file->acl_ = std::move(acl);
+    file->acl_error_ = acl_error;
     // Only root may give a file away; the owner is kept only where it
     // differs from the one the temporary file got.
     struct stat made {};
@@ -470,6 +545,11 @@ void OutputFile::Finish() {
                    std::strerror(errno));
     }
     if (fchmod(fd_, mode_) != 0) Fail(errno);
+#ifdef __linux__
+    // The ACL after the mode: setting it sets the permission bits it holds,
+    // which are the old file's, where a chmod after it would change its mask.
+    if (keep_acl_) KeepAccessAcl(fd_, name_.c_str(), acl_, acl_error_);
+#endif
     write_back_.reset();
     if (fsync(fd_) != 0) Fail(errno);
   }

@@ -9,6 +9,7 @@
 #include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,11 +17,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <thread>
@@ -547,6 +550,8 @@ TEST(Swaps, AFifoFlippedInForAnInputIsNeverOpened) {
   }
 }
 
+constexpr unsigned kNobody = 65534;
+
 struct OwnerCase {
   const char* name;
   unsigned old_mode, new_mode;
@@ -557,7 +562,6 @@ struct OwnerCase {
 // sticky bits, so that the host can read them and no program gains rights.
 TEST(OwnerAndMode, RootKeepsTheOldOwnerGroupAndPermissions) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to the user nobody";
-  constexpr unsigned kNobody = 65534;
   const OwnerCase cases[] = {
       {"OPER.NEW", 0600, 0600},
       {"OPER.NEW", 06755, 0755},
@@ -583,6 +587,115 @@ TEST(OwnerAndMode, RootKeepsTheOldOwnerGroupAndPermissions) {
     EXPECT_EQ(info.st_uid, kNobody);
     EXPECT_EQ(info.st_gid, kNobody);
     EXPECT_EQ(info.st_mode & 07777, c.new_mode);
+    EXPECT_EQ(FilesDifference(Listing(dir.path), {{"OPER.ASC", kExport}, {"OPER.NEW", kNew}, {"OPER.LST", kList}}), "");
+  }
+}
+
+// An ACL as the system stores it in system.posix_acl_access or
+// system.posix_acl_default: a version, then the tag, permissions and id of
+// each entry, little-endian, in the order the system keeps them.
+struct AclEntry {
+  std::uint16_t tag, permissions;
+  std::uint32_t id;
+};
+constexpr std::uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kGroup = 0x08, kMask = 0x10, kOther = 0x20;
+constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+std::string AclBytes(std::initializer_list<AclEntry> entries) {
+  std::string bytes;
+  const auto put = [&](std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+  };
+  put(2, 4);
+  for (const AclEntry& e : entries) {
+    put(e.tag, 2);
+    put(e.permissions, 2);
+    put(e.id, 4);
+  }
+  return bytes;
+}
+
+// The access ACL of a file, empty when it has none.
+std::string AclOf(const std::string& path) {
+  char buffer[1024];
+  const ssize_t size = lgetxattr(path.c_str(), kAccessAcl, buffer, sizeof buffer);
+  return size > 0 ? std::string(buffer, static_cast<std::size_t>(size)) : "";
+}
+
+struct AclCase {
+  const char* what;
+  const char* name;
+  std::string old_acl, new_acl;  // empty for none
+  unsigned mode;                 // the old file's and the new one's
+  bool default_acl;              // the directory gives every new file an ACL
+  const char* fault;             // TALSIFT_FAULT, or "" for none
+  const char* err;
+};
+
+// A host user that reads OPER.NEW or OPER.LST through an entry of its ACL
+// still can after the run: the new file has the old one's access ACL and
+// mode, also where /proc is not mounted (played by the fault library). An
+// old file without one gives a new file without one, even where the
+// directory's default ACL gives one to every new file. An ACL that cannot
+// be set is said, and the run completes.
+TEST(OwnerAndMode, TheAccessAclIsKeptToo) {
+  {
+    Directory probe;
+    probe.Put("probe", "");
+    const std::string plain = AclBytes({{kUserObj, 6, kNoId}, {kGroupObj, 4, kNoId}, {kOther, 4, kNoId}});
+    if (setxattr((probe / "probe").c_str(), kAccessAcl, plain.data(), plain.size(), 0) != 0) {
+      GTEST_SKIP() << "no ACLs here: " << std::strerror(errno);
+    }
+  }
+  const std::string reader = AclBytes(
+      {{kUserObj, 6, kNoId}, {kUser, 4, kNobody}, {kGroupObj, 4, kNoId}, {kMask, 4, kNoId}, {kOther, 0, kNoId}});
+  const std::string writers = AclBytes({{kUserObj, 6, kNoId},
+                                        {kUser, 6, kNobody},
+                                        {kGroupObj, 4, kNoId},
+                                        {kGroup, 6, kNobody},
+                                        {kMask, 6, kNoId},
+                                        {kOther, 4, kNoId}});
+  const AclCase cases[] = {
+      {"a reader", "OPER.NEW", reader, reader, 0640, false, "", ""},
+      {"writers", "OPER.LST", writers, writers, 0664, false, "", ""},
+      {"none under a default ACL", "OPER.NEW", "", "", 0644, true, "", ""},
+      {"without /proc", "OPER.NEW", reader, reader, 0640, false, "statfs:fd:1:ENOENT", ""},
+      {"without /proc", "OPER.LST", writers, writers, 0664, false, "statfs:fd:1:ENOENT", ""},
+      {"a failure", "OPER.NEW", reader, "", 0640, false, "fsetxattr:OPER.NEW:1:EIO",
+       "talsift: OPER.NEW: the ACL of the old file is not kept: Input/output error\n"},
+  };
+  for (const AclCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ", " + c.what);
+    Directory dir;
+    if (c.default_acl) {
+      const std::string inherited = AclBytes(
+          {{kUserObj, 7, kNoId}, {kUser, 7, kNobody}, {kGroupObj, 5, kNoId}, {kMask, 7, kNoId}, {kOther, 5, kNoId}});
+      ASSERT_EQ(setxattr(dir.path.c_str(), "system.posix_acl_default", inherited.data(), inherited.size(), 0), 0);
+    }
+    dir.Put("OPER.ASC", kExport);
+    const std::string old_file = dir / c.name;
+    dir.Put(c.name, "of the host\r\n");
+    removexattr(old_file.c_str(), kAccessAcl);
+    ASSERT_EQ(chmod(old_file.c_str(), c.mode), 0);
+    if (!c.old_acl.empty()) {
+      ASSERT_EQ(setxattr(old_file.c_str(), kAccessAcl, c.old_acl.data(), c.old_acl.size(), 0), 0);
+    }
+    ASSERT_EQ(AclOf(old_file), c.old_acl);
+    ChildOptions options = Options(dir, {"/A", "/L"});
+    if (*c.fault != '\0') {
+      options.preload = TALSIFT_FAULTS_LIBRARY;
+      options.environment.push_back(std::string("TALSIFT_FAULT=") + c.fault);
+    }
+
+    const ChildResult result = RunTalsiftIn(options);
+
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(AclOf(old_file), c.new_acl);
+    struct stat info {};
+    ASSERT_EQ(lstat(old_file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.mode);
     EXPECT_EQ(FilesDifference(Listing(dir.path), {{"OPER.ASC", kExport}, {"OPER.NEW", kNew}, {"OPER.LST", kList}}), "");
   }
 }

@@ -6,7 +6,8 @@
  *
  *   call    write, read, fsync, fdatasync, close, rename (rename and
  *           renameat), unlink (unlink and unlinkat), flock, open (open,
- *           openat and their 64 forms), mkostemp or statfs (and statfs64)
+ *           openat and their 64 forms), mkostemp, statfs (and statfs64) or
+ *           fsetxattr
  *   file    a file name prefix: the call matches when the last path
  *           component of its file begins with it, so "OPER.NEW" also
  *           matches the temporary "OPER.NEW.Ab12Cd" (and for rename,
@@ -40,6 +41,7 @@
 #include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 enum { kMaxFaults = 8, kMaxName = 64, kHang = -1, kHangSeconds = 300 };
@@ -326,4 +328,15 @@ int statfs64(const char* path, struct statfs64* info) {
     return -1;
   }
   return real(path, info);
+}
+
+int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
+  static __typeof__(&fsetxattr) real;
+  if (real == NULL) real = REAL(fsetxattr);
+  const int error = FaultForFd("fsetxattr", fd);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return real(fd, name, value, size, flags);
 }
