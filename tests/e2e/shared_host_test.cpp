@@ -67,12 +67,12 @@ std::string Report(const std::string& words, bool exclude) {
 
 // Every entry of a directory without opening anything but regular files: a
 // FIFO would block the reader. Links show their target, not its content.
-// The entry `skip` is left out.
+// The entries whose names begin with `skip` are left out.
 Files Listing(const std::string& dir, const std::string& skip = "") {
   Files contents;
   for (const auto& entry : fs::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
-    if (name == skip) continue;
+    if (!skip.empty() && name.starts_with(skip)) continue;
     const fs::file_status status = fs::symlink_status(entry.path());
     if (fs::is_symlink(status)) {
       contents[name] = "-> " + fs::read_symlink(entry.path()).string();
@@ -456,8 +456,7 @@ TEST(OddFiles, FifosDevicesAndKernelFilesNeverBlockTheRun) {
 }
 
 // Another user of the host flips an input's name between a regular file
-// and a FIFO, renaming a hard link of one or the other over it, while runs
-// start one after the other. Each run reads the file or refuses the FIFO,
+// and a FIFO, as fast as renames go, while runs start one after the other. Each run reads the file or refuses the FIFO,
 // exactly as a run does that finds either standing still, and none opens
 // the FIFO: a writer waiting on it would be let through by any open for
 // reading, however short.
@@ -492,18 +491,19 @@ TEST(Swaps, AFifoFlippedInForAnInputIsNeverOpened) {
     ASSERT_EQ(still[false].result.exit_code, 0);
     ASSERT_NE(still[true].result.err, still[false].result.err);
 
-    // The name and a name outside swap their files in one step, as fast as
-    // the system goes; where the file system cannot swap, a hard link of
-    // one or the other is renamed over the name.
+    // The name and another beside it swap their files in one step, as fast
+    // as the system goes (a rename within one directory waits for no other
+    // directory's); where the file system cannot swap, a hard link of one
+    // or the other is renamed over the name.
     Directory dir, scratch;
     fill(dir);
     scratch.Put("file", content);
     ASSERT_EQ(mkfifo((scratch / "fifo").c_str(), 0666), 0);
-    ASSERT_EQ(link((scratch / "file").c_str(), (dir / name).c_str()), 0);
-    ASSERT_EQ(link((scratch / "fifo").c_str(), (scratch / "other").c_str()), 0);
+    const std::string target = dir / name, other = target + ".swap";
+    ASSERT_EQ(link((scratch / "file").c_str(), target.c_str()), 0);
+    ASSERT_EQ(link((scratch / "fifo").c_str(), other.c_str()), 0);
     std::atomic<bool> done{false};
     std::thread flipper([&] {
-      const std::string other = scratch / "other", target = dir / name;
       while (!done) {
         if (renameat2(AT_FDCWD, other.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) continue;
         for (const char* which : {"fifo", "file"}) {
