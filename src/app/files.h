@@ -126,7 +126,7 @@ class OutputFile {
   // Written to a temporary file beside it and renamed to name by Commit, so
   // that an existing file stays untouched until the new one is complete. The
   // new file gets the old one's permissions, without the set-id and sticky
-  // bits, and for a run as root also its owner and group.
+  // bits, and its access ACL, and for a run as root also its owner and group.
   static std::unique_ptr<OutputFile> Replacing(const char* name);
 
   ~OutputFile();
@@ -160,11 +160,14 @@ class OutputFile {
   std::string temporary_;  // empty for a file written under its own name, or once renamed
   int fd_;
   // What a replacing file keeps of the one it replaces: on Unix the
-  // permissions (and owner and group, or -1), on Windows the read-only
-  // attribute.
+  // permissions (and owner and group, or -1) and the access ACL, on Windows
+  // the read-only attribute.
   unsigned mode_;
   long owner_ = -1, group_ = -1;
-  int slot_ = -1;  // the temporary's entry with the break handler
+  bool keep_acl_ = false;  // the new file's ACL is made the old one's: acl_, or none when empty
+  std::string acl_;        // as the system stores it
+  int acl_error_ = 0;      // why the old one's could not be read
+  int slot_ = -1;          // the temporary's entry with the break handler
   bool finished_ = false;
   static constexpr std::size_t kBufferSize = 1 << 18;
   std::unique_ptr<char[]> buffer_;

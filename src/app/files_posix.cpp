@@ -3,12 +3,19 @@
 // Every name is looked up relative to the one descriptor of the working
 // directory that the run locks. Outputs are opened with O_NOFOLLOW and
 // O_NONBLOCK, and what an open gave is checked on the descriptor (fstat),
-// never by a second look-up of the name.
+// never by a second look-up of the name. A file that is opened to be read
+// is judged first through a path descriptor, which opens nothing, and then
+// that very file is opened, never the name again.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <sys/statfs.h>
+#include <sys/xattr.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -17,7 +24,9 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <system_error>
+#include <utility>
 
 #include "app/files.h"
 #include "app/files_internal.h"
@@ -50,6 +59,190 @@ const char* KindText(mode_t mode) {
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Closes its descriptor, unless it is handed on.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+#ifdef __linux__
+// The file systems whose files the kernel makes up as they are read: what
+// stat calls a regular file there may wait for ever on a read (trace_pipe,
+// /proc/kmsg), hand out the kernel's state or act when read. None of them
+// holds an export or a list. Memory file systems (tmpfs, ramfs) and FUSE
+// hold files people put there and are not among them.
+struct KernelFileSystem {
+  unsigned long magic;  // statfs's f_type: the magic number of <linux/magic.h> or the kernel's source
+  const char* name;
+};
+constexpr unsigned long kProcMagic = 0x9fa0;
+constexpr KernelFileSystem kKernelFileSystems[] = {
+    {kProcMagic, "proc"},      {0x62656572, "sysfs"},        {0x64626720, "debugfs"},    {0x74726163, "tracefs"},
+    {0x0027e0eb, "cgroup"},    {0x63677270, "cgroup2"},      {0x07655821, "resctrl"},    {0x73636673, "securityfs"},
+    {0xf97cff8c, "selinuxfs"}, {0x43415d53, "smackfs"},      {0x5a3c69f0, "apparmorfs"}, {0x62656570, "configfs"},
+    {0xcafe4a11, "bpf"},       {0x6165676c, "pstore"},       {0xde5e81e4, "efivarfs"},   {0x42494e4d, "binfmt_misc"},
+    {0x65735543, "fusectl"},   {0x19800202, "mqueue"},       {0x67596969, "rpc_pipefs"}, {0xabba1974, "xenfs"},
+    {0x00009fa2, "usbfs"},     {0x0a647361, "functionfs"},   {0xaee71ee7, "gadgetfs"},   {0x00009fa1, "openpromfs"},
+    {0x00001cd1, "devpts"},    {0x6c6f6f70, "binder"},       {0x6e736673, "nsfs"},       {0x50495045, "pipefs"},
+    {0x534f434b, "sockfs"},    {0x09041934, "anon_inodefs"}, {0x62646576, "bdev"},       {0x444d4142, "dmabuf"},
+    {0x5345434d, "secretmem"},
+};
+#endif
+
+// Why the file behind fd, of which `info` is the fstat, cannot be read as an
+// input: false, with problem set, for anything but a regular file of a file
+// system that stores data.
+bool IsInput([[maybe_unused]] int fd, const struct stat& info, InputProblem& problem) {
+  if (!S_ISREG(info.st_mode)) {
+    problem = {S_ISDIR(info.st_mode) ? EISDIR : EINVAL, KindText(info.st_mode)};
+    return false;
+  }
+#ifdef __linux__
+  struct statfs where {};
+  if (fstatfs(fd, &where) != 0) {
+    problem = {errno, std::strerror(errno)};
+    return false;
+  }
+  for (const KernelFileSystem& kernel : kKernelFileSystems) {
+    if (static_cast<unsigned long>(where.f_type) == kernel.magic) {
+      problem = {EINVAL, std::string("Is a kernel file (") + kernel.name + "), not a regular file"};
+      return false;
+    }
+  }
+#endif
+  return true;
+}
+
+#ifdef O_PATH
+// The name of the process's own entry for a descriptor, through which the
+// file behind it is reached again, whatever has become of its name; empty
+// where /proc is not mounted.
+std::string DescriptorPath(int fd) {
+  constexpr char kDescriptors[] = "/proc/self/fd";
+#ifdef __linux__
+  struct statfs proc {};
+  if (statfs(kDescriptors, &proc) != 0 || static_cast<unsigned long>(proc.f_type) != kProcMagic) return {};
+#else
+  struct stat proc {};
+  if (stat(kDescriptors, &proc) != 0) return {};
+#endif
+  return std::string(kDescriptors) + "/" + std::to_string(fd);
+}
+#endif
+
+// Opens the name with `flags` (O_NOFOLLOW among them where a link is not
+// followed) when what it names is an input by IsInput, and only then: the
+// file is judged through a path descriptor, which opens nothing (no FIFO, no
+// device, no kernel file), and that very file is then opened through its
+// descriptor's entry in /proc. Where that cannot be (no /proc, no path
+// descriptors), the name is opened and what that gave is judged again; it
+// must be the file judged first.
+int OpenIfInput(const char* name, int flags, InputProblem& problem) {
+  struct stat judged {};
+#ifdef O_PATH
+  Descriptor path(openat(work_dir, name, O_PATH | (flags & O_NOFOLLOW) | O_CLOEXEC));
+  if (path.Get() < 0 || fstat(path.Get(), &judged) != 0) {
+    problem = {errno, std::strerror(errno)};
+    return -1;
+  }
+  if (!IsInput(path.Get(), judged, problem)) return -1;
+  const std::string reopen = DescriptorPath(path.Get());
+  Descriptor fd(reopen.empty() ? openat(work_dir, name, flags) : open(reopen.c_str(), flags & ~O_NOFOLLOW));
+#else
+  if (fstatat(work_dir, name, &judged, flags & O_NOFOLLOW ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
+    problem = {errno, std::strerror(errno)};
+    return -1;
+  }
+  if (!S_ISREG(judged.st_mode)) {
+    problem = {S_ISDIR(judged.st_mode) ? EISDIR : EINVAL, KindText(judged.st_mode)};
+    return -1;
+  }
+  Descriptor fd(openat(work_dir, name, flags));
+#endif
+  if (fd.Get() < 0) {
+    problem = {errno, std::strerror(errno)};
+    return -1;
+  }
+  struct stat opened {};
+  if (fstat(fd.Get(), &opened) != 0) {
+    problem = {errno, std::strerror(errno)};
+    return -1;
+  }
+  if (!IsInput(fd.Get(), opened, problem)) return -1;
+  if (!SameFile(judged, opened)) {
+    problem = {EINVAL, "Was replaced while it was opened, not read"};
+    return -1;
+  }
+  return fd.Release();
+}
+
+#ifdef __linux__
+// The POSIX access ACL as the kernel hands it out and takes it back.
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+bool NoAclsHere(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
+
+#ifdef O_PATH
+// The access ACL of the file behind a path descriptor (where /proc is not
+// mounted, that of `name` in the current directory, which is the working
+// directory), empty when it has none. False when the file system
+// has no ACLs: then nothing is kept. A failure to read one is `error`.
+bool ReadAccessAcl(int path_fd, const char* name, std::string& acl, int& error) {
+  const std::string path = DescriptorPath(path_fd);
+  const auto get = [&](char* buffer, std::size_t size) {
+    return path.empty() ? lgetxattr(name, kAccessAcl, buffer, size) : getxattr(path.c_str(), kAccessAcl, buffer, size);
+  };
+  // Its size may change between the two calls.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const ssize_t size = get(nullptr, 0);
+    if (size >= 0) {
+      acl.resize(static_cast<std::size_t>(size));
+      const ssize_t got = get(acl.data(), acl.size());
+      if (got >= 0) {
+        acl.resize(static_cast<std::size_t>(got));
+        return true;
+      }
+    }
+    if (errno == ERANGE) continue;
+    acl.clear();
+    if (errno == ENODATA) return true;
+    if (NoAclsHere(errno)) return false;
+    error = errno;
+    return true;
+  }
+  acl.clear();
+  error = ERANGE;
+  return true;
+}
+#endif
+
+// Gives the new file the old one's access ACL, or takes away the one it got
+// from the directory's default ACL when the old file had none. A failure is
+// a warning, as for the owner: the new file is complete all the same.
+void KeepAccessAcl(int fd, const char* name, const std::string& acl, int error) {
+  if (error == 0) {
+    if (!acl.empty()) {
+      if (fsetxattr(fd, kAccessAcl, acl.data(), acl.size(), 0) != 0) error = errno;
+    } else if (fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA && !NoAclsHere(errno)) {
+      error = errno;
+    }
+  }
+  if (error != 0) {
+    std::fprintf(stderr, "talsift: %s: the ACL of the old file is not kept: %s\n", name, std::strerror(error));
+  }
+}
+#endif
 
 // Removes whatever but a directory stands under the name; nothing there is
 // no failure.
@@ -135,13 +328,11 @@ void RemoveLeftoverTemporaries(const char* name, std::FILE* warnings) {
 bool OpensForReadAndWrite(const char* name) {
   if (name == nullptr || *name == '\0') return false;
   // A FIFO or a device is not even opened: an open may block or act.
-  struct stat info {};
-  if (fstatat(work_dir, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return false;
-  const int fd = openat(work_dir, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  InputProblem ignored;
+  const int fd = OpenIfInput(name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, ignored);
   if (fd < 0) return false;
-  const bool is_file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   close(fd);
-  return is_file;
+  return true;
 }
 
 bool FileReadable(const char* name) {
@@ -212,29 +403,9 @@ void CloseFile(int fd) { close(fd); }
 
 int InputFile::OpenDescriptor(const char* name, InputProblem& problem) {
   // A link is followed: the sysop may link OPER.ASC to the host's export.
-  // What it leads to must be a regular file before it is opened at all.
-  struct stat named {};
-  if (fstatat(work_dir, name, &named, 0) != 0) {
-    problem = {errno, std::strerror(errno)};
-    return -1;
-  }
-  if (!S_ISREG(named.st_mode)) {
-    problem = {S_ISDIR(named.st_mode) ? EISDIR : EINVAL, KindText(named.st_mode)};
-    return -1;
-  }
-  const int fd = openat(work_dir, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    problem = {errno, std::strerror(errno)};
-    return -1;
-  }
-  struct stat opened {};
-  if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-    problem = {EINVAL, KindText(opened.st_mode)};
-    close(fd);
-    return -1;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
+  // What it leads to must be a regular file before it is opened at all. The
+  // descriptor stays non-blocking: a read that would wait is an error.
+  return OpenIfInput(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, problem);
 }
 
 InputFile::~InputFile() {
@@ -307,11 +478,25 @@ std::unique_ptr<OutputFile> OutputFile::Replacing(const char* name) {
   // be locked out by the temporary file's 0600. Only a regular file counts;
   // a link is replaced like anything else, never looked through.
   struct stat old {};
+#ifdef O_PATH
+  // Mode and ACL of one and the same file, through a descriptor that opens
+  // nothing.
+  const Descriptor old_file(openat(work_dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  const bool had_file = old_file.Get() >= 0 && fstat(old_file.Get(), &old) == 0;
+#else
   const bool had_file = fstatat(work_dir, name, &old, AT_SYMLINK_NOFOLLOW) == 0;
+#endif
   // A rename cannot replace a directory: refused before anything is written.
   if (had_file && S_ISDIR(old.st_mode)) throw FileError{name, EISDIR};
   const bool keep = had_file && S_ISREG(old.st_mode);
   const unsigned mode = keep ? static_cast<unsigned>(old.st_mode & 0777) : PlainCreateMode();
+  std::string acl;
+  int acl_error = 0;
+#if defined(__linux__) && defined(O_PATH)
+  const bool keep_acl = keep && ReadAccessAcl(old_file.Get(), name, acl, acl_error);
+#else
+  const bool keep_acl = false;
+#endif
   BreakSignalsBlocked blocked;
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     unsigned char random[kTemporarySuffixLength];
@@ -325,6 +510,9 @@ std::unique_ptr<OutputFile> OutputFile::Replacing(const char* name) {
     }
     std::unique_ptr<OutputFile> file(new OutputFile(name, std::move(temporary), fd, mode));
     file->slot_ = RegisterTemporaryFile(file->temporary_.c_str());
+    file->keep_acl_ = keep_acl;
+    file->acl_ = std::move(acl);
+    file->acl_error_ = acl_error;
     // Only root may give a file away; the owner is kept only where it
     // differs from the one the temporary file got.
     struct stat made {};
@@ -357,6 +545,11 @@ void OutputFile::Finish() {
                    std::strerror(errno));
     }
     if (fchmod(fd_, mode_) != 0) Fail(errno);
+#ifdef __linux__
+    // The ACL after the mode: setting it sets the permission bits it holds,
+    // which are the old file's, where a chmod after it would change its mask.
+    if (keep_acl_) KeepAccessAcl(fd_, name_.c_str(), acl_, acl_error_);
+#endif
     write_back_.reset();
     if (fsync(fd_) != 0) Fail(errno);
   }

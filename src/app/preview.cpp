@@ -192,9 +192,9 @@ std::vector<std::string> PreviewText(const PreviewFigures& f, const RunSettings&
   // What the run would replace, beside what it would write.
   table.emplace_back();
   table.push_back(std::string(kIndent) + "OPER.NEW now: " +
-                  (f.standing_records ? std::to_string(*f.standing_records) +
-                                            (*f.standing_records == 1 ? " record" : " records")
-                                      : std::string("none")));
+                  (f.standing_records
+                       ? std::to_string(*f.standing_records) + (*f.standing_records == 1 ? " record" : " records")
+                       : std::string("none")));
   AddSideBySide(lines, counts, table, room);
   lines.emplace_back();
 

@@ -146,6 +146,10 @@ constexpr FaultCase kFaultCases[] = {
      true},
     {"read:OPER.ASC:3:EIO", Export::kLarge, -1, 5, "talsift: OPER.ASC: Input/output error\n", NewFile::kOld, nullptr,
      true},
+    // A read that would wait is an error like any other: the run never
+    // waits on an input, nor tries the read again.
+    {"read:OPER.ASC:2:EAGAIN", Export::kLarge, -1, 11, "talsift: OPER.ASC: Resource temporarily unavailable\n",
+     NewFile::kOld, nullptr, true},
     // OPER.BIN cannot be erased at the end (the first erase is the one
     // before it is created): the work is done, but the run is no success.
     {"unlink:OPER.BIN:2:EPERM", Export::kSmall, -1, 77, "talsift: OPER.BIN: Operation not permitted\n", NewFile::kNew,

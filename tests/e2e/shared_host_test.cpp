@@ -4,20 +4,26 @@
 // a standard output that fails, and breaks that the parent ignored. Whatever
 // stands in the directory, the run writes only its own files, never blocks,
 // and leaves nothing behind.
+#include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <thread>
@@ -61,10 +67,12 @@ std::string Report(const std::string& words, bool exclude) {
 
 // Every entry of a directory without opening anything but regular files: a
 // FIFO would block the reader. Links show their target, not its content.
-Files Listing(const std::string& dir) {
+// The entries whose names begin with `skip` are left out.
+Files Listing(const std::string& dir, const std::string& skip = "") {
   Files contents;
   for (const auto& entry : fs::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
+    if (!skip.empty() && name.starts_with(skip)) continue;
     const fs::file_status status = fs::symlink_status(entry.path());
     if (fs::is_symlink(status)) {
       contents[name] = "-> " + fs::read_symlink(entry.path()).string();
@@ -352,52 +360,78 @@ TEST(KilledRun, TheNextRunRemovesItsLeftoversAndNothingElse) {
 
 struct OddFileCase {
   const char* name;
-  enum Kind { kFifo, kLinkToDevice } kind;
-  int exit_code;
-  const char* err;
-  bool ran;  // the records were processed, with the lockout list on
+  // Where a link of that name leads; nullptr for a FIFO of that name.
+  const char* target;
+  // What stands there, as standard error names it for an input.
+  const char* cause;
 };
 
-// FIFOs and devices where the data files belong: an input is refused by
-// name, an output is replaced; nothing blocks.
-TEST(OddFiles, FifosAndDevicesNeverBlockTheRun) {
+// FIFOs, devices and kernel files where the data files belong: an input is
+// refused by name before a byte is read, an output is replaced; nothing
+// blocks. A kernel file is regular to stat, and some wait for ever on a
+// read (trace_pipe, /proc/kmsg, which a run as root would drain as well):
+// those are tried where they stand as such. A preview refuses an input as
+// the run does and leaves the directory alone.
+TEST(OddFiles, FifosDevicesAndKernelFilesNeverBlockTheRun) {
   constexpr char kHalted[] = "talsift: -File OPER.ASC not found -program halted!\n";
-  const std::string fifo_export = std::string("talsift: OPER.ASC: Is a FIFO, not a regular file\n") + kHalted;
-  const std::string device_export = std::string("talsift: OPER.ASC: Is a device, not a regular file\n") + kHalted;
   constexpr char kNoLockout[] = "talsift: /E: LOCKOUT.LST not found; no station is locked out\n";
-  const std::string fifo_lockout = std::string("talsift: LOCKOUT.LST: Is a FIFO, not a regular file\n") + kNoLockout;
-  const std::string device_lockout =
-      std::string("talsift: LOCKOUT.LST: Is a device, not a regular file\n") + kNoLockout;
+  constexpr char kFifo[] = "Is a FIFO, not a regular file";
+  constexpr char kDevice[] = "Is a device, not a regular file";
+  constexpr char kProc[] = "Is a kernel file (proc), not a regular file";
+  constexpr char kTrace[] = "Is a kernel file (tracefs), not a regular file";
+  constexpr char kSysfs[] = "Is a kernel file (sysfs), not a regular file";
   const OddFileCase cases[] = {
-      {"OPER.ASC", OddFileCase::kFifo, 66, fifo_export.c_str(), false},
-      {"OPER.ASC", OddFileCase::kLinkToDevice, 66, device_export.c_str(), false},
-      {"LOCKOUT.LST", OddFileCase::kFifo, 0, fifo_lockout.c_str(), true},
-      {"LOCKOUT.LST", OddFileCase::kLinkToDevice, 0, device_lockout.c_str(), true},
-      {"OPER.NEW", OddFileCase::kFifo, 0, "", true},
-      {"OPER.LST", OddFileCase::kFifo, 0, "", true},
-      {"OPER.RPT", OddFileCase::kFifo, 0, "", true},
-      {"OPER.BIN", OddFileCase::kFifo, 0, "", true},
+      {"OPER.ASC", nullptr, kFifo},
+      {"OPER.ASC", "/dev/zero", kDevice},
+      {"OPER.ASC", "/proc/self/status", kProc},
+      {"OPER.ASC", "/proc/kmsg", kProc},
+      {"OPER.ASC", "/sys/kernel/tracing/trace_pipe", kTrace},
+      {"LOCKOUT.LST", nullptr, kFifo},
+      {"LOCKOUT.LST", "/dev/zero", kDevice},
+      {"LOCKOUT.LST", "/proc/self/status", kProc},
+      {"LOCKOUT.LST", "/proc/kmsg", kProc},
+      {"LOCKOUT.LST", "/sys/kernel/uevent_seqnum", kSysfs},
+      {"OPER.NEW", nullptr, nullptr},
+      {"OPER.LST", nullptr, nullptr},
+      {"OPER.RPT", nullptr, nullptr},
+      {"OPER.BIN", nullptr, nullptr},
   };
+  // The preview of the export without a lockout list, for the rows that
+  // refuse the list, beside the OPER.NEW that their run leaves.
+  Directory plain;
+  plain.Put("OPER.ASC", kExport);
+  plain.Put("OPER.NEW", kNew);
+  const ChildResult plain_preview = RunTalsiftIn(Options(plain, {"--preview", "/E"}));
+  ASSERT_EQ(plain_preview.exit_code, 0);
+  ASSERT_EQ(plain_preview.err, kNoLockout);
   for (const OddFileCase& c : cases) {
     const std::string name = c.name;
-    SCOPED_TRACE(name + (c.kind == OddFileCase::kFifo ? " as a FIFO" : " as a link to /dev/zero"));
+    SCOPED_TRACE(name + " as " + (c.target == nullptr ? std::string("a FIFO") : "a link to " + std::string(c.target)));
+    // A kernel file is tried only where it is one: a container may hide it
+    // (/proc/kmsg as /dev/null) or not have it at all.
+    struct stat target {};
+    const bool kernel_file = c.cause != nullptr && std::string_view(c.cause).starts_with("Is a kernel file");
+    if (kernel_file && (stat(c.target, &target) != 0 || !S_ISREG(target.st_mode))) continue;
     Directory dir;
     if (name != "OPER.ASC") dir.Put("OPER.ASC", kExport);
     if (name != "LOCKOUT.LST") dir.Put("LOCKOUT.LST", kLockout);
-    if (c.kind == OddFileCase::kFifo) {
+    if (c.target == nullptr) {
       ASSERT_EQ(mkfifo((dir / name).c_str(), 0666), 0);
     } else {
-      fs::create_symlink("/dev/zero", dir / name);
+      fs::create_symlink(c.target, dir / name);
     }
 
     const ChildResult result = RunTalsiftIn(Options(dir, {"/A", "/E", "/L", "/RS"}));
 
     EXPECT_EQ(result.signal, 0) << "the run blocked";
-    EXPECT_EQ(result.exit_code, c.exit_code);
-    EXPECT_EQ(result.err, c.err);
+    const bool input = c.cause != nullptr;
+    const std::string said = input ? "talsift: " + name + ": " + c.cause + "\n" : "";
+    const bool export_refused = name == "OPER.ASC";
+    EXPECT_EQ(result.exit_code, export_refused ? 66 : 0);
+    EXPECT_EQ(result.err, said + (!input ? "" : export_refused ? kHalted : kNoLockout));
     const bool lockout_used = name != "LOCKOUT.LST";
     Files expected;
-    if (c.ran) {
+    if (!export_refused) {
       expected = {{"OPER.ASC", kExport},
                   {"OPER.NEW", kNew},
                   {"OPER.LST", kList},
@@ -408,12 +442,116 @@ TEST(OddFiles, FifosAndDevicesNeverBlockTheRun) {
     }
     if (lockout_used) expected["LOCKOUT.LST"] = kLockout;
     // An input stays as it was; an output was replaced.
-    if (name == "OPER.ASC" || name == "LOCKOUT.LST") {
-      expected[name] = c.kind == OddFileCase::kFifo ? "<fifo>" : "-> /dev/zero";
-    }
+    if (input) expected[name] = c.target == nullptr ? "<fifo>" : "-> " + std::string(c.target);
+    EXPECT_EQ(FilesDifference(Listing(dir.path), expected), "");
+    if (!input) continue;
+
+    const ChildResult preview = RunTalsiftIn(Options(dir, {"--preview", "/E"}));
+
+    EXPECT_EQ(preview.signal, 0) << "the preview blocked";
+    EXPECT_EQ(preview.exit_code, result.exit_code);
+    EXPECT_EQ(preview.err, said + (export_refused ? kHalted : plain_preview.err));
+    EXPECT_EQ(preview.out, export_refused ? "" : plain_preview.out);
     EXPECT_EQ(FilesDifference(Listing(dir.path), expected), "");
   }
 }
+
+// Another user of the host flips an input's name between a regular file
+// and a FIFO, as fast as renames go, while runs start one after the other. Each run reads the file or refuses the FIFO,
+// exactly as a run does that finds either standing still, and none opens
+// the FIFO: a writer waiting on it would be let through by any open for
+// reading, however short.
+TEST(Swaps, AFifoFlippedInForAnInputIsNeverOpened) {
+  constexpr int kRounds = 100;
+  for (const char* name : {"OPER.ASC", "LOCKOUT.LST"}) {
+    SCOPED_TRACE(name);
+    const std::string content = std::string(name) == "OPER.ASC" ? kExport : kLockout;
+    const auto fill = [&](const Directory& dir) {
+      dir.Put("OPER.ASC", kExport);
+      dir.Put("LOCKOUT.LST", kLockout);
+      fs::remove(dir / name);
+    };
+    const std::vector<std::string> args = {"/A", "/E", "/L"};
+    // What a run gives with the name standing still as either.
+    struct Outcome {
+      ChildResult result;
+      Files files;
+    };
+    Outcome still[2];
+    for (const bool fifo : {false, true}) {
+      Directory dir;
+      fill(dir);
+      if (fifo) {
+        ASSERT_EQ(mkfifo((dir / name).c_str(), 0666), 0);
+      } else {
+        dir.Put(name, content);
+      }
+      still[fifo].result = RunTalsiftIn(Options(dir, args));
+      still[fifo].files = Listing(dir.path, name);
+    }
+    ASSERT_EQ(still[false].result.exit_code, 0);
+    ASSERT_NE(still[true].result.err, still[false].result.err);
+
+    // The name and another beside it swap their files in one step, as fast
+    // as the system goes (a rename within one directory waits for no other
+    // directory's); where the file system cannot swap, a hard link of one
+    // or the other is renamed over the name.
+    Directory dir, scratch;
+    fill(dir);
+    scratch.Put("file", content);
+    ASSERT_EQ(mkfifo((scratch / "fifo").c_str(), 0666), 0);
+    const std::string target = dir / name, other = target + ".swap";
+    ASSERT_EQ(link((scratch / "file").c_str(), target.c_str()), 0);
+    ASSERT_EQ(link((scratch / "fifo").c_str(), other.c_str()), 0);
+    std::atomic<bool> done{false};
+    std::thread flipper([&] {
+      while (!done) {
+        if (renameat2(AT_FDCWD, other.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) continue;
+        for (const char* which : {"fifo", "file"}) {
+          if (link((scratch / which).c_str(), other.c_str()) == 0) rename(other.c_str(), target.c_str());
+        }
+      }
+    });
+    std::atomic<int> opened{0};
+    std::thread writer([&] {
+      while (!done) {
+        const int fd = open((scratch / "fifo").c_str(), O_WRONLY | O_CLOEXEC);  // waits for a reader
+        if (!done) ++opened;
+        if (fd >= 0) close(fd);
+      }
+    });
+    int fifo_rounds = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      for (const char* output : {"OPER.NEW", "OPER.LST", "OPER.BIN"}) fs::remove(dir / output);
+
+      const ChildResult result = RunTalsiftIn(Options(dir, args));
+
+      const bool fifo = result.err == still[true].result.err;
+      fifo_rounds += fifo;
+      const Outcome& expected = still[fifo];
+      const std::string difference = FilesDifference(Listing(dir.path, name), expected.files);
+      if (result.signal != 0 || result.exit_code != expected.result.exit_code || result.err != expected.result.err ||
+          result.out != expected.result.out || !difference.empty()) {
+        ADD_FAILURE() << "round " << round << ": signal " << result.signal << ", exit code " << result.exit_code << "\n"
+                      << result.err << difference;
+        break;
+      }
+    }
+    done = true;
+    // A reader of the test's own lets the writer go; held until it has.
+    const int reader = open((scratch / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    flipper.join();
+    close(reader);
+    EXPECT_EQ(opened, 0) << "a run opened the FIFO";
+    EXPECT_EQ(ReadFile(scratch / "file"), content);
+    // Both stood there in turn while runs began.
+    EXPECT_GT(fifo_rounds, 0);
+    EXPECT_LT(fifo_rounds, kRounds);
+  }
+}
+
+constexpr unsigned kNobody = 65534;
 
 struct OwnerCase {
   const char* name;
@@ -425,7 +563,6 @@ struct OwnerCase {
 // sticky bits, so that the host can read them and no program gains rights.
 TEST(OwnerAndMode, RootKeepsTheOldOwnerGroupAndPermissions) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to the user nobody";
-  constexpr unsigned kNobody = 65534;
   const OwnerCase cases[] = {
       {"OPER.NEW", 0600, 0600},
       {"OPER.NEW", 06755, 0755},
@@ -451,6 +588,115 @@ TEST(OwnerAndMode, RootKeepsTheOldOwnerGroupAndPermissions) {
     EXPECT_EQ(info.st_uid, kNobody);
     EXPECT_EQ(info.st_gid, kNobody);
     EXPECT_EQ(info.st_mode & 07777, c.new_mode);
+    EXPECT_EQ(FilesDifference(Listing(dir.path), {{"OPER.ASC", kExport}, {"OPER.NEW", kNew}, {"OPER.LST", kList}}), "");
+  }
+}
+
+// An ACL as the system stores it in system.posix_acl_access or
+// system.posix_acl_default: a version, then the tag, permissions and id of
+// each entry, little-endian, in the order the system keeps them.
+struct AclEntry {
+  std::uint16_t tag, permissions;
+  std::uint32_t id;
+};
+constexpr std::uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kGroup = 0x08, kMask = 0x10, kOther = 0x20;
+constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+std::string AclBytes(std::initializer_list<AclEntry> entries) {
+  std::string bytes;
+  const auto put = [&](std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+  };
+  put(2, 4);
+  for (const AclEntry& e : entries) {
+    put(e.tag, 2);
+    put(e.permissions, 2);
+    put(e.id, 4);
+  }
+  return bytes;
+}
+
+// The access ACL of a file, empty when it has none.
+std::string AclOf(const std::string& path) {
+  char buffer[1024];
+  const ssize_t size = lgetxattr(path.c_str(), kAccessAcl, buffer, sizeof buffer);
+  return size > 0 ? std::string(buffer, static_cast<std::size_t>(size)) : "";
+}
+
+struct AclCase {
+  const char* what;
+  const char* name;
+  std::string old_acl, new_acl;  // empty for none
+  unsigned mode;                 // the old file's and the new one's
+  bool default_acl;              // the directory gives every new file an ACL
+  const char* fault;             // TALSIFT_FAULT, or "" for none
+  const char* err;
+};
+
+// A host user that reads OPER.NEW or OPER.LST through an entry of its ACL
+// still can after the run: the new file has the old one's access ACL and
+// mode, also where /proc is not mounted (played by the fault library). An
+// old file without one gives a new file without one, even where the
+// directory's default ACL gives one to every new file. An ACL that cannot
+// be set is said, and the run completes.
+TEST(OwnerAndMode, TheAccessAclIsKeptToo) {
+  {
+    Directory probe;
+    probe.Put("probe", "");
+    const std::string plain = AclBytes({{kUserObj, 6, kNoId}, {kGroupObj, 4, kNoId}, {kOther, 4, kNoId}});
+    if (setxattr((probe / "probe").c_str(), kAccessAcl, plain.data(), plain.size(), 0) != 0) {
+      GTEST_SKIP() << "no ACLs here: " << std::strerror(errno);
+    }
+  }
+  const std::string reader = AclBytes(
+      {{kUserObj, 6, kNoId}, {kUser, 4, kNobody}, {kGroupObj, 4, kNoId}, {kMask, 4, kNoId}, {kOther, 0, kNoId}});
+  const std::string writers = AclBytes({{kUserObj, 6, kNoId},
+                                        {kUser, 6, kNobody},
+                                        {kGroupObj, 4, kNoId},
+                                        {kGroup, 6, kNobody},
+                                        {kMask, 6, kNoId},
+                                        {kOther, 4, kNoId}});
+  const AclCase cases[] = {
+      {"a reader", "OPER.NEW", reader, reader, 0640, false, "", ""},
+      {"writers", "OPER.LST", writers, writers, 0664, false, "", ""},
+      {"none under a default ACL", "OPER.NEW", "", "", 0644, true, "", ""},
+      {"without /proc", "OPER.NEW", reader, reader, 0640, false, "statfs:fd:1:ENOENT", ""},
+      {"without /proc", "OPER.LST", writers, writers, 0664, false, "statfs:fd:1:ENOENT", ""},
+      {"a failure", "OPER.NEW", reader, "", 0640, false, "fsetxattr:OPER.NEW:1:EIO",
+       "talsift: OPER.NEW: the ACL of the old file is not kept: Input/output error\n"},
+  };
+  for (const AclCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ", " + c.what);
+    Directory dir;
+    if (c.default_acl) {
+      const std::string inherited = AclBytes(
+          {{kUserObj, 7, kNoId}, {kUser, 7, kNobody}, {kGroupObj, 5, kNoId}, {kMask, 7, kNoId}, {kOther, 5, kNoId}});
+      ASSERT_EQ(setxattr(dir.path.c_str(), "system.posix_acl_default", inherited.data(), inherited.size(), 0), 0);
+    }
+    dir.Put("OPER.ASC", kExport);
+    const std::string old_file = dir / c.name;
+    dir.Put(c.name, "of the host\r\n");
+    removexattr(old_file.c_str(), kAccessAcl);
+    ASSERT_EQ(chmod(old_file.c_str(), c.mode), 0);
+    if (!c.old_acl.empty()) {
+      ASSERT_EQ(setxattr(old_file.c_str(), kAccessAcl, c.old_acl.data(), c.old_acl.size(), 0), 0);
+    }
+    ASSERT_EQ(AclOf(old_file), c.old_acl);
+    ChildOptions options = Options(dir, {"/A", "/L"});
+    if (*c.fault != '\0') {
+      options.preload = TALSIFT_FAULTS_LIBRARY;
+      options.environment.push_back(std::string("TALSIFT_FAULT=") + c.fault);
+    }
+
+    const ChildResult result = RunTalsiftIn(options);
+
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(AclOf(old_file), c.new_acl);
+    struct stat info {};
+    ASSERT_EQ(lstat(old_file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.mode);
     EXPECT_EQ(FilesDifference(Listing(dir.path), {{"OPER.ASC", kExport}, {"OPER.NEW", kNew}, {"OPER.LST", kList}}), "");
   }
 }

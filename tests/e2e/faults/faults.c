@@ -6,7 +6,8 @@
  *
  *   call    write, read, fsync, fdatasync, close, rename (rename and
  *           renameat), unlink (unlink and unlinkat), flock, open (open,
- *           openat and their 64 forms) or mkostemp
+ *           openat and their 64 forms), mkostemp, statfs (and statfs64) or
+ *           fsetxattr
  *   file    a file name prefix: the call matches when the last path
  *           component of its file begins with it, so "OPER.NEW" also
  *           matches the temporary "OPER.NEW.Ab12Cd" (and for rename,
@@ -15,7 +16,8 @@
  *   n       the n-th matching call (from 1) fails, and so does every
  *           matching call after it, as a full disk stays full
  *   action  an errno name (ENOSPC, EIO, EACCES, EISDIR, EROFS, EDQUOT,
- *           EFBIG, EPERM, ENOLCK): the call does nothing and fails with it,
+ *           EFBIG, EPERM, ENOLCK, ENOENT, EAGAIN): the call does nothing and
+ *           fails with it,
  *           except close, which closes the descriptor first as Linux does;
  *           or HANG: the call does not return (the process exits with 124
  *           after five minutes), so that a test can send a signal to a run
@@ -36,8 +38,10 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 enum { kMaxFaults = 8, kMaxName = 64, kHang = -1, kHangSeconds = 300 };
@@ -57,8 +61,9 @@ static int ErrorByName(const char* name) {
   static const struct {
     const char* name;
     int error;
-  } kErrors[] = {{"ENOSPC", ENOSPC}, {"EIO", EIO},     {"EACCES", EACCES}, {"EISDIR", EISDIR}, {"EROFS", EROFS},
-                 {"EDQUOT", EDQUOT}, {"EFBIG", EFBIG}, {"EPERM", EPERM},   {"ENOLCK", ENOLCK}, {"HANG", kHang}};
+  } kErrors[] = {{"ENOSPC", ENOSPC}, {"EIO", EIO},       {"EACCES", EACCES}, {"EISDIR", EISDIR},
+                 {"EROFS", EROFS},   {"EDQUOT", EDQUOT}, {"EFBIG", EFBIG},   {"EPERM", EPERM},
+                 {"ENOLCK", ENOLCK}, {"ENOENT", ENOENT}, {"EAGAIN", EAGAIN}, {"HANG", kHang}};
   for (size_t i = 0; i < sizeof kErrors / sizeof kErrors[0]; ++i) {
     if (strcmp(name, kErrors[i].name) == 0) return kErrors[i].error;
   }
@@ -301,4 +306,37 @@ int mkostemp64(char* pattern, int flags) {
     return -1;
   }
   return real(pattern, flags);
+}
+
+int statfs(const char* path, struct statfs* info) {
+  static __typeof__(&statfs) real;
+  if (real == NULL) real = REAL(statfs);
+  const int error = FaultFor("statfs", path, NULL);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return real(path, info);
+}
+
+int statfs64(const char* path, struct statfs64* info) {
+  static __typeof__(&statfs64) real;
+  if (real == NULL) real = REAL(statfs64);
+  const int error = FaultFor("statfs", path, NULL);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return real(path, info);
+}
+
+int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
+  static __typeof__(&fsetxattr) real;
+  if (real == NULL) real = REAL(fsetxattr);
+  const int error = FaultForFd("fsetxattr", fd);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return real(fd, name, value, size, flags);
 }
