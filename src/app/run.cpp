@@ -268,7 +268,11 @@ class Run {
 
  private:
   [[noreturn]] void FinishRun(int exit_code = 0) {
-    if (BreakFlag()) EndOnBreak();
+    if (BreakFlag()) {
+      // A break once the new files were in place cannot undo the run.
+      if (!LateBreakToSay()) EndOnBreak();
+      SayOnStandardError(kLateBreak);
+    }
     DeleteIfExists("OPER.BIN");  // a file OpensForReadAndWrite finds, or a link or FIFO of that name
     if (startup_cursor_) console_.SetCursorShape(*startup_cursor_);
     throw RunStop{exit_code};
@@ -459,9 +463,26 @@ class Run {
     if (list_) list_->Finish();
     oper_new->Finish();
     oper_bin->Commit();
-    if (list_) list_->Commit();
-    list_.reset();
-    oper_new->Commit();
+    CommitNewFiles(*oper_new);
+  }
+
+  // The two renames are one step for a break. A break up to the last look
+  // at the flag, during the flushes to disk too, keeps both old files; the
+  // renames themselves cannot be broken into, not even by a second break.
+  void CommitNewFiles(OutputFile& oper_new) {
+    bool broken = false;
+    {
+      BreakSignalsBlocked blocked;
+      broken = BreakFlag();
+      if (!broken) {
+        CommitBegins();
+        if (list_) list_->Commit();
+        list_.reset();
+        oper_new.Commit();
+      }
+    }
+    // With the breaks let through again: the way out may take time.
+    if (broken) EndOnBreak();
   }
 
   // --preview: the options, the lockout list and today's date as a run has

@@ -11,6 +11,13 @@
 // writes out the report and the list, and ends the same way itself. A second
 // break, or a run still going kBreakGraceSeconds after the first (a write
 // that hangs), ends at once as before.
+//
+// The renames that put the new OPER.LST and OPER.NEW in place are one step
+// for a break: a break before it, however late, keeps both old files; once
+// it has begun, a break cannot undo the run. It then still raises the flag,
+// but the run goes on to its normal end and says kLateBreak there; a second
+// break, or a run still going kBreakGraceSeconds after the first, ends it at
+// once with exit code 0 after the same line.
 #pragma once
 
 #ifndef _WIN32
@@ -28,6 +35,16 @@ inline constexpr unsigned kBreakGraceSeconds = 2;
 void DeferBreaks();
 // True once a deferred break has come.
 const std::atomic<bool>& BreakFlag();
+
+// Called with the breaks held off (BreakSignalsBlocked), after the run's
+// last look at BreakFlag found none, just before the first of the renames.
+// The run has no other thread by then: a break can only reach it once it
+// lets the breaks through again, after the renames.
+void CommitBegins();
+// True when a break came after CommitBegins. The run then says kLateBreak
+// itself; an end at once after this call no longer does.
+bool LateBreakToSay();
+inline constexpr char kLateBreak[] = "the break came after the new files were in place; they stay";
 
 #ifdef _WIN32
 // The console input whose mode the handler restores while a key is read.

@@ -236,6 +236,84 @@ TEST(BreakSignal, EndsWith255AndLeavesTheOldOperNew) {
   }
 }
 
+// Standard output of a run with /A /L, up to the statistics.
+constexpr char kListRunSummary[] =
+    " \n"
+    "          +-------------------------------------+ \n"
+    "          | TALSIFT (V1.09) -29-07-92 -by QQ9ZZ | \n"
+    "          +-------------------------------------+ \n"
+    "Report_Mode  = OFF -Not writing any report\n"
+    "Auto_Mode    = ON  -No Stops, no keyboard action required\n"
+    "Beep         = OFF -No tone signals\n"
+    "Exclude_Mode = OFF -Not excluding any calls\n"
+    "Make_Liste   = ON  -Built List accepted Calls\n"
+    "Name_Check   = OFF -Operator Names left as found in OPER.ASC\n"
+    "QTH_Check    = OFF -QTH not checked or changed\n"
+    "Max_Age      = 20  -Max. Number of 'No-Connect-Days'\n"
+    " \n";
+constexpr char kSmallStatistics[] =
+    "                Processed Records = 3\n"
+    "                Saved Records     = 1\n"
+    "       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT\n";
+
+struct CommitBreakCase {
+  const char* fault;         // where the run waits for the breaks
+  std::vector<int> signals;  // sent, in this order, once it waits there
+  bool committed;            // the new OPER.NEW and OPER.LST are in place: exit code 0
+  bool completed;            // the run went on to its end: the statistics, OPER.BIN erased
+};
+
+// A break around the end of a run, on a slow disk: the flushes of OPER.LST
+// and OPER.NEW to disk, then their renames. Up to the renames, however late,
+// the break keeps both old files and ends with 255; the two renames are one
+// step that no break cuts, and once they have begun the run ends with 0 and
+// says that the break came too late.
+TEST(BreakSignal, BeforeTheRenamesKeepsBothOldFilesAfterThemCompletesTheRun) {
+  constexpr char kOldList[] = "OE1OLD\r\n";
+  const CommitBreakCase cases[] = {
+      {"fsync:OPER.LST:1:PAUSE", {SIGTERM}, false, false},
+      {"fsync:OPER.NEW:1:PAUSE", {SIGTERM}, false, false},
+      // A second break ends the run at once, a flush that never ends does
+      // after the grace time.
+      {"fsync:OPER.NEW:1:PAUSE", {SIGTERM, SIGINT}, false, false},
+      {"fsync:OPER.NEW:1:HANG", {SIGTERM}, false, false},
+      // A break during the first rename waits for the second; one during
+      // the second comes after both.
+      {"rename:OPER.LST:1:PAUSE", {SIGTERM}, true, true},
+      {"rename:OPER.NEW:1:PAUSE", {SIGHUP}, true, true},
+      // Two breaks during the renames: the second ends the run at once once
+      // both are done, before the statistics.
+      {"rename:OPER.LST:1:PAUSE", {SIGTERM, SIGINT}, true, false},
+  };
+  for (const CommitBreakCase& c : cases) {
+    SCOPED_TRACE(std::string(c.fault) + " with " + std::to_string(c.signals.size()) + " breaks");
+    Directory dir;
+    const Directory scratch;
+    dir.Put("OPER.ASC", kSmallExport);
+    dir.Put("OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1));
+    dir.Put("OPER.LST", kOldList);
+    ChildOptions options = WithFault(Options(dir, {"/A", "/L"}), c.fault);
+    const std::string mark = scratch.path + "/waiting";
+    options.environment.push_back("TALSIFT_FAULT_HANGING=" + mark);
+    options.alarm_seconds = 120;
+    const StartedChild child = StartTalsiftIn(options);
+    const bool waiting = AppearsWithin(mark, std::chrono::seconds(60));
+    for (const int sig : c.signals) kill(child.pid, waiting ? sig : SIGKILL);
+    const ChildResult result = WaitForTalsift(child);
+    ASSERT_TRUE(waiting) << "the run never reached " << c.fault;
+
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_code, c.committed ? 0 : 255);
+    EXPECT_EQ(result.out, std::string(kListRunSummary) + (c.completed ? kSmallStatistics : ""));
+    EXPECT_EQ(result.err, c.committed ? "talsift: the break came after the new files were in place; they stay\n" : "");
+    Files expected = {{"OPER.ASC", kSmallExport}};
+    expected["OPER.NEW"] = c.committed ? kSmallNew : std::string(kOldNew, sizeof kOldNew - 1);
+    expected["OPER.LST"] = c.committed ? kSmallList : kOldList;
+    if (!c.completed) expected["OPER.BIN"] = "";
+    EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+  }
+}
+
 // Permission bits do not stop root, so these run as the user nobody.
 #define SKIP_UNLESS_UNPRIVILEGED_POSSIBLE() \
   if (!CanRunUnprivileged()) GTEST_SKIP() << "needs root to run the binary as the user nobody"

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace talsift::testing {
 
@@ -212,5 +213,14 @@ void RemoveTree(const std::string& path) {
 }
 
 bool CanRunUnprivileged() { return geteuid() == 0; }
+
+bool AppearsWithin(const std::string& path, std::chrono::seconds patience) {
+  const auto give_up = std::chrono::steady_clock::now() + patience;
+  while (!std::filesystem::exists(path)) {
+    if (std::chrono::steady_clock::now() >= give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 }  // namespace talsift::testing

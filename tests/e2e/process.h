@@ -1,6 +1,7 @@
 // Runs the built talsift binary as a child process in a directory.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <string_view>
@@ -82,5 +83,8 @@ std::string MakeTempDir();
 void RemoveTree(const std::string& path);
 // True when this process may switch to the user nobody (it runs as root).
 bool CanRunUnprivileged();
+// Waits until something stands under path; false when nothing does after
+// `patience`.
+bool AppearsWithin(const std::string& path, std::chrono::seconds patience);
 
 }  // namespace talsift::testing

@@ -99,15 +99,6 @@ ChildOptions HangingInOperNew(ChildOptions options, const std::string& mark) {
   return options;
 }
 
-bool AppearsWithin(const std::string& path, std::chrono::seconds patience) {
-  const auto give_up = std::chrono::steady_clock::now() + patience;
-  while (!fs::exists(path)) {
-    if (std::chrono::steady_clock::now() >= give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
 // Names of the form name.XXXXXX, the temporary files of name.
 std::vector<std::string> TemporariesOf(const Files& files, const std::string& name) {
   std::vector<std::string> found;
