@@ -73,6 +73,10 @@ void DeleteIfExists(const char* name);
 // is a regular file with no other link and no link itself; otherwise -1 with
 // `refused` saying what stands there. Other failures give -1 with errno set.
 int OpenForAppend(const char* name, bool& created, std::string& refused);
+// Creates the name for appending, for a report started anew: whatever
+// stands there is never appended to. -1 with errno set on failure, EEXIST
+// when something stands there (EISDIR when it is a directory).
+int CreateForAppend(const char* name);
 // Writes all of the bytes; false with errno set on failure.
 bool WriteWhole(int fd, std::string_view bytes);
 void CloseFile(int fd);

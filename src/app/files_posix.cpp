@@ -28,6 +28,7 @@ namespace talsift {
 namespace {
 
 constexpr int kTemporaryAttempts = 100;
+constexpr int kAppendFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // The working directory as the run locked it; before that (and in the unit
 // tests, which change directories) the current directory by name.
@@ -160,11 +161,10 @@ void DeleteIfExists(const char* name) {
 int OpenForAppend(const char* name, bool& created, std::string& refused) {
   created = false;
   refused.clear();
-  constexpr int kFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   struct stat named {};
   if (fstatat(work_dir, name, &named, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno != ENOENT) return -1;
-    const int fd = openat(work_dir, name, kFlags | O_CREAT | O_EXCL, 0666);
+    const int fd = CreateForAppend(name);
     created = fd >= 0;
     return fd;
   }
@@ -177,7 +177,7 @@ int OpenForAppend(const char* name, bool& created, std::string& refused) {
     refused = KindText(named.st_mode);
     return -1;
   }
-  const int fd = openat(work_dir, name, kFlags);
+  const int fd = openat(work_dir, name, kAppendFlags);
   if (fd < 0) return -1;
   struct stat opened {};
   if (fstat(fd, &opened) != 0) {
@@ -194,6 +194,14 @@ int OpenForAppend(const char* name, bool& created, std::string& refused) {
     return -1;
   }
   return fd;
+}
+
+int CreateForAppend(const char* name) {
+  const int fd = openat(work_dir, name, kAppendFlags | O_CREAT | O_EXCL, 0666);
+  if (fd >= 0 || errno != EEXIST) return fd;
+  struct stat named {};
+  errno = fstatat(work_dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(named.st_mode) ? EISDIR : EEXIST;
+  return -1;
 }
 
 bool WriteWhole(int fd, std::string_view bytes) {

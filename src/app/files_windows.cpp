@@ -205,8 +205,7 @@ int OpenForAppend(const char* name, bool& created, std::string& refused) {
   refused.clear();
   const DWORD attributes = Attributes(name);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const int fd = OpenFile(name, _O_WRONLY | _O_APPEND | _O_CREAT | _O_EXCL);
-    if (fd < 0) errno = OpenErrno(name);
+    const int fd = CreateForAppend(name);
     created = fd >= 0;
     return fd;
   }
@@ -233,6 +232,12 @@ int OpenForAppend(const char* name, bool& created, std::string& refused) {
   if (refused.empty()) return fd;
   _close(fd);
   return -1;
+}
+
+int CreateForAppend(const char* name) {
+  const int fd = OpenFile(name, _O_WRONLY | _O_APPEND | _O_CREAT | _O_EXCL);
+  if (fd < 0) errno = OpenErrno(name);
+  return fd;
 }
 
 bool WriteWhole(int fd, std::string_view bytes) {

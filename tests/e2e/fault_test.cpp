@@ -3,7 +3,10 @@
 // complete new one is in place), no temporary file is left, and standard
 // error names the file that failed. Faults come from a preload library (see
 // faults/faults.c), aimed at one file by name.
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +50,30 @@ const std::string kSmallReportTail =
     Lines({("-Age>MaxAge:" + RecordLine("G4ABC", "John", "London", "27-Nov-2026")).substr(0, 77),
            ("-DoubleCall:" + RecordLine("DL1ABC-2", "Hans", "Berlin", "21-Dec-2026")).substr(0, 77),
            "Processed Records = 3", "Saved Records     = 1"});
+
+// Standard output of a run with /A /L, and /RS when `report`: the banner,
+// the summary and, when the run got there, the statistics of kSmallExport.
+std::string ListRunOutput(bool report, bool statistics) {
+  return std::string(
+             " \n"
+             "          +-------------------------------------+ \n"
+             "          | TALSIFT (V1.09) -29-07-92 -by QQ9ZZ | \n"
+             "          +-------------------------------------+ \n") +
+         (report ? "Report_Mode  = ON  -Writing a small report for debugging purposes\n"
+                 : "Report_Mode  = OFF -Not writing any report\n") +
+         "Auto_Mode    = ON  -No Stops, no keyboard action required\n"
+         "Beep         = OFF -No tone signals\n"
+         "Exclude_Mode = OFF -Not excluding any calls\n"
+         "Make_Liste   = ON  -Built List accepted Calls\n"
+         "Name_Check   = OFF -Operator Names left as found in OPER.ASC\n"
+         "QTH_Check    = OFF -QTH not checked or changed\n"
+         "Max_Age      = 20  -Max. Number of 'No-Connect-Days'\n"
+         " \n" +
+         (statistics ? "                Processed Records = 3\n"
+                       "                Saved Records     = 1\n"
+                       "       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT\n"
+                     : "");
+}
 
 // Enough distinct accepted records that both OPER.NEW and OPER.LST are
 // written out in the middle of the loop, not only when they are closed.
@@ -236,26 +263,6 @@ TEST(BreakSignal, EndsWith255AndLeavesTheOldOperNew) {
   }
 }
 
-// Standard output of a run with /A /L, up to the statistics.
-constexpr char kListRunSummary[] =
-    " \n"
-    "          +-------------------------------------+ \n"
-    "          | TALSIFT (V1.09) -29-07-92 -by QQ9ZZ | \n"
-    "          +-------------------------------------+ \n"
-    "Report_Mode  = OFF -Not writing any report\n"
-    "Auto_Mode    = ON  -No Stops, no keyboard action required\n"
-    "Beep         = OFF -No tone signals\n"
-    "Exclude_Mode = OFF -Not excluding any calls\n"
-    "Make_Liste   = ON  -Built List accepted Calls\n"
-    "Name_Check   = OFF -Operator Names left as found in OPER.ASC\n"
-    "QTH_Check    = OFF -QTH not checked or changed\n"
-    "Max_Age      = 20  -Max. Number of 'No-Connect-Days'\n"
-    " \n";
-constexpr char kSmallStatistics[] =
-    "                Processed Records = 3\n"
-    "                Saved Records     = 1\n"
-    "       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT\n";
-
 struct CommitBreakCase {
   const char* fault;         // where the run waits for the breaks
   std::vector<int> signals;  // sent, in this order, once it waits there
@@ -304,7 +311,7 @@ TEST(BreakSignal, BeforeTheRenamesKeepsBothOldFilesAfterThemCompletesTheRun) {
 
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exit_code, c.committed ? 0 : 255);
-    EXPECT_EQ(result.out, std::string(kListRunSummary) + (c.completed ? kSmallStatistics : ""));
+    EXPECT_EQ(result.out, ListRunOutput(false, c.completed));
     EXPECT_EQ(result.err, c.committed ? "talsift: the break came after the new files were in place; they stay\n" : "");
     Files expected = {{"OPER.ASC", kSmallExport}};
     expected["OPER.NEW"] = c.committed ? kSmallNew : std::string(kOldNew, sizeof kOldNew - 1);
@@ -387,6 +394,72 @@ TEST(Permissions, UnreadableExportCountsAsMissing) {
       {"OPER.RPT", std::string(kReportHeader) + "Parameters: /A /L /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n"
                                                 "-File OPER.ASC not found -program halted!\r\n"}};
   EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+}
+
+// Sets or clears a file attribute (chattr): false where the file system
+// or the user's rights do not allow it.
+bool SetAttribute(const std::string& path, int attribute, bool on) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | attribute : flags & ~attribute;
+  done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  close(fd);
+  return done;
+}
+
+struct OldReportCase {
+  const char* what;
+  mode_t mode;        // of the old report, the run's own
+  int attribute;      // FS_*_FL, or 0
+  bool unprivileged;  // run as nobody, for whom the mode counts
+};
+
+// An old OPER.RPT that the run cannot erase to start its own: the new
+// report is not appended to it, and standard error says so. Everything
+// else is done as ever.
+TEST(Permissions, AnOldReportThatCannotBeReplacedGetsNoNewEntries) {
+  const std::string old_report =
+      "TALSIFT (V1.09) -processing: OPER.ASC -12/21/26 -02:05:00 [S]\r\nParameters: /A /RS\r\n \r\n";
+  const OldReportCase cases[] = {
+      {"may only be written to", 0200, 0, true},
+      {"append-only", 0644, FS_APPEND_FL, false},
+      {"immutable", 0644, FS_IMMUTABLE_FL, false},
+  };
+  for (const OldReportCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.unprivileged && !CanRunUnprivileged()) {
+      std::printf("skipped (needs root to run as nobody): %s\n", c.what);
+      continue;
+    }
+    Directory dir;
+    dir.Put("OPER.ASC", kSmallExport);
+    dir.Put("OPER.RPT", old_report);
+    const std::string report = dir.path + "/OPER.RPT";
+    // The run's own report: nobody's, for a run as nobody.
+    if (c.unprivileged) {
+      ASSERT_EQ(chown(report.c_str(), kNobody, kNobody), 0);
+    }
+    chmod(report.c_str(), c.mode);
+    chmod(dir.path.c_str(), 0777);
+    if (c.attribute != 0 && !SetAttribute(report, c.attribute, true)) {
+      std::printf("skipped (no such attribute here): %s\n", c.what);
+      continue;
+    }
+    ChildOptions options = Options(dir, {"/A", "/L", "/RS"});
+    options.unprivileged = c.unprivileged;
+
+    const ChildResult result = RunTalsiftIn(options);
+    if (c.attribute != 0) SetAttribute(report, c.attribute, false);
+
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, ListRunOutput(true, true));
+    EXPECT_EQ(result.err, "talsift: OPER.RPT: the old report cannot be replaced; no report is written\n");
+    const Files expected = {
+        {"OPER.ASC", kSmallExport}, {"OPER.NEW", kSmallNew}, {"OPER.LST", kSmallList}, {"OPER.RPT", old_report}};
+    EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+  }
 }
 
 struct DirectoryCase {

@@ -22,8 +22,6 @@ namespace talsift::testing {
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
-
 std::string FakeTimeLibrary() {
   for (const char* p : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1", "/usr/lib/faketime/libfaketime.so.1",
                         "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1"}) {

@@ -416,7 +416,6 @@ struct OwnerCase {
 // sticky bits, so that the host can read them and no program gains rights.
 TEST(OwnerAndMode, RootKeepsTheOldOwnerGroupAndPermissions) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to the user nobody";
-  constexpr unsigned kNobody = 65534;
   const OwnerCase cases[] = {
       {"OPER.NEW", 0600, 0600},
       {"OPER.NEW", 06755, 0755},
