@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -111,12 +112,34 @@ class InputFile final : public ByteSource {
   bool CanSeek() const override;
   void SeekTo(std::uint64_t position) override;  // a failure is a FileError
 
+  // Keeps the file's size, modification time and change time as they
+  // stand now, for ChangeSinceNoted: noted before the reading begins. A
+  // failed look at them is a FileError.
+  void NoteState();
+  // The first of "size", "modification time" and "change time" that is no
+  // longer as NoteState kept it (the file was written to, cut or touched
+  // meanwhile), or nullptr when none is or nothing was kept.
+  const char* ChangeSinceNoted() const;
+
  private:
   InputFile(std::string name, int fd) : name_(std::move(name)), fd_(fd) {}
   static int OpenDescriptor(const char* name, InputProblem& problem);
 
+  struct Time {
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    bool operator==(const Time&) const = default;
+  };
+  struct State {
+    std::uint64_t size = 0;
+    Time modified, changed;
+  };
+  // The platform's look at the open file.
+  State CurrentState() const;
+
   std::string name_;
   int fd_ = -1;
+  std::optional<State> noted_;
 };
 
 // A buffered output file. Commit finishes it and reports every failure; an

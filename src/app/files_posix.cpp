@@ -274,6 +274,16 @@ void InputFile::SeekTo(std::uint64_t position) {
   if (lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) throw FileError{name_, errno};
 }
 
+// Through the descriptor that is read, to the nanosecond where the file
+// system keeps them so.
+InputFile::State InputFile::CurrentState() const {
+  struct stat info {};
+  if (fstat(fd_, &info) != 0) throw FileError{name_, errno};
+  return {static_cast<std::uint64_t>(info.st_size),
+          {static_cast<std::int64_t>(info.st_mtim.tv_sec), static_cast<std::int64_t>(info.st_mtim.tv_nsec)},
+          {static_cast<std::int64_t>(info.st_ctim.tv_sec), static_cast<std::int64_t>(info.st_ctim.tv_nsec)}};
+}
+
 void BeginWriteBack([[maybe_unused]] int fd, [[maybe_unused]] std::uint64_t from,
                     [[maybe_unused]] std::uint64_t length) {
 #ifdef __linux__

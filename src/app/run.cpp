@@ -40,6 +40,12 @@ namespace {
 constexpr char kMissingExport[] = "-File OPER.ASC not found -program halted!";
 constexpr char kBusy[] = "talsift: another TALSIFT run is working in this directory";
 constexpr char kNoTitleLine[] = "-File OPER.ASC has no title line -program halted!";
+
+// The stop on an export that was written to, cut or touched while it was
+// read (a new UNLOAD over it): what was read may mix two exports.
+std::string ChangedExport(std::string_view change) {
+  return "-File OPER.ASC changed while it was read (" + std::string(change) + ") -program halted!";
+}
 // No stop: the records may still come out right, but the sysop should
 // know before reloading.
 constexpr char kLooksUtf8[] = "OPER.ASC looks UTF-8 encoded; the host writes code page 437, so columns may be shifted";
@@ -49,7 +55,7 @@ constexpr int kExitUsage = 64;      // no terminal to answer the prompt and no /
 constexpr int kExitDataError = 65;  // an export without a column-title line
 constexpr int kExitNoInput = 66;    // no OPER.ASC that can be read
 constexpr int kExitIoError = 74;    // standard output could not be written
-constexpr int kExitTryAgain = 75;   // another run works in the directory
+constexpr int kExitTryAgain = 75;   // another run works in the directory, or the export changed while read
 constexpr int kExitNoPermission = 77;
 
 constexpr std::string_view kThreadsOption = "--threads=";
@@ -432,6 +438,10 @@ class Run {
     std::unique_ptr<OutputFile> oper_new = OutputFile::Replacing("OPER.NEW");
     if (threads_ > 1) oper_new->BeginWriteBackOnOwnThread();
     std::unique_ptr<OutputFile> oper_bin = OutputFile::Create("OPER.BIN");
+    // Noted after the run's own change to the directory: the OPER.BIN it
+    // removed may have been a hard link to the export, whose change time
+    // that moves.
+    export_file->NoteState();
     LineReader reader(*export_file, kChunkSize);
     NewAndList out(*oper_new, list_.get());
     if (!CopyColumnTitleLine(reader, out)) {
@@ -447,6 +457,13 @@ class Run {
     ScreenProgress progress(console_, report_);
     if (!ProcessRecords(reader, out, report_, progress, checks, accepted_, counters_, threads_, &BreakFlag())) {
       EndOnBreak();
+    }
+    if (const char* change = export_file->ChangeSinceNoted()) {
+      // Before anything is finished: the old OPER.NEW stays, and a run
+      // once the export is whole gives the new one.
+      oper_new.reset();
+      oper_bin.reset();
+      StopOnBadExport(ChangedExport(change).c_str(), kExitTryAgain);
     }
     if (parsed_.long_options.max_drop) {
       const std::optional<std::string> too_many =

@@ -204,6 +204,52 @@ TEST(FailedFile, StopsWithTheErrorAndKeepsTheOldOperNew) {
   }
 }
 
+struct ChangedExportCase {
+  const char* fault;  // the change, made while the export is read
+  Export input;
+  const char* change;        // as the message names it
+  std::string after;         // OPER.ASC after the change
+  std::string report_drops;  // the entries of the records read before the stop
+};
+
+// A new UNLOAD over the export, or a cut, while the run reads it: what was
+// read may mix two exports or hold half of one. Found at the end of the
+// read, by the export's size and times; the run stops as on an export
+// without a title line, before anything is committed, and exit code 75
+// asks for another run.
+TEST(ChangedExport, StopsWith75AndKeepsTheOldFiles) {
+  const std::string large = LargeExport();
+  const std::string small_drops = kSmallReportTail.substr(0, kSmallReportTail.find("Processed Records"));
+  // The second read of the small export is its last, which finds the end.
+  const ChangedExportCase cases[] = {
+      {"read:OPER.ASC:2:GROW", Export::kSmall, "size", kSmallExport + "\r\n", small_drops},
+      {"read:OPER.ASC:2:TRUNCATE", Export::kLarge, "size", "", ""},
+      {"read:OPER.ASC:2:TOUCH", Export::kSmall, "modification time", kSmallExport, small_drops},
+      {"read:OPER.ASC:2:CHMOD", Export::kSmall, "change time", kSmallExport, small_drops},
+  };
+  for (const ChangedExportCase& c : cases) {
+    SCOPED_TRACE(c.fault);
+    Directory dir;
+    dir.Put("OPER.ASC", c.input == Export::kSmall ? kSmallExport : large);
+    dir.Put("OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1));
+    dir.Put("OPER.LST", "OE1OLD\r\n");
+
+    const ChildResult result = RunTalsiftIn(WithFault(Options(dir, {"/A", "/L", "/RS"}), c.fault));
+
+    const std::string halt =
+        "-File OPER.ASC changed while it was read (" + std::string(c.change) + ") -program halted!";
+    EXPECT_EQ(result.exit_code, 75);
+    EXPECT_EQ(result.out, ListRunOutput(true, false));
+    EXPECT_EQ(result.err, "talsift: " + halt + "\n");
+    const Files expected = {
+        {"OPER.ASC", c.after},
+        {"OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1)},
+        {"OPER.RPT", std::string(kReportHeader) + "Parameters: /A /L /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n" +
+                         c.report_drops + halt + "\r\n"}};
+    EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+  }
+}
+
 // A report that cannot be written is not the run's concern: one warning,
 // later entries are not attempted, and OPER.NEW is written as ever. The
 // entries go out in blocks: the first holds those of the records too, the

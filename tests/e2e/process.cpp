@@ -58,6 +58,9 @@ StartedChild StartTalsiftIn(const ChildOptions& options) {
     preload = FakeTimeLibrary();
     env.push_back("FAKETIME=" + options.fake_time);
     env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+    // Only the clock: the files keep their own times, which the run compares
+    // to see its export change.
+    env.push_back("NO_FAKE_STAT=1");
   }
   if (!options.preload.empty()) {
     if (!preload.empty()) preload.push_back(':');
