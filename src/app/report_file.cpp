@@ -14,8 +14,8 @@ namespace talsift {
 
 namespace {
 
-// An old report that Erase left standing: read-only, append-only or
-// immutable, or put back by someone else since. A new report is never
+// An old report that Erase left standing: read-only, write-only,
+// append-only or immutable, or put back by someone else since. A new report is never
 // appended to an old one.
 constexpr char kNotReplaced[] = "the old report cannot be replaced; no report is written";
 

@@ -46,6 +46,7 @@ constexpr char kNoTitleLine[] = "-File OPER.ASC has no title line -program halte
 std::string ChangedExport(std::string_view change) {
   return "-File OPER.ASC changed while it was read (" + std::string(change) + ") -program halted!";
 }
+
 // No stop: the records may still come out right, but the sysop should
 // know before reloading.
 constexpr char kLooksUtf8[] = "OPER.ASC looks UTF-8 encoded; the host writes code page 437, so columns may be shifted";
@@ -492,10 +493,11 @@ class Run {
       BreakSignalsBlocked blocked;
       broken = BreakFlag();
       if (!broken) {
-        CommitBegins();
         if (list_) list_->Commit();
         list_.reset();
         oper_new.Commit();
+        // Still held off: a break during the renames comes after them.
+        NewFilesInPlace();
       }
     }
     // With the breaks let through again: the way out may take time.

@@ -36,13 +36,15 @@ void DeferBreaks();
 // True once a deferred break has come.
 const std::atomic<bool>& BreakFlag();
 
-// Called with the breaks held off (BreakSignalsBlocked), after the run's
-// last look at BreakFlag found none, just before the first of the renames.
-// The run has no other thread by then: a break can only reach it once it
-// lets the breaks through again, after the renames.
-void CommitBegins();
-// True when a break came after CommitBegins. The run then says kLateBreak
-// itself; an end at once after this call no longer does.
+// Called once both renames are done, with the breaks held off
+// (BreakSignalsBlocked) since the run's last look at BreakFlag found none.
+// The run has no other thread by then: a break that came meanwhile reaches
+// it only when it lets the breaks through again, and counts as one after
+// the renames. Renames that fail never get here: a break then ends the run
+// as before them.
+void NewFilesInPlace();
+// True when a break came after NewFilesInPlace. The run then says
+// kLateBreak itself; an end at once after this call no longer does.
 bool LateBreakToSay();
 inline constexpr char kLateBreak[] = "the break came after the new files were in place; they stay";
 

@@ -103,7 +103,7 @@ void DeferBreaks() { breaks_deferred = 1; }
 
 const std::atomic<bool>& BreakFlag() { return break_flag; }
 
-void CommitBegins() { commit_begun = 1; }
+void NewFilesInPlace() { commit_begun = 1; }
 
 bool LateBreakToSay() {
   BreakSignalsBlocked blocked;

@@ -100,7 +100,7 @@ void DeferBreaks() { breaks_deferred = true; }
 
 const std::atomic<bool>& BreakFlag() { return break_flag; }
 
-void CommitBegins() { commit_begun = true; }
+void NewFilesInPlace() { commit_begun = true; }
 
 bool LateBreakToSay() {
   BreakSignalsBlocked blocked;
