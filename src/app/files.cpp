@@ -101,4 +101,15 @@ InputFile::InputFile(const char* name) : name_(name) {
   if (fd_ < 0) throw FileError{name_, problem.error};
 }
 
+void InputFile::NoteState() { noted_ = CurrentState(); }
+
+const char* InputFile::ChangeSinceNoted() const {
+  if (!noted_) return nullptr;
+  const State now = CurrentState();
+  if (now.size != noted_->size) return "size";
+  if (now.modified != noted_->modified) return "modification time";
+  if (now.changed != noted_->changed) return "change time";
+  return nullptr;
+}
+
 }  // namespace talsift

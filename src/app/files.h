@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -73,6 +74,10 @@ void DeleteIfExists(const char* name);
 // is a regular file with no other link and no link itself; otherwise -1 with
 // `refused` saying what stands there. Other failures give -1 with errno set.
 int OpenForAppend(const char* name, bool& created, std::string& refused);
+// Creates the name for appending, for a report started anew: whatever
+// stands there is never appended to. -1 with errno set on failure, EEXIST
+// when something stands there (EISDIR when it is a directory).
+int CreateForAppend(const char* name);
 // Writes all of the bytes; false with errno set on failure.
 bool WriteWhole(int fd, std::string_view bytes);
 void CloseFile(int fd);
@@ -107,12 +112,34 @@ class InputFile final : public ByteSource {
   bool CanSeek() const override;
   void SeekTo(std::uint64_t position) override;  // a failure is a FileError
 
+  // Keeps the file's size, modification time and change time as they
+  // stand now, for ChangeSinceNoted: noted before the reading begins. A
+  // failed look at them is a FileError.
+  void NoteState();
+  // The first of "size", "modification time" and "change time" that is no
+  // longer as NoteState kept it (the file was written to, cut or touched
+  // meanwhile), or nullptr when none is or nothing was kept.
+  const char* ChangeSinceNoted() const;
+
  private:
   InputFile(std::string name, int fd) : name_(std::move(name)), fd_(fd) {}
   static int OpenDescriptor(const char* name, InputProblem& problem);
 
+  struct Time {
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    bool operator==(const Time&) const = default;
+  };
+  struct State {
+    std::uint64_t size = 0;
+    Time modified, changed;
+  };
+  // The platform's look at the open file.
+  State CurrentState() const;
+
   std::string name_;
   int fd_ = -1;
+  std::optional<State> noted_;
 };
 
 // A buffered output file. Commit finishes it and reports every failure; an

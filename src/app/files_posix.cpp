@@ -37,6 +37,7 @@ namespace talsift {
 namespace {
 
 constexpr int kTemporaryAttempts = 100;
+constexpr int kAppendFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // The working directory as the run locked it; before that (and in the unit
 // tests, which change directories) the current directory by name.
@@ -351,11 +352,10 @@ void DeleteIfExists(const char* name) {
 int OpenForAppend(const char* name, bool& created, std::string& refused) {
   created = false;
   refused.clear();
-  constexpr int kFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   struct stat named {};
   if (fstatat(work_dir, name, &named, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno != ENOENT) return -1;
-    const int fd = openat(work_dir, name, kFlags | O_CREAT | O_EXCL, 0666);
+    const int fd = CreateForAppend(name);
     created = fd >= 0;
     return fd;
   }
@@ -368,7 +368,7 @@ int OpenForAppend(const char* name, bool& created, std::string& refused) {
     refused = KindText(named.st_mode);
     return -1;
   }
-  const int fd = openat(work_dir, name, kFlags);
+  const int fd = openat(work_dir, name, kAppendFlags);
   if (fd < 0) return -1;
   struct stat opened {};
   if (fstat(fd, &opened) != 0) {
@@ -385,6 +385,14 @@ int OpenForAppend(const char* name, bool& created, std::string& refused) {
     return -1;
   }
   return fd;
+}
+
+int CreateForAppend(const char* name) {
+  const int fd = openat(work_dir, name, kAppendFlags | O_CREAT | O_EXCL, 0666);
+  if (fd >= 0 || errno != EEXIST) return fd;
+  struct stat named {};
+  errno = fstatat(work_dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(named.st_mode) ? EISDIR : EEXIST;
+  return -1;
 }
 
 bool WriteWhole(int fd, std::string_view bytes) {
@@ -435,6 +443,16 @@ bool InputFile::CanSeek() const { return lseek(fd_, 0, SEEK_CUR) >= 0; }
 
 void InputFile::SeekTo(std::uint64_t position) {
   if (lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) throw FileError{name_, errno};
+}
+
+// Through the descriptor that is read, to the nanosecond where the file
+// system keeps them so.
+InputFile::State InputFile::CurrentState() const {
+  struct stat info {};
+  if (fstat(fd_, &info) != 0) throw FileError{name_, errno};
+  return {static_cast<std::uint64_t>(info.st_size),
+          {static_cast<std::int64_t>(info.st_mtim.tv_sec), static_cast<std::int64_t>(info.st_mtim.tv_nsec)},
+          {static_cast<std::int64_t>(info.st_ctim.tv_sec), static_cast<std::int64_t>(info.st_ctim.tv_nsec)}};
 }
 
 void BeginWriteBack([[maybe_unused]] int fd, [[maybe_unused]] std::uint64_t from,

@@ -205,8 +205,7 @@ int OpenForAppend(const char* name, bool& created, std::string& refused) {
   refused.clear();
   const DWORD attributes = Attributes(name);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const int fd = OpenFile(name, _O_WRONLY | _O_APPEND | _O_CREAT | _O_EXCL);
-    if (fd < 0) errno = OpenErrno(name);
+    const int fd = CreateForAppend(name);
     created = fd >= 0;
     return fd;
   }
@@ -233,6 +232,12 @@ int OpenForAppend(const char* name, bool& created, std::string& refused) {
   if (refused.empty()) return fd;
   _close(fd);
   return -1;
+}
+
+int CreateForAppend(const char* name) {
+  const int fd = OpenFile(name, _O_WRONLY | _O_APPEND | _O_CREAT | _O_EXCL);
+  if (fd < 0) errno = OpenErrno(name);
+  return fd;
 }
 
 bool WriteWhole(int fd, std::string_view bytes) {
@@ -304,6 +309,24 @@ bool InputFile::CanSeek() const { return GetFileType(reinterpret_cast<HANDLE>(_g
 
 void InputFile::SeekTo(std::uint64_t position) {
   if (_lseeki64(fd_, static_cast<__int64>(position), SEEK_SET) < 0) throw FileError{name_, errno};
+}
+
+// Through the handle that is read. Windows counts in 100-nanosecond
+// steps; its change time moves with the attributes and the data, as on
+// Unix.
+InputFile::State InputFile::CurrentState() const {
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
+  FILE_BASIC_INFO basic{};
+  FILE_STANDARD_INFO standard{};
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
+      !GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard)) {
+    throw FileError{name_, LastErrno()};
+  }
+  constexpr std::int64_t kStepsPerSecond = 10'000'000;
+  const auto time = [](LARGE_INTEGER steps) {
+    return Time{steps.QuadPart / kStepsPerSecond, steps.QuadPart % kStepsPerSecond * 100};
+  };
+  return {static_cast<std::uint64_t>(standard.EndOfFile.QuadPart), time(basic.LastWriteTime), time(basic.ChangeTime)};
 }
 
 // Windows writes the cache out in its own time; FlushFileBuffers at Commit

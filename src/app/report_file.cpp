@@ -14,6 +14,11 @@ namespace talsift {
 
 namespace {
 
+// An old report that Erase left standing: read-only, write-only,
+// append-only or immutable, or put back by someone else since. A new report is never
+// appended to an old one.
+constexpr char kNotReplaced[] = "the old report cannot be replaced; no report is written";
+
 void AppendLine(std::string& out, std::string_view line) {
   out.append(line);
   out.append("\r\n");
@@ -54,6 +59,12 @@ void ReportFile::Warn(const char* text) {
 }
 
 bool ReportFile::Open(bool& created) {
+  if (anew_) {
+    fd_ = CreateForAppend(kReportFileName);
+    created = fd_ >= 0;
+    if (fd_ < 0) Warn(errno == EEXIST ? kNotReplaced : std::strerror(errno));
+    return created;
+  }
   std::string refused;
   fd_ = OpenForAppend(kReportFileName, created, refused);
   if (fd_ >= 0) return true;
@@ -111,6 +122,7 @@ void ReportFile::Erase() {
     fd_ = -1;
   }
   DeleteIfExists(kReportFileName);
+  anew_ = true;
 }
 
 }  // namespace talsift

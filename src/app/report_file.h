@@ -38,7 +38,9 @@ class ReportFile final : public ReportSink {
   void Flush();
 
   // Erases OPER.RPT, so that the next entry starts a new report: a file, or
-  // a link (the link itself) or anything else but a directory.
+  // a link (the link itself) or anything else but a directory. A file that
+  // is not erased (one that cannot be opened for reading and writing) is
+  // not appended to either: the report is then off after one warning.
   void Erase();
 
  private:
@@ -54,6 +56,7 @@ class ReportFile final : public ReportSink {
   const Clock& clock_;
   std::FILE* warnings_;
   int fd_ = -1;
+  bool anew_ = false;  // erased: the next entry must create the file
   bool failed_ = false;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;

@@ -50,12 +50,18 @@ constexpr char kConvertUtf8WithMark[] =
     "convert it with: tail -c +4 OPER.ASC | iconv -f UTF-8 -t CP437 >OPER.437 && mv OPER.437 OPER.ASC";
 constexpr char kNothingChanged[] = "Nothing changed.";
 
+// The stop on an export that was written to, cut or touched while it was
+// read (a new UNLOAD over it): what was read may mix two exports.
+std::string ChangedExport(std::string_view change) {
+  return "-File OPER.ASC changed while it was read (" + std::string(change) + ") -program halted!";
+}
+
 // Exit codes of sysexits.h.
 constexpr int kExitUsage = 64;      // no terminal to answer the prompt and no /A, or a --threads value not taken
 constexpr int kExitDataError = 65;  // an export that gives no OPER.NEW, or a run the drop guard stops
 constexpr int kExitNoInput = 66;    // no OPER.ASC that can be read
 constexpr int kExitIoError = 74;    // standard output could not be written
-constexpr int kExitTryAgain = 75;   // another run works in the directory
+constexpr int kExitTryAgain = 75;   // another run works in the directory, or the export changed while read
 constexpr int kExitNoPermission = 77;
 
 constexpr std::string_view kThreadsOption = "--threads=";
@@ -322,7 +328,11 @@ class Run {
 
  private:
   [[noreturn]] void FinishRun(int exit_code = 0) {
-    if (BreakFlag()) EndOnBreak();
+    if (BreakFlag()) {
+      // A break once the new files were in place cannot undo the run.
+      if (!LateBreakToSay()) EndOnBreak();
+      SayOnStandardError(kLateBreak);
+    }
     DeleteIfExists("OPER.BIN");  // a file OpensForReadAndWrite finds, or a link or FIFO of that name
     if (startup_cursor_) console_.SetCursorShape(*startup_cursor_);
     throw RunStop{exit_code};
@@ -486,6 +496,10 @@ class Run {
     std::unique_ptr<OutputFile> oper_new = OutputFile::Replacing("OPER.NEW");
     if (threads_ > 1) oper_new->BeginWriteBackOnOwnThread();
     std::unique_ptr<OutputFile> oper_bin = OutputFile::Create("OPER.BIN");
+    // Noted after the run's own change to the directory: the OPER.BIN it
+    // removed may have been a hard link to the export, whose change time
+    // that moves.
+    export_file->NoteState();
     LineReader reader(*export_file, kChunkSize);
     NewAndList out(*oper_new, list_.get());
     if (const char* stop = TitleLineStop(CopyColumnTitleLine(reader, out))) {
@@ -503,6 +517,13 @@ class Run {
     if (!ProcessRecords(reader, out, report_, progress, checks, accepted_, counters_, threads_, &BreakFlag())) {
       EndOnBreak();
     }
+    if (const char* change = export_file->ChangeSinceNoted()) {
+      // Before anything is finished: the old OPER.NEW stays, and a run
+      // once the export is whole gives the new one.
+      oper_new.reset();
+      oper_bin.reset();
+      StopOnBadExport(ChangedExport(change).c_str(), kExitTryAgain);
+    }
     if (parsed_.long_options.max_drop) {
       const int max_drop = *parsed_.long_options.max_drop;
       std::optional<std::string> too_many = MaxDropExceeded(counters_.processed_count, counters_.saved_count, max_drop);
@@ -519,9 +540,27 @@ class Run {
     if (list_) list_->Finish();
     oper_new->Finish();
     oper_bin->Commit();
-    if (list_) list_->Commit();
-    list_.reset();
-    oper_new->Commit();
+    CommitNewFiles(*oper_new);
+  }
+
+  // The two renames are one step for a break. A break up to the last look
+  // at the flag, during the flushes to disk too, keeps both old files; the
+  // renames themselves cannot be broken into, not even by a second break.
+  void CommitNewFiles(OutputFile& oper_new) {
+    bool broken = false;
+    {
+      BreakSignalsBlocked blocked;
+      broken = BreakFlag();
+      if (!broken) {
+        if (list_) list_->Commit();
+        list_.reset();
+        oper_new.Commit();
+        // Still held off: a break during the renames comes after them.
+        NewFilesInPlace();
+      }
+    }
+    // With the breaks let through again: the way out may take time.
+    if (broken) EndOnBreak();
   }
 
   // --preview: the options, the lockout list and today's date as a run has

@@ -11,6 +11,13 @@
 // writes out the report and the list, and ends the same way itself. A second
 // break, or a run still going kBreakGraceSeconds after the first (a write
 // that hangs), ends at once as before.
+//
+// The renames that put the new OPER.LST and OPER.NEW in place are one step
+// for a break: a break before it, however late, keeps both old files; once
+// it has begun, a break cannot undo the run. It then still raises the flag,
+// but the run goes on to its normal end and says kLateBreak there; a second
+// break, or a run still going kBreakGraceSeconds after the first, ends it at
+// once with exit code 0 after the same line.
 #pragma once
 
 #ifndef _WIN32
@@ -28,6 +35,18 @@ inline constexpr unsigned kBreakGraceSeconds = 2;
 void DeferBreaks();
 // True once a deferred break has come.
 const std::atomic<bool>& BreakFlag();
+
+// Called once both renames are done, with the breaks held off
+// (BreakSignalsBlocked) since the run's last look at BreakFlag found none.
+// The run has no other thread by then: a break that came meanwhile reaches
+// it only when it lets the breaks through again, and counts as one after
+// the renames. Renames that fail never get here: a break then ends the run
+// as before them.
+void NewFilesInPlace();
+// True when a break came after NewFilesInPlace. The run then says
+// kLateBreak itself; an end at once after this call no longer does.
+bool LateBreakToSay();
+inline constexpr char kLateBreak[] = "the break came after the new files were in place; they stay";
 
 #ifdef _WIN32
 // The console input whose mode the handler restores while a key is read.

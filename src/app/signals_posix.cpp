@@ -31,6 +31,16 @@ constexpr char kShowCursor[] = "\x1b[?25h\r\n";
 volatile sig_atomic_t breaks_deferred = 0;
 std::atomic<bool> break_flag{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the break handler sets the flag");
+volatile sig_atomic_t commit_begun = 0;
+volatile sig_atomic_t late_break_said = 0;
+
+constexpr char kName[] = "talsift: ";
+constexpr char kNewLine[] = "\n";
+
+void WriteToStandardError(const char* text, std::size_t size) {
+  ssize_t ignored = write(STDERR_FILENO, text, size);
+  (void)ignored;
+}
 
 extern "C" void EndAtOnce(int) {
   if (key_mode_fd >= 0) {
@@ -45,7 +55,14 @@ extern "C" void EndAtOnce(int) {
   for (int i = 0; i < kTemporarySlots; ++i) {
     if (slot_used[i]) unlink(temporary_path[i]);
   }
-  _exit(255);
+  if (!commit_begun) _exit(255);
+  // The new files are in place: the run did its work.
+  if (!late_break_said) {
+    WriteToStandardError(kName, sizeof kName - 1);
+    WriteToStandardError(kLateBreak, sizeof kLateBreak - 1);
+    WriteToStandardError(kNewLine, sizeof kNewLine - 1);
+  }
+  _exit(0);
 }
 
 extern "C" void OnBreak(int sig) {
@@ -85,6 +102,15 @@ void InstallBreakHandlers() {
 void DeferBreaks() { breaks_deferred = 1; }
 
 const std::atomic<bool>& BreakFlag() { return break_flag; }
+
+void NewFilesInPlace() { commit_begun = 1; }
+
+bool LateBreakToSay() {
+  BreakSignalsBlocked blocked;
+  if (!commit_begun || !break_flag.load()) return false;
+  late_break_said = 1;
+  return true;
+}
 
 void RegisterKeyMode(int tty_fd, const termios& saved) {
   BreakSignalsBlocked blocked;

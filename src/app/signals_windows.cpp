@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 
 #include "app/signals.h"
@@ -31,6 +32,8 @@ char temporary_path[kTemporarySlots][kMaxPath];
 
 std::atomic<bool> breaks_deferred{false};
 std::atomic<bool> break_flag{false};
+std::atomic<bool> commit_begun{false};
+std::atomic<bool> late_break_said{false};
 
 void EndAtOnce() {
   break_lock.lock();
@@ -51,10 +54,21 @@ void EndAtOnce() {
   for (int i = 0; i < kTemporarySlots; ++i) {
     if (slot_used[i].load()) DeleteFileA(temporary_path[i]);
   }
+  // The new files are in place: the run did its work.
+  const bool committed = commit_begun.load();
+  if (committed && !late_break_said.load()) {
+    const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD written = 0;
+    for (const char* part : {"talsift: ", kLateBreak, "\n"}) {
+      if (errors != nullptr && errors != INVALID_HANDLE_VALUE) {
+        WriteFile(errors, part, static_cast<DWORD>(std::strlen(part)), &written, nullptr);
+      }
+    }
+  }
   // Ends here and now, like _exit on Unix: ExitProcess would run the
   // libraries' detach code, which may wait for a lock that the run's
   // thread, stopped anywhere, still holds.
-  TerminateProcess(GetCurrentProcess(), 255);
+  TerminateProcess(GetCurrentProcess(), committed ? 0 : 255);
 }
 
 BOOL WINAPI OnBreak(DWORD event) {
@@ -85,6 +99,15 @@ void InstallBreakHandlers() {
 void DeferBreaks() { breaks_deferred = true; }
 
 const std::atomic<bool>& BreakFlag() { return break_flag; }
+
+void NewFilesInPlace() { commit_begun = true; }
+
+bool LateBreakToSay() {
+  BreakSignalsBlocked blocked;
+  if (!commit_begun.load() || !break_flag.load()) return false;
+  late_break_said = true;
+  return true;
+}
 
 void RegisterKeyMode(void* input, unsigned long saved_mode) {
   BreakSignalsBlocked blocked;

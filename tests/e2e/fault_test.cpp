@@ -3,7 +3,10 @@
 // complete new one is in place), no temporary file is left, and standard
 // error names the file that failed. Faults come from a preload library (see
 // faults/faults.c), aimed at one file by name.
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +50,30 @@ const std::string kSmallReportTail =
     Lines({("-Age>MaxAge:" + RecordLine("G4ABC", "John", "London", "27-Nov-2026")).substr(0, 77),
            ("-DoubleCall:" + RecordLine("DL1ABC-2", "Hans", "Berlin", "21-Dec-2026")).substr(0, 77),
            "Processed Records = 3", "Saved Records     = 1"});
+
+// Standard output of a run with /A /L, and /RS when `report`: the banner,
+// the summary and, when the run got there, the statistics of kSmallExport.
+std::string ListRunOutput(bool report, bool statistics) {
+  return std::string(
+             " \n"
+             "          +-------------------------------------+ \n"
+             "          | TALSIFT (V1.09) -29-07-92 -by QQ9ZZ | \n"
+             "          +-------------------------------------+ \n") +
+         (report ? "Report_Mode  = ON  -Writing a small report for debugging purposes\n"
+                 : "Report_Mode  = OFF -Not writing any report\n") +
+         "Auto_Mode    = ON  -No Stops, no keyboard action required\n"
+         "Beep         = OFF -No tone signals\n"
+         "Exclude_Mode = OFF -Not excluding any calls\n"
+         "Make_Liste   = ON  -Built List accepted Calls\n"
+         "Name_Check   = OFF -Operator Names left as found in OPER.ASC\n"
+         "QTH_Check    = OFF -QTH not checked or changed\n"
+         "Max_Age      = 20  -Max. Number of 'No-Connect-Days'\n"
+         " \n" +
+         (statistics ? "                Processed Records = 3\n"
+                       "                Saved Records     = 1\n"
+                       "       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT\n"
+                     : "");
+}
 
 // Enough distinct accepted records that both OPER.NEW and OPER.LST are
 // written out in the middle of the loop, not only when they are closed.
@@ -181,6 +208,52 @@ TEST(FailedFile, StopsWithTheErrorAndKeepsTheOldOperNew) {
   }
 }
 
+struct ChangedExportCase {
+  const char* fault;  // the change, made while the export is read
+  Export input;
+  const char* change;        // as the message names it
+  std::string after;         // OPER.ASC after the change
+  std::string report_drops;  // the entries of the records read before the stop
+};
+
+// A new UNLOAD over the export, or a cut, while the run reads it: what was
+// read may mix two exports or hold half of one. Found at the end of the
+// read, by the export's size and times; the run stops as on an export
+// without a title line, before anything is committed, and exit code 75
+// asks for another run.
+TEST(ChangedExport, StopsWith75AndKeepsTheOldFiles) {
+  const std::string large = LargeExport();
+  const std::string small_drops = kSmallReportTail.substr(0, kSmallReportTail.find("Processed Records"));
+  // The second read of the small export is its last, which finds the end.
+  const ChangedExportCase cases[] = {
+      {"read:OPER.ASC:2:GROW", Export::kSmall, "size", kSmallExport + "\r\n", small_drops},
+      {"read:OPER.ASC:2:TRUNCATE", Export::kLarge, "size", "", ""},
+      {"read:OPER.ASC:2:TOUCH", Export::kSmall, "modification time", kSmallExport, small_drops},
+      {"read:OPER.ASC:2:CHMOD", Export::kSmall, "change time", kSmallExport, small_drops},
+  };
+  for (const ChangedExportCase& c : cases) {
+    SCOPED_TRACE(c.fault);
+    Directory dir;
+    dir.Put("OPER.ASC", c.input == Export::kSmall ? kSmallExport : large);
+    dir.Put("OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1));
+    dir.Put("OPER.LST", "OE1OLD\r\n");
+
+    const ChildResult result = RunTalsiftIn(WithFault(Options(dir, {"/A", "/L", "/RS"}), c.fault));
+
+    const std::string halt =
+        "-File OPER.ASC changed while it was read (" + std::string(c.change) + ") -program halted!";
+    EXPECT_EQ(result.exit_code, 75);
+    EXPECT_EQ(result.out, ListRunOutput(true, false));
+    EXPECT_EQ(result.err, "talsift: " + halt + "\n");
+    const Files expected = {
+        {"OPER.ASC", c.after},
+        {"OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1)},
+        {"OPER.RPT", std::string(kReportHeader) + "Parameters: /A /L /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n" +
+                         c.report_drops + halt + "\r\n"}};
+    EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+  }
+}
+
 // A report that cannot be written is not the run's concern: one warning,
 // later entries are not attempted, and OPER.NEW is written as ever. The
 // entries go out in blocks: the first holds those of the records too, the
@@ -236,6 +309,64 @@ TEST(BreakSignal, EndsWith255AndLeavesTheOldOperNew) {
     // after any break.
     const Files expected = {
         {"OPER.ASC", large}, {"OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1)}, {"OPER.BIN", ""}};
+    EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+  }
+}
+
+struct CommitBreakCase {
+  const char* fault;         // where the run waits for the breaks
+  std::vector<int> signals;  // sent, in this order, once it waits there
+  bool committed;            // the new OPER.NEW and OPER.LST are in place: exit code 0
+  bool completed;            // the run went on to its end: the statistics, OPER.BIN erased
+};
+
+// A break around the end of a run, on a slow disk: the flushes of OPER.LST
+// and OPER.NEW to disk, then their renames. Up to the renames, however late,
+// the break keeps both old files and ends with 255; the two renames are one
+// step that no break cuts, and once they have begun the run ends with 0 and
+// says that the break came too late.
+TEST(BreakSignal, BeforeTheRenamesKeepsBothOldFilesAfterThemCompletesTheRun) {
+  constexpr char kOldList[] = "OE1OLD\r\n";
+  const CommitBreakCase cases[] = {
+      {"fsync:OPER.LST:1:PAUSE", {SIGTERM}, false, false},
+      {"fsync:OPER.NEW:1:PAUSE", {SIGTERM}, false, false},
+      // A second break ends the run at once, a flush that never ends does
+      // after the grace time.
+      {"fsync:OPER.NEW:1:PAUSE", {SIGTERM, SIGINT}, false, false},
+      {"fsync:OPER.NEW:1:HANG", {SIGTERM}, false, false},
+      // A break during the first rename waits for the second; one during
+      // the second comes after both.
+      {"rename:OPER.LST:1:PAUSE", {SIGTERM}, true, true},
+      {"rename:OPER.NEW:1:PAUSE", {SIGHUP}, true, true},
+      // Two breaks during the renames: the second ends the run at once once
+      // both are done, before the statistics.
+      {"rename:OPER.LST:1:PAUSE", {SIGTERM, SIGINT}, true, false},
+  };
+  for (const CommitBreakCase& c : cases) {
+    SCOPED_TRACE(std::string(c.fault) + " with " + std::to_string(c.signals.size()) + " breaks");
+    Directory dir;
+    const Directory scratch;
+    dir.Put("OPER.ASC", kSmallExport);
+    dir.Put("OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1));
+    dir.Put("OPER.LST", kOldList);
+    ChildOptions options = WithFault(Options(dir, {"/A", "/L"}), c.fault);
+    const std::string mark = scratch.path + "/waiting";
+    options.environment.push_back("TALSIFT_FAULT_HANGING=" + mark);
+    options.alarm_seconds = 120;
+    const StartedChild child = StartTalsiftIn(options);
+    const bool waiting = AppearsWithin(mark, std::chrono::seconds(60));
+    for (const int sig : c.signals) kill(child.pid, waiting ? sig : SIGKILL);
+    const ChildResult result = WaitForTalsift(child);
+    ASSERT_TRUE(waiting) << "the run never reached " << c.fault;
+
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_code, c.committed ? 0 : 255);
+    EXPECT_EQ(result.out, ListRunOutput(false, c.completed));
+    EXPECT_EQ(result.err, c.committed ? "talsift: the break came after the new files were in place; they stay\n" : "");
+    Files expected = {{"OPER.ASC", kSmallExport}};
+    expected["OPER.NEW"] = c.committed ? kSmallNew : std::string(kOldNew, sizeof kOldNew - 1);
+    expected["OPER.LST"] = c.committed ? kSmallList : kOldList;
+    if (!c.completed) expected["OPER.BIN"] = "";
     EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
   }
 }
@@ -313,6 +444,72 @@ TEST(Permissions, UnreadableExportCountsAsMissing) {
       {"OPER.RPT", std::string(kReportHeader) + "Parameters: /A /L /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n"
                                                 "-File OPER.ASC not found -program halted!\r\n"}};
   EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+}
+
+// Sets or clears a file attribute (chattr): false where the file system
+// or the user's rights do not allow it.
+bool SetAttribute(const std::string& path, int attribute, bool on) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | attribute : flags & ~attribute;
+  done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  close(fd);
+  return done;
+}
+
+struct OldReportCase {
+  const char* what;
+  mode_t mode;        // of the old report, the run's own
+  int attribute;      // FS_*_FL, or 0
+  bool unprivileged;  // run as nobody, for whom the mode counts
+};
+
+// An old OPER.RPT that the run cannot erase to start its own: the new
+// report is not appended to it, and standard error says so. Everything
+// else is done as ever.
+TEST(Permissions, AnOldReportThatCannotBeReplacedGetsNoNewEntries) {
+  const std::string old_report =
+      "TALSIFT (V1.09) -processing: OPER.ASC -12/21/26 -02:05:00 [S]\r\nParameters: /A /RS\r\n \r\n";
+  const OldReportCase cases[] = {
+      {"may only be written to", 0200, 0, true},
+      {"append-only", 0644, FS_APPEND_FL, false},
+      {"immutable", 0644, FS_IMMUTABLE_FL, false},
+  };
+  for (const OldReportCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.unprivileged && !CanRunUnprivileged()) {
+      std::printf("skipped (needs root to run as nobody): %s\n", c.what);
+      continue;
+    }
+    Directory dir;
+    dir.Put("OPER.ASC", kSmallExport);
+    dir.Put("OPER.RPT", old_report);
+    const std::string report = dir.path + "/OPER.RPT";
+    // The run's own report: nobody's, for a run as nobody.
+    if (c.unprivileged) {
+      ASSERT_EQ(chown(report.c_str(), kNobody, kNobody), 0);
+    }
+    chmod(report.c_str(), c.mode);
+    chmod(dir.path.c_str(), 0777);
+    if (c.attribute != 0 && !SetAttribute(report, c.attribute, true)) {
+      std::printf("skipped (no such attribute here): %s\n", c.what);
+      continue;
+    }
+    ChildOptions options = Options(dir, {"/A", "/L", "/RS"});
+    options.unprivileged = c.unprivileged;
+
+    const ChildResult result = RunTalsiftIn(options);
+    if (c.attribute != 0) SetAttribute(report, c.attribute, false);
+
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, ListRunOutput(true, true));
+    EXPECT_EQ(result.err, "talsift: OPER.RPT: the old report cannot be replaced; no report is written\n");
+    const Files expected = {
+        {"OPER.ASC", kSmallExport}, {"OPER.NEW", kSmallNew}, {"OPER.LST", kSmallList}, {"OPER.RPT", old_report}};
+    EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+  }
 }
 
 struct DirectoryCase {

@@ -16,14 +16,9 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace talsift::testing {
-
-namespace {
-
-constexpr uid_t kNobody = 65534;
-
-}  // namespace
 
 std::string FakeTimeLibrary() {
   for (const char* p : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1", "/usr/lib/faketime/libfaketime.so.1",
@@ -59,6 +54,9 @@ StartedChild StartTalsiftIn(const ChildOptions& options) {
     preload = FakeTimeLibrary();
     env.push_back("FAKETIME=" + options.fake_time);
     env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+    // Only the clock: the files keep their own times, which the run compares
+    // to see its export change.
+    env.push_back("NO_FAKE_STAT=1");
   }
   if (!options.preload.empty()) {
     if (!preload.empty()) preload.push_back(':');
@@ -212,5 +210,14 @@ void RemoveTree(const std::string& path) {
 }
 
 bool CanRunUnprivileged() { return geteuid() == 0; }
+
+bool AppearsWithin(const std::string& path, std::chrono::seconds patience) {
+  const auto give_up = std::chrono::steady_clock::now() + patience;
+  while (!std::filesystem::exists(path)) {
+    if (std::chrono::steady_clock::now() >= give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 }  // namespace talsift::testing

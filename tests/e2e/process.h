@@ -1,6 +1,7 @@
 // Runs the built talsift binary as a child process in a directory.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <string_view>
@@ -84,7 +85,12 @@ void WriteFile(const std::string& path, const std::string& bytes);
 // A fresh directory under the system's temporary directory.
 std::string MakeTempDir();
 void RemoveTree(const std::string& path);
+// The user and group id of nobody, whom an unprivileged child runs as.
+inline constexpr unsigned kNobody = 65534;
 // True when this process may switch to the user nobody (it runs as root).
 bool CanRunUnprivileged();
+// Waits until something stands under path; false when nothing does after
+// `patience`.
+bool AppearsWithin(const std::string& path, std::chrono::seconds patience);
 
 }  // namespace talsift::testing

@@ -107,15 +107,6 @@ ChildOptions HangingInOperNew(ChildOptions options, const std::string& mark) {
   return options;
 }
 
-bool AppearsWithin(const std::string& path, std::chrono::seconds patience) {
-  const auto give_up = std::chrono::steady_clock::now() + patience;
-  while (!fs::exists(path)) {
-    if (std::chrono::steady_clock::now() >= give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
 // Names of the form name.XXXXXX, the temporary files of name.
 std::vector<std::string> TemporariesOf(const Files& files, const std::string& name) {
   std::vector<std::string> found;
@@ -528,7 +519,13 @@ TEST(Swaps, AFifoFlippedInForAnInputIsNeverOpened) {
 
       const bool fifo = result.err == still[true].result.err;
       fifo_rounds += fifo;
-      const Outcome& expected = still[fifo];
+      Outcome expected = still[fifo];
+      // An export swapped out and back in while it was read has a new change
+      // time: the run stops with 75 before anything is committed.
+      if (result.exit_code == 75 && result.err.starts_with("talsift: -File OPER.ASC changed while it was read")) {
+        for (const char* output : {"OPER.NEW", "OPER.LST", "OPER.BIN"}) expected.files.erase(output);
+        expected.result = result;
+      }
       const std::string difference = FilesDifference(Listing(dir.path, name), expected.files);
       if (result.signal != 0 || result.exit_code != expected.result.exit_code || result.err != expected.result.err ||
           result.out != expected.result.out || !difference.empty()) {
@@ -550,8 +547,6 @@ TEST(Swaps, AFifoFlippedInForAnInputIsNeverOpened) {
     EXPECT_LT(fifo_rounds, kRounds);
   }
 }
-
-constexpr unsigned kNobody = 65534;
 
 struct OwnerCase {
   const char* name;

@@ -21,10 +21,19 @@
  *           except close, which closes the descriptor first as Linux does;
  *           or HANG: the call does not return (the process exits with 124
  *           after five minutes), so that a test can send a signal to a run
- *           known to be in the middle of that call
+ *           known to be in the middle of that call; or PAUSE: the call waits
+ *           until a break signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) has been
+ *           handled or is pending because the caller holds it off, then goes
+ *           through as usual (after five minutes the process exits with
+ *           124): a slow disk that a test breaks into; or one of these,
+ *           done once, on the n-th call only, to the call's file before the
+ *           call goes through: GROW appends an empty line (CR LF), TRUNCATE
+ *           cuts it to nothing, TOUCH moves its modification time one second
+ *           on, CHMOD gives it its mode again until its change time moves
+ *           (so that only that time changes)
  *
- *   TALSIFT_FAULT_HANGING="path": a HANG first creates this (empty) file,
- *   so that a test knows the process has reached it.
+ *   TALSIFT_FAULT_HANGING="path": a HANG or PAUSE first creates this
+ *   (empty) file, so that a test knows the process has reached it.
  *
  * The file behind a descriptor is found through /proc/self/fd at each call,
  * not remembered from the open: the C library opens some files (mkostemp's)
@@ -33,24 +42,39 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/select.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
-enum { kMaxFaults = 8, kMaxName = 64, kHang = -1, kHangSeconds = 300 };
+/* The actions that are no errno value. */
+enum {
+  kMaxFaults = 8,
+  kMaxName = 64,
+  kHang = -1,
+  kPause = -2,
+  kGrow = -3,
+  kTruncate = -4,
+  kTouch = -5,
+  kChmod = -6,
+  kHangSeconds = 300
+};
 
 struct Fault {
   char call[16];
   char file[kMaxName];
   long nth;
-  int error; /* an errno value, or kHang */
+  int error; /* an errno value, or one of the actions above */
   long seen;
 };
 
@@ -61,9 +85,10 @@ static int ErrorByName(const char* name) {
   static const struct {
     const char* name;
     int error;
-  } kErrors[] = {{"ENOSPC", ENOSPC}, {"EIO", EIO},       {"EACCES", EACCES}, {"EISDIR", EISDIR},
-                 {"EROFS", EROFS},   {"EDQUOT", EDQUOT}, {"EFBIG", EFBIG},   {"EPERM", EPERM},
-                 {"ENOLCK", ENOLCK}, {"ENOENT", ENOENT}, {"EAGAIN", EAGAIN}, {"HANG", kHang}};
+  } kErrors[] = {{"ENOSPC", ENOSPC}, {"EIO", EIO},     {"EACCES", EACCES}, {"EISDIR", EISDIR}, {"EROFS", EROFS},
+                 {"EDQUOT", EDQUOT}, {"EFBIG", EFBIG}, {"EPERM", EPERM},   {"ENOLCK", ENOLCK}, {"ENOENT", ENOENT},
+                 {"EAGAIN", EAGAIN}, {"HANG", kHang},  {"PAUSE", kPause},  {"GROW", kGrow},    {"TRUNCATE", kTruncate},
+                 {"TOUCH", kTouch},  {"CHMOD", kChmod}};
   for (size_t i = 0; i < sizeof kErrors / sizeof kErrors[0]; ++i) {
     if (strcmp(name, kErrors[i].name) == 0) return kErrors[i].error;
   }
@@ -112,27 +137,110 @@ static int Matches(const char* pattern, const char* path) {
   return path != NULL && strncmp(LastComponent(path), pattern, strlen(pattern)) == 0;
 }
 
-/* The error the call is to fail with, 0 to let it through; HANG blocks here.
- * Each fault counts only the calls that match it. */
+static void MarkHanging(void) {
+  const char* mark = getenv("TALSIFT_FAULT_HANGING");
+  if (mark == NULL) return;
+  const long fd = syscall(SYS_openat, AT_FDCWD, mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0) syscall(SYS_close, fd);
+}
+
+static const int kBreaks[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+static int BreakPending(void) {
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return 0;
+  for (size_t i = 0; i < sizeof kBreaks / sizeof kBreaks[0]; ++i) {
+    if (sigismember(&pending, kBreaks[i])) return 1;
+  }
+  return 0;
+}
+
+/* Until a break has been handled or waits behind the caller's mask. The
+ * breaks are let through only inside the wait, so that none is handled
+ * unseen between two looks. Bounded, as HANG is. */
+static void Pause(void) {
+  sigset_t breaks, caller;
+  sigemptyset(&breaks);
+  for (size_t i = 0; i < sizeof kBreaks / sizeof kBreaks[0]; ++i) sigaddset(&breaks, kBreaks[i]);
+  sigprocmask(SIG_BLOCK, &breaks, &caller);
+  int broken = 0;
+  for (long tick = 0; tick < kHangSeconds * 100L && !broken; ++tick) {
+    const struct timespec step = {0, 10 * 1000 * 1000};
+    broken = BreakPending() || (pselect(0, NULL, NULL, NULL, &step, &caller) < 0 && errno == EINTR);
+  }
+  /* A break pending here reaches the caller's handler now, unless the
+   * caller holds it off itself. */
+  sigprocmask(SIG_SETMASK, &caller, NULL);
+  if (!broken) _exit(124);
+}
+
+/* The file changes under the caller, through raw system calls: the
+ * interposed ones would count as calls of the run. */
+static void ChangeFile(int action, const char* path) {
+  struct stat before;
+  if (syscall(SYS_newfstatat, AT_FDCWD, path, &before, 0) != 0) BadSetting(path);
+  switch (action) {
+    case kGrow: {
+      const long fd = syscall(SYS_openat, AT_FDCWD, path, O_WRONLY | O_APPEND | O_CLOEXEC);
+      if (fd < 0 || syscall(SYS_write, fd, "\r\n", 2) != 2) BadSetting(path);
+      syscall(SYS_close, fd);
+      return;
+    }
+    case kTruncate:
+      if (syscall(SYS_truncate, path, 0) != 0) BadSetting(path);
+      return;
+    case kTouch: {
+      struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+      times[1].tv_sec += 1;
+      if (syscall(SYS_utimensat, AT_FDCWD, path, times, 0) != 0) BadSetting(path);
+      return;
+    }
+    case kChmod: {
+      struct stat after = before;
+      while (after.st_ctim.tv_sec == before.st_ctim.tv_sec && after.st_ctim.tv_nsec == before.st_ctim.tv_nsec) {
+        if (syscall(SYS_fchmodat, AT_FDCWD, path, before.st_mode & 07777) != 0 ||
+            syscall(SYS_newfstatat, AT_FDCWD, path, &after, 0) != 0) {
+          BadSetting(path);
+        }
+      }
+      return;
+    }
+  }
+}
+
+/* The error the call is to fail with, 0 to let it through; HANG blocks here,
+ * PAUSE waits here, and the changes to the file are made here. Each fault
+ * counts only the calls that match it. */
 static int FaultFor(const char* call, const char* path, const char* other_path) {
   if (fault_count < 0) ReadFaults();
   for (int i = 0; i < fault_count; ++i) {
     struct Fault* f = &faults[i];
-    if (strcmp(f->call, call) != 0 || !(Matches(f->file, path) || Matches(f->file, other_path))) continue;
+    const char* matched = Matches(f->file, path) ? path : Matches(f->file, other_path) ? other_path : NULL;
+    if (strcmp(f->call, call) != 0 || matched == NULL) continue;
     if (++f->seen < f->nth) continue;
-    if (f->error == kHang) {
-      const char* mark = getenv("TALSIFT_FAULT_HANGING");
-      if (mark != NULL) {
-        const long fd = syscall(SYS_openat, AT_FDCWD, mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd >= 0) syscall(SYS_close, fd);
-      }
-      /* Bounded, so that a child whose test died never lingers: the break
-       * handler ends the process from inside sleep long before this runs
-       * out. */
-      for (int second = 0; second < kHangSeconds; ++second) sleep(1);
-      _exit(124);
+    switch (f->error) {
+      case kHang:
+        MarkHanging();
+        /* Bounded, so that a child whose test died never lingers: the break
+         * handler ends the process from inside sleep long before this runs
+         * out. */
+        for (int second = 0; second < kHangSeconds; ++second) sleep(1);
+        _exit(124);
+      case kPause:
+        if (f->seen == f->nth) {
+          MarkHanging();
+          Pause();
+        }
+        return 0;
+      case kGrow:
+      case kTruncate:
+      case kTouch:
+      case kChmod:
+        if (f->seen == f->nth) ChangeFile(f->error, matched);
+        return 0;
+      default:
+        return f->error;
     }
-    return f->error;
   }
   return 0;
 }
