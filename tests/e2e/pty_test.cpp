@@ -1050,7 +1050,7 @@ TEST(PtyPrompt, LockoutWarningsStandAboveTheSummary) {
   const SmallExport e = MakeSmallExport();
   TempDir dir;
   WriteFile(dir / "OPER.ASC", e.asc);
-  WriteFile(dir / "LOCKOUT.LST", "; not welcome\r\nDK9XY\r\n");
+  WriteFile(dir / "LOCKOUT.LST", "; not welcome\r\nXYZ\r\nDK9XY\r\n");
   const Terminal terminal;
   PtyChild child(dir.path, {"/E"}, terminal);
   ASSERT_TRUE(child.Started());
@@ -1059,7 +1059,7 @@ TEST(PtyPrompt, LockoutWarningsStandAboveTheSummary) {
 
   std::vector<std::string> above = Shown(kBanner, "C");
   above.push_back("");
-  above.push_back("talsift: LOCKOUT.LST line 1: not a callsign, skipped");
+  above.push_back("talsift: LOCKOUT.LST line 2: not a callsign, skipped");
   Append(above, Summary(false, false, true));
   // The prompt one row lower than without the warning, the summary's last
   // row left alone above it.
