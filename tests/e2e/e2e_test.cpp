@@ -74,15 +74,19 @@ fs::path SharedInput(const fs::path& spec) {
 }
 
 // The "Parameters: " entry of a run with these words: joined, cut to 255
-// characters, trimmed, in capitals.
+// characters, trimmed, in capitals, after the label, the whole cut to 255
+// characters and trimmed again.
 std::string ParametersEntry(const std::vector<std::string>& args) {
+  const auto trimmed = [](std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
+    return text;
+  };
   std::string joined;
   for (const std::string& a : args) joined += a + " ";
-  joined = joined.substr(0, 255);
-  joined.erase(joined.find_last_not_of(' ') + 1);
-  joined.erase(0, std::min(joined.find_first_not_of(' '), joined.size()));
+  joined = trimmed(joined.substr(0, 255));
   for (char& c : joined) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return "Parameters: " + joined + "\r\n";
+  return trimmed(("Parameters: " + joined).substr(0, 255)) + "\r\n";
 }
 
 // The expected report of a case run with the thread word added: the entry
