@@ -188,10 +188,10 @@ constexpr WordValue WholeNumber(std::string_view placeholder, std::string_view e
 // value. A word with a flag may stand alone, one with a value needs it, and
 // one with both may have it or not.
 struct LongWord {
-  std::string_view name;              // as the help screen writes it
-  bool LongOptions::*flag = nullptr;  // what the word sets
-  WordValue value{};                  // what it takes after "="
-  std::string_view only_with{};       // a long word it needs beside it
+  std::string_view name;                   // as the help screen writes it
+  bool LongOptions::*flag = nullptr;       // what the word sets
+  WordValue value{};                       // what it takes after "="
+  bool LongOptions::*only_with = nullptr;  // the long word it needs beside it, by what that one sets
   // It changes how fast the run goes, never what it does: given alone, it
   // is as good as no parameter at all.
   bool pace_only = false;
@@ -209,7 +209,7 @@ constexpr LongWord kLongWords[] = {
      .help = {"Counts per reason, a Max_Age table, an age chart;", "writes nothing"}},
     {.name = "--json",
      .flag = &LongOptions::json,
-     .only_with = "--preview",
+     .only_with = &LongOptions::preview,
      .help = {"With --preview: the figures as one JSON object"}},
     {.name = "--max-drop",
      .value = WholeNumber<&LongOptions::max_drop, 0, 100>("PCT", "20"),
@@ -223,11 +223,17 @@ constexpr LongWord kLongWords[] = {
 };
 constexpr std::size_t kLongWordCount = std::size(kLongWords);
 
-constexpr char LowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char SmallLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerCase(x) == LowerCase(y); });
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return SmallLetter(x) == SmallLetter(y); });
+}
+
+// The long word that sets `flag`.
+const LongWord& LongWordOf(bool LongOptions::*flag) {
+  return *std::find_if(std::begin(kLongWords), std::end(kLongWords),
+                       [flag](const LongWord& w) { return w.flag == flag; });
 }
 
 // The long word that `word` names, without its value; nullptr for none.
@@ -247,8 +253,10 @@ std::string Written(const LongWord& w) {
   return written;
 }
 
-// Some long word is `name` alone: it decides before the words are read.
-bool AsksFor(const SplitParameters& split, std::string_view name) {
+// Some word is the long word that sets `flag`, alone: it decides before the
+// words are read.
+bool AsksFor(const SplitParameters& split, bool LongOptions::*flag) {
+  const std::string_view name = LongWordOf(flag).name;
   return std::any_of(split.long_words.begin(), split.long_words.end(),
                      [name](const LongWordAt& w) { return SameIgnoringCase(w.word, name); });
 }
@@ -283,11 +291,10 @@ class LongWordReader {
   // After the last word: a word given without the one it needs.
   void Finish() {
     for (std::size_t i = 0; i < kLongWordCount; ++i) {
-      const std::string_view needed = kLongWords[i].only_with;
-      if (given_[i].empty() || needed.empty()) continue;
-      const LongWord* other = FindLongWord(needed);
-      if (other != nullptr && given_[static_cast<std::size_t>(other - kLongWords)].empty()) {
-        Fail(Joined({given_[i], ": only with ", needed}));
+      if (given_[i].empty() || kLongWords[i].only_with == nullptr) continue;
+      const LongWord& needed = LongWordOf(kLongWords[i].only_with);
+      if (given_[static_cast<std::size_t>(&needed - kLongWords)].empty()) {
+        Fail(Joined({given_[i], ": only with ", needed.name}));
       }
     }
   }
@@ -420,7 +427,7 @@ const OptionWord* FindOptionWord(std::string_view head) {
 ParsedOptions ParseOptions(std::span<const std::string_view> parameters, std::string_view current_hour) {
   ParsedOptions parsed;
   const SplitParameters split = Split(parameters);
-  if (AsksFor(split, "--version")) {
+  if (AsksFor(split, &LongOptions::version)) {
     parsed.stop = ParsedOptions::Stop::kVersion;
     parsed.long_options.version = true;
     return parsed;
@@ -432,7 +439,7 @@ ParsedOptions ParseOptions(std::span<const std::string_view> parameters, std::st
         "the words other than the long ones (--) are longer than 255 characters; the rest is ignored");
   }
   // --preview decides, before the words are read, whether /T can stop the run.
-  const bool preview = AsksFor(split, "--preview");
+  const bool preview = AsksFor(split, &LongOptions::preview);
   parsed.long_options.preview = preview;
   const Text text = ParameterTextOf(split.slash_words);
   const std::string_view parameter_text = text;
