@@ -160,28 +160,28 @@ struct WordValue {
   std::string (*rule)() = nullptr;
 };
 
-// A whole number of decimal digits from kLow to kHigh.
-template <std::optional<int> LongOptions::*kField, int kLow, int kHigh>
+// A whole number of decimal digits from Low to High.
+template <std::optional<int> LongOptions::*Field, int Low, int High>
 bool TakeWholeNumber(std::string_view value, LongOptions& options) {
   if (value.empty()) return false;
   int n = 0;
   for (char c : value) {
     if (!IsDigit(static_cast<unsigned char>(c))) return false;
-    n = std::min(n * 10 + (c - '0'), kHigh + 1);
+    n = std::min(n * 10 + (c - '0'), High + 1);
   }
-  if (n < kLow || n > kHigh) return false;
-  options.*kField = n;
+  if (n < Low || n > High) return false;
+  options.*Field = n;
   return true;
 }
 
-template <int kLow, int kHigh>
+template <int Low, int High>
 std::string WholeNumberRule() {
-  return "a whole number from " + std::to_string(kLow) + " to " + std::to_string(kHigh);
+  return "a whole number from " + std::to_string(Low) + " to " + std::to_string(High);
 }
 
-template <std::optional<int> LongOptions::*kField, int kLow, int kHigh>
+template <std::optional<int> LongOptions::*Field, int Low, int High>
 constexpr WordValue WholeNumber(std::string_view placeholder, std::string_view example) {
-  return {placeholder, example, TakeWholeNumber<kField, kLow, kHigh>, WholeNumberRule<kLow, kHigh>};
+  return {placeholder, example, TakeWholeNumber<Field, Low, High>, WholeNumberRule<Low, High>};
 }
 
 // One long word: "--" and its name in any case, alone or with "=" and a
