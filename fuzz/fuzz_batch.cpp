@@ -8,10 +8,11 @@
 // files it leaves are held against what the option words and the rules of
 // the export format (rules.h) say they must be:
 //   - the exit code is 0, 1 after the help screen, 64 without a terminal to
-//     answer the prompt, for a long word given wrongly or for a --threads
-//     value that cannot be taken (which touches nothing and says so), 65 for
-//     an export without a column-title line or a run over its --max-drop
-//     limit, 66 without OPER.ASC; a --preview changes no file at all; standard error ends in the hints of an unattended
+//     answer the prompt, for a long word given wrongly (which touches
+//     nothing and says so) or for a /D that /A does not take (which touches
+//     nothing either), 65 for an export without a column-title line or a run
+//     over its --max-drop limit, 66 without OPER.ASC; a --preview changes no
+//     file at all; standard error ends in the hints of an unattended
 //     run (no terminal, no OPER.ASC) or the no-title stop, after lines about
 //     option words (every word that is no option among them), what /E says
 //     of LOCKOUT.LST and a line about an export that looks UTF-8, and holds
@@ -147,10 +148,10 @@ Case ParseInput(std::string_view input) {
 
 enum class Outcome {
   kVersion,
-  kBadThreads,
   kHelp,
   kWrongTimeSlice,
   kUsage,
+  kAgeNotTaken,
   kPreview,
   kNoTerminal,
   kMissingExport,
@@ -160,8 +161,13 @@ enum class Outcome {
 
 struct Expectation {
   Outcome outcome = Outcome::kRecordLoop;
-  std::string bad_threads;  // the --threads word that cannot be taken
+  // Every word joined, cut to 255 characters, in capitals: the report's
+  // "Parameters: " entry.
   std::string parameter_text;
+  // The other words without the long ones, joined, cut and in capitals, as
+  // the lines about them name them; the long words as they were given.
+  std::string slash_text;
+  std::vector<std::string> long_words;
   bool auto_mode = false, report = false, large = false, exclude = false, list = false;
   bool name = false, qth = false;
   int max_age = 20;
@@ -171,22 +177,47 @@ struct Expectation {
   std::vector<std::string> stray_words;
 };
 
-// name, whole or with "=" and a value.
-bool IsLongWord(std::string_view word, std::string_view name) {
-  return word == name ||
-         (talsift_fuzz::StartsWith(word, name) && word.size() > name.size() && word[name.size()] == '=');
-}
-
-// The percentage of --max-drop=PCT: one to three digits, 0 to 100.
-std::optional<int> Percentage(std::string_view text) {
-  if (text.empty() || text.size() > 3) return std::nullopt;
-  int n = 0;
+// A whole number of digits from low to high.
+std::optional<int> WholeNumber(std::string_view text, int low, int high) {
+  if (text.empty()) return std::nullopt;
+  long n = 0;
   for (const char c : text) {
     if (!talsift_fuzz::Digit(talsift_fuzz::Byte(c))) return std::nullopt;
-    n = n * 10 + (c - '0');
+    n = std::min(n * 10 + (c - '0'), 1000L);
   }
-  if (n > 100) return std::nullopt;
-  return n;
+  if (n < low || n > high) return std::nullopt;
+  return static_cast<int>(n);
+}
+
+// The percentage of the drop guard's line: one to three digits, 0 to 100.
+std::optional<int> Percentage(std::string_view text) {
+  return text.size() > 3 ? std::nullopt : WholeNumber(text, 0, 100);
+}
+
+// A long word in any case: "--" and its name, alone or with "=" and a value.
+struct LongWordRead {
+  std::string name;  // in small letters, without the value
+  bool has_value = false;
+  std::string value;
+};
+
+LongWordRead ReadLong(std::string_view word) {
+  LongWordRead w;
+  const std::size_t equals = word.find('=');
+  for (const char c : word.substr(0, equals)) {
+    w.name.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  }
+  w.has_value = equals != std::string_view::npos;
+  if (w.has_value) w.value = std::string(word.substr(equals + 1));
+  return w;
+}
+
+// A /D word gives the Max_Age it says: at most 3 characters after the "/D",
+// kept by the rule below, all digits.
+bool AgeWordTaken(std::string_view word) {
+  const std::string_view value = talsift_fuzz::Column(word, 3, 3);
+  return word.size() <= 5 && std::string_view("14") <= value && value < std::string_view("99") &&
+         value.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 // The value of a /D word: its 1 to 3 characters after "/D", kept when they
@@ -204,47 +235,40 @@ int MaxAgeOf(std::string_view word) {
 
 Expectation Expect(const Case& c) {
   Expectation e;
+  // --version, in any case, answers alone.
   for (const std::string& w : c.words) {
-    if (w == "--version") {
+    if (talsift_fuzz::StartsWith(w, "--") && ReadLong(w).name == "--version" && !ReadLong(w).has_value) {
       e.outcome = Outcome::kVersion;
       return e;
     }
   }
-  // --threads=N, N from 1 to 16, is no parameter of the run; any other value
-  // stops it before anything.
-  std::vector<std::string> words;
-  for (const std::string& w : c.words) {
-    if (!talsift_fuzz::StartsWith(w, "--threads=")) {
-      words.push_back(w);
-      continue;
-    }
-    const std::string value = w.substr(10);
-    const bool taken = !value.empty() && value.size() <= 2 &&
-                       value.find_first_not_of("0123456789") == std::string::npos && std::stoi(value) >= 1 &&
-                       std::stoi(value) <= 16;
-    if (!taken) {
-      e.outcome = Outcome::kBadThreads;
-      e.bad_threads = w;
-      return e;
-    }
-  }
-  if (words.empty()) {
-    e.outcome = Outcome::kHelp;
-    return e;
-  }
   std::string joined;
-  for (const std::string& w : words) joined += w + " ";
+  for (const std::string& w : c.words) joined += w + " ";
   e.parameter_text = talsift_fuzz::Upper(talsift_fuzz::Trim(std::string_view(joined).substr(0, 255)));
-  const std::string_view text = e.parameter_text;
-  const std::vector<std::string_view> all_words = talsift_fuzz::Words(text);
-  // --preview counts wherever it stands; /T then never stops the run.
-  const bool preview = std::find(all_words.begin(), all_words.end(), "--PREVIEW") != all_words.end();
-  bool usage = false, json = false;
+  // The long words are read whole, wherever they stand; the others are
+  // joined without them and cut to 255 characters.
+  std::string slash_joined;
+  bool preview = false;
+  for (const std::string& w : c.words) {
+    if (!talsift_fuzz::StartsWith(w, "--")) {
+      slash_joined += w + " ";
+    } else if (const LongWordRead r = ReadLong(w); r.name == "--preview" && !r.has_value) {
+      preview = true;  // it counts wherever it stands; /T then never stops the run
+    }
+  }
+  e.slash_text = talsift_fuzz::Upper(talsift_fuzz::Trim(std::string_view(slash_joined).substr(0, 255)));
+  const std::string_view text = e.slash_text;
+  const std::vector<std::string_view> slash_words = talsift_fuzz::Words(text);
+  bool usage = false, json = false, help = false, wrong_hour = false, only_threads = true;
+  std::string last_age_word;
   // A one-character word right behind the first /T, when that /T stands
   // alone, is the hour itself ("/T 5").
   const std::size_t first_t = text.find("/T");
   std::string_view previous;
-  for (std::string_view word : all_words) {
+  std::size_t next_slash = 0;
+  // One slash word, in the order of all words; false when it ends the
+  // reading (the help screen, a wrong hour).
+  const auto slash_word = [&](std::string_view word) {
     const bool is_hour =
         word.size() == 1 && previous == "/T" && static_cast<std::size_t>(previous.data() - text.data()) == first_t;
     previous = word;
@@ -263,36 +287,76 @@ Expectation Expect(const Case& c) {
       e.name = true;
     } else if (head == "/Q") {
       e.qth = true;
-    } else if (head == "/H" || head == "/?" || word == "--HELP" || word == "-H" || word == "-?" || word == "-HELP") {
-      e.outcome = Outcome::kHelp;
-      return e;
+    } else if (head == "/H" || head == "/?" || word == "-H" || word == "-?" || word == "-HELP") {
+      help = true;
+      return false;
     } else if (head == "/T") {
       // The hour stands after the first "/T" of the whole text.
       const std::size_t p = text.find("/T");
       if (!preview && talsift_fuzz::TwoLeft(talsift_fuzz::Trim(talsift_fuzz::Column(text, p + 3, 2))) != kHour) {
-        e.outcome = Outcome::kWrongTimeSlice;
-        return e;
+        wrong_hour = true;
+        return false;
       }
     } else if (head == "/D") {
       e.max_age = MaxAgeOf(word);
-    } else if (IsLongWord(word, "--PREVIEW") || IsLongWord(word, "--JSON")) {
-      if (word.find('=') != std::string_view::npos) usage = true;
-      if (word == "--JSON") json = true;
-    } else if (IsLongWord(word, "--MAX-DROP")) {
-      const std::optional<int> pct = word.size() > 10 ? Percentage(word.substr(11)) : std::nullopt;
-      if (!pct) usage = true;
-      e.max_drop = pct;
-    } else if (!is_hour && word != "--VERSION" && word != "--THREADS" &&
-               !talsift_fuzz::StartsWith(word, "--THREADS=")) {
+      last_age_word = std::string(word);
+    } else if (!is_hour) {
       e.stray_words.emplace_back(word);
     }
+    return true;
+  };
+  bool reading = true;  // until the help screen or a wrong hour
+  for (const std::string& w : c.words) {
+    if (!talsift_fuzz::StartsWith(w, "--")) {
+      // A word of the text, or one past its cut, which is not read.
+      if (next_slash < slash_words.size() && reading) reading = slash_word(slash_words[next_slash]);
+      ++next_slash;
+      only_threads = false;
+      continue;
+    }
+    e.long_words.push_back(w);
+    const LongWordRead r = ReadLong(w);
+    only_threads = only_threads && r.name == "--threads";
+    if (r.name == "--preview" || r.name == "--json" || r.name == "--help") {
+      if (r.has_value) usage = true;
+      if (r.name == "--json" && !r.has_value) json = true;
+      if (r.name == "--help" && !r.has_value && reading) {
+        help = true;
+        reading = false;
+      }
+    } else if (r.name == "--max-drop" || r.name == "--threads") {
+      const bool threads = r.name == "--threads";
+      const std::optional<int> n =
+          r.has_value ? WholeNumber(r.value, threads ? 1 : 0, threads ? 16 : 100) : std::nullopt;
+      if (!n) usage = true;
+      if (!threads) e.max_drop = n;
+    } else {
+      usage = true;
+    }
+  }
+  if (help) {
+    e.outcome = Outcome::kHelp;
+    return e;
   }
   if (usage || (json && !preview)) {
     e.outcome = Outcome::kUsage;
     return e;
   }
+  if (wrong_hour) {
+    e.outcome = Outcome::kWrongTimeSlice;
+    return e;
+  }
   if (preview) {
     e.outcome = Outcome::kPreview;
+    return e;
+  }
+  // No word at all, or --threads alone: nothing asked.
+  if (only_threads) {
+    e.outcome = Outcome::kHelp;
+    return e;
+  }
+  if (e.auto_mode && !last_age_word.empty() && !AgeWordTaken(last_age_word)) {
+    e.outcome = Outcome::kAgeNotTaken;
     return e;
   }
   if (!e.auto_mode) {
@@ -598,10 +662,6 @@ std::string GuardLine(std::string_view errors, int max_drop) {
 // UTF-8; nothing at all for a stop in the options.
 void CheckErrors(const Case& c, const Expectation& e, std::string_view errors) {
   switch (e.outcome) {
-    case Outcome::kBadThreads:
-      Require(errors == "talsift: " + e.bad_threads + ": the number of threads must be a whole number from 1 to 16\n",
-              "standard error of a --threads value that cannot be taken", errors);
-      return;
     case Outcome::kVersion:
     case Outcome::kHelp:
     case Outcome::kWrongTimeSlice:
@@ -611,6 +671,12 @@ void CheckErrors(const Case& c, const Expectation& e, std::string_view errors) {
       // One line, about a long word, and nothing else.
       Require(talsift_fuzz::StartsWith(errors, "talsift: --") && errors.find('\n') == errors.size() - 1,
               "standard error of a long word given wrongly", errors);
+      return;
+    case Outcome::kAgeNotTaken:
+      // One line, about the /D word, and nothing else.
+      Require(talsift_fuzz::StartsWith(errors, "talsift: /D") && errors.find('\n') == errors.size() - 1 &&
+                  errors.ends_with("; nothing done\n"),
+              "standard error of a /D that /A does not take", errors);
       return;
     case Outcome::kPreview:
     case Outcome::kNoTerminal:
@@ -668,9 +734,10 @@ void CheckErrors(const Case& c, const Expectation& e, std::string_view errors) {
     Require(talsift_fuzz::StartsWith(line, "talsift: "), "standard error line without the program's name", line);
     lines.push_back(line.substr(9));
   }
-  const std::vector<std::string_view> words = talsift_fuzz::Words(e.parameter_text);
+  std::vector<std::string_view> words = talsift_fuzz::Words(e.slash_text);
+  words.insert(words.end(), e.long_words.begin(), e.long_words.end());
   for (std::string_view line : lines) {
-    if (line == "the parameters are longer than 255 characters; the rest is ignored") continue;
+    if (line == "the words other than the long ones (--) are longer than 255 characters; the rest is ignored") continue;
     const bool about_a_word = std::any_of(words.begin(), words.end(), [&](std::string_view w) {
       return line.size() > w.size() + 2 && talsift_fuzz::StartsWith(line, w) && line.substr(w.size(), 2) == ": ";
     });
@@ -701,7 +768,7 @@ void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std:
   const int expected_code = e.outcome == Outcome::kHelp            ? 1
                             : e.outcome == Outcome::kNoTerminal    ? 64
                             : e.outcome == Outcome::kUsage         ? 64
-                            : e.outcome == Outcome::kBadThreads    ? 64
+                            : e.outcome == Outcome::kAgeNotTaken   ? 64
                             : e.outcome == Outcome::kNoTitleLine   ? 65
                             : e.outcome == Outcome::kMissingExport ? 66
                             : e.outcome == Outcome::kPreview       ? (!has_export                            ? 66
@@ -720,8 +787,8 @@ void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std:
           c.files.count("OPER.ASC") ? c.files.at("OPER.ASC") : "");
   if (e.outcome != Outcome::kRecordLoop) Require(unchanged("OPER.NEW"), "OPER.NEW changed by a run that stopped", "");
 
-  if (e.outcome == Outcome::kUsage || e.outcome == Outcome::kPreview) {
-    Require(after == c.files, "a preview or a wrong long word changed the directory", "");
+  if (e.outcome == Outcome::kUsage || e.outcome == Outcome::kPreview || e.outcome == Outcome::kAgeNotTaken) {
+    Require(after == c.files, "a preview, a wrong long word or a /D not taken changed the directory", "");
     return;
   }
   if (guarded) {
@@ -739,10 +806,10 @@ void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std:
   }
   switch (e.outcome) {
     case Outcome::kUsage:
+    case Outcome::kAgeNotTaken:
     case Outcome::kPreview:
       return;
     case Outcome::kVersion:
-    case Outcome::kBadThreads:
     case Outcome::kHelp:
       Require(unchanged("OPER.RPT") && !after.count("OPER.LST"), "files touched by a run that only informs", "");
       return;

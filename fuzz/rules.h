@@ -245,16 +245,18 @@ inline std::vector<std::string> LockoutCalls(std::string_view file, std::size_t 
 }
 
 // What a run with /E writes to standard error while it loads the list: each
-// line that is not blank and gives no callsign, the first 10 by number and
-// the rest counted, then a word when no callsign is left at all. file is
-// null when there is no LOCKOUT.LST.
+// line that is neither blank nor a comment (";" or "#" after spaces and tabs)
+// and gives no callsign, the first 10 by number and the rest counted, then a
+// word when no callsign is left at all. file is null when there is no
+// LOCKOUT.LST.
 inline std::string LockoutWarnings(const std::string* file) {
   if (file == nullptr) return "talsift: /E: LOCKOUT.LST not found; no station is locked out\n";
   std::string out;
   std::size_t number = 0, skipped = 0, valid = 0;
   for (std::string_view line : LockoutLines(*file)) {
     ++number;
-    if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == ';' || line[first] == '#') continue;
     if (PlausibleCallsign(LockoutCandidate(line))) {
       ++valid;
       continue;

@@ -1,33 +1,86 @@
 // Option words: only the first two characters of a word decide.
 #include "app/options.h"
 
-#include <charconv>
+#include <algorithm>
+#include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 
 #include "app/banner.h"
+#include "records/record_loop.h"
 
 namespace talsift {
 
-Text BuildParameterText(std::span<const std::string_view> parameters) {
-  Text joined;
+namespace {
+
+// A long word is one that begins with this, whatever follows.
+constexpr std::string_view kLongWordStart = "--";
+
+// The text of joined parameters as the parser and the report take it.
+Text ParameterTextOf(std::string_view joined) {
+  Text text;
+  text.Append(joined);
+  return UpperCase(TrimSpaces(text));
+}
+
+// A long word as given, and where it stood: the position in the joined
+// slash words (0-based) at which it was taken out.
+struct LongWordAt {
+  std::string_view word;
+  std::size_t at;
+};
+
+// The parameters split in two: the long words, each read whole, and the
+// rest, joined as all parameters are (a space after each, the spaces inside
+// one kept), with every long word taken out together with the space after
+// it, so that a long word never moves, cuts or stands in for a slash word.
+struct SplitParameters {
+  std::string slash_words;
+  std::vector<LongWordAt> long_words;
+};
+
+SplitParameters Split(std::span<const std::string_view> parameters) {
+  SplitParameters split;
   for (std::string_view p : parameters) {
-    joined.Append(p);
-    joined.Append(' ');
+    std::size_t i = 0;
+    bool space_taken = false;  // the space after the parameter went with a long word
+    while (i < p.size()) {
+      if (p[i] == ' ') {
+        split.slash_words += ' ';
+        ++i;
+        continue;
+      }
+      const std::size_t end = std::min(p.find(' ', i), p.size());
+      const std::string_view word = p.substr(i, end - i);
+      if (word.starts_with(kLongWordStart)) {
+        split.long_words.push_back({word, split.slash_words.size()});
+        i = end + 1;
+        space_taken = end == p.size();
+        continue;
+      }
+      split.slash_words += word;
+      i = end;
+    }
+    if (!space_taken) split.slash_words += ' ';
   }
-  return UpperCase(TrimSpaces(joined));
+  return split;
+}
+
+}  // namespace
+
+Text BuildParameterText(std::span<const std::string_view> parameters) {
+  std::string joined;
+  for (std::string_view p : parameters) {
+    joined += p;
+    joined += ' ';
+  }
+  return ParameterTextOf(joined);
 }
 
 bool ParameterTextCut(std::span<const std::string_view> parameters) {
-  std::size_t position = 0;  // in the joined text
-  for (std::string_view p : parameters) {
-    for (char c : p) {
-      if (c != ' ' && position >= kMaxTextLength) return true;
-      ++position;
-    }
-    ++position;  // the space after each parameter
-  }
-  return false;
+  const std::string joined = Split(parameters).slash_words;
+  return joined.size() > kMaxTextLength && joined.find_first_not_of(' ', kMaxTextLength) != std::string::npos;
 }
 
 namespace {
@@ -91,57 +144,192 @@ constexpr OptionWord kOptionWords[] = {
 
 constexpr std::string_view kSummaryOrder[] = {"/R", "/A", "/B", "/E", "/L", "/N", "/Q", "/D"};
 
-// Long words that other parts of the run answer: the parser of the slash
-// words leaves them alone. A word is one of them written whole, or with "="
-// and a value. (--version is answered before parsing, and only in small
-// letters.)
-constexpr std::string_view kPreviewWord = "--PREVIEW";
-constexpr std::string_view kJsonWord = "--JSON";
-constexpr std::string_view kMaxDropWord = "--MAX-DROP";
-constexpr std::string_view kLongWords[] = {"--THREADS", kPreviewWord, kJsonWord, kMaxDropWord};
-
-bool AllDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (!IsDigit(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
-}
-
-// The word is `name`, whole or followed by "=" and the value.
-bool IsLongWord(std::string_view word, std::string_view name) {
-  return word == name || (word.starts_with(name) && word.size() > name.size() && word[name.size()] == '=');
-}
-
-bool IsLongWordOfTheRun(std::string_view word) {
-  for (std::string_view name : kLongWords) {
-    if (IsLongWord(word, name)) return true;
-  }
-  return false;
-}
-
-// The percentage of --max-drop=PCT: digits only, 0 to 100.
-std::optional<int> Percentage(std::string_view text) {
-  if (text.size() > 3 || !AllDigits(text)) return std::nullopt;
-  int value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  if (value > 100) return std::nullopt;
-  return value;
-}
-
-bool IsHelpWord(std::string_view word) {
-  const std::string_view head = Substring(word, 1, 2);
-  return head == "/H" || head == "/?" || word == "--HELP" || word == "-H" || word == "-?" || word == "-HELP";
-}
-
-// The first two characters of every option word, /? among them.
-bool IsOptionHead(std::string_view head) { return head == "/?" || FindOptionWord(head) != nullptr; }
-
 std::string Joined(std::initializer_list<std::string_view> parts) {
   std::string line;
   for (std::string_view part : parts) line += part;
   return line;
 }
+
+// The value of a long word after its "=".
+struct WordValue {
+  std::string_view placeholder;  // its name on the help screen: "--max-drop=PCT"
+  std::string_view example;      // a value, for the line on one not taken
+  // Takes the value into the options; false when it cannot be taken.
+  bool (*take)(std::string_view value, LongOptions& options) = nullptr;
+  // What a value must be, for the line on one not taken.
+  std::string (*rule)() = nullptr;
+};
+
+// A whole number of decimal digits from Low to High.
+template <std::optional<int> LongOptions::*Field, int Low, int High>
+bool TakeWholeNumber(std::string_view value, LongOptions& options) {
+  if (value.empty()) return false;
+  int n = 0;
+  for (char c : value) {
+    if (!IsDigit(static_cast<unsigned char>(c))) return false;
+    n = std::min(n * 10 + (c - '0'), High + 1);
+  }
+  if (n < Low || n > High) return false;
+  options.*Field = n;
+  return true;
+}
+
+template <int Low, int High>
+std::string WholeNumberRule() {
+  return "a whole number from " + std::to_string(Low) + " to " + std::to_string(High);
+}
+
+template <std::optional<int> LongOptions::*Field, int Low, int High>
+constexpr WordValue WholeNumber(std::string_view placeholder, std::string_view example) {
+  return {placeholder, example, TakeWholeNumber<Field, Low, High>, WholeNumberRule<Low, High>};
+}
+
+// One long word: "--" and its name in any case, alone or with "=" and a
+// value. A word with a flag may stand alone, one with a value needs it, and
+// one with both may have it or not.
+struct LongWord {
+  std::string_view name;                   // as the help screen writes it
+  bool LongOptions::*flag = nullptr;       // what the word sets
+  WordValue value{};                       // what it takes after "="
+  bool LongOptions::*only_with = nullptr;  // the long word it needs beside it, by what that one sets
+  // It changes how fast the run goes, never what it does: given alone, it
+  // is as good as no parameter at all.
+  bool pace_only = false;
+  // Its lines on the help screen of the Unix words; a second one may be
+  // empty.
+  std::array<std::string_view, 2> help{};
+};
+
+// Every long word, in the help screen's order: the one home from which
+// they are recognised, listed on the help screen and named in the lines on
+// a word that is not taken.
+constexpr LongWord kLongWords[] = {
+    {.name = "--preview",
+     .flag = &LongOptions::preview,
+     .help = {"Counts per reason, a Max_Age table, an age chart;", "writes nothing"}},
+    {.name = "--json",
+     .flag = &LongOptions::json,
+     .only_with = &LongOptions::preview,
+     .help = {"With --preview: the figures as one JSON object"}},
+    {.name = "--max-drop",
+     .value = WholeNumber<&LongOptions::max_drop, 0, 100>("PCT", "20"),
+     .help = {"Keeps the old OPER.NEW when more than PCT % of the", "records would be dropped (exit code 65)"}},
+    {.name = "--threads",
+     .value = WholeNumber<&LongOptions::threads, 1, static_cast<int>(kMaxThreads)>("N", "4"),
+     .pace_only = true,
+     .help = {"Judges the records on N threads (default: one per", "core); the files are the same for every N"}},
+    {.name = "--version", .flag = &LongOptions::version, .help = {"The version of TALSIFT"}},
+    {.name = "--help", .flag = &LongOptions::help, .help = {"This screen"}},
+};
+constexpr std::size_t kLongWordCount = std::size(kLongWords);
+
+constexpr char SmallLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return SmallLetter(x) == SmallLetter(y); });
+}
+
+// The long word that sets `flag`.
+const LongWord& LongWordOf(bool LongOptions::*flag) {
+  return *std::find_if(std::begin(kLongWords), std::end(kLongWords),
+                       [flag](const LongWord& w) { return w.flag == flag; });
+}
+
+// The long word that `word` names, without its value; nullptr for none.
+const LongWord* FindLongWord(std::string_view word) {
+  const std::string_view name = word.substr(0, word.find('='));
+  for (const LongWord& w : kLongWords) {
+    if (SameIgnoringCase(name, w.name)) return &w;
+  }
+  return nullptr;
+}
+
+// The word as the help screen and the lines show it: "--max-drop=PCT".
+std::string Written(const LongWord& w) {
+  std::string written(w.name);
+  if (w.value.take != nullptr) written.append(w.flag != nullptr ? "[=" : "=").append(w.value.placeholder);
+  if (w.value.take != nullptr && w.flag != nullptr) written += ']';
+  return written;
+}
+
+// Some word is the long word that sets `flag`, alone: it decides before the
+// words are read.
+bool AsksFor(const SplitParameters& split, bool LongOptions::*flag) {
+  const std::string_view name = LongWordOf(flag).name;
+  return std::any_of(split.long_words.begin(), split.long_words.end(),
+                     [name](const LongWordAt& w) { return SameIgnoringCase(w.word, name); });
+}
+
+// The long words of a command line as they are read, one after the other:
+// the first one given wrongly makes the usage error, and a later value of a
+// word replaces an earlier one, with a warning.
+class LongWordReader {
+ public:
+  explicit LongWordReader(ParsedOptions& parsed) : parsed_(parsed) {}
+
+  void Read(std::string_view word) {
+    const LongWord* w = FindLongWord(word);
+    if (w == nullptr) return Fail(NotALongWord(word));
+    const std::size_t equals = word.find('=');
+    const auto index = static_cast<std::size_t>(w - kLongWords);
+    if (equals == std::string_view::npos && w->flag != nullptr) {
+      parsed_.long_options.*(w->flag) = true;
+    } else if (equals == std::string_view::npos || w->value.take == nullptr) {
+      return Fail(w->value.take == nullptr ? Joined({word, ": takes no value"}) : ValueNotTaken(word, *w));
+    } else {
+      if (!w->value.take(word.substr(equals + 1), parsed_.long_options)) return Fail(ValueNotTaken(word, *w));
+      if (!valued_[index].empty()) {
+        parsed_.warnings.push_back(Joined({valued_[index], ": replaced by the later ", word}));
+      }
+      valued_[index] = word;
+      if (w->flag != nullptr) parsed_.long_options.*(w->flag) = true;
+    }
+    given_[index] = word;
+  }
+
+  // After the last word: a word given without the one it needs.
+  void Finish() {
+    for (std::size_t i = 0; i < kLongWordCount; ++i) {
+      if (given_[i].empty() || kLongWords[i].only_with == nullptr) continue;
+      const LongWord& needed = LongWordOf(kLongWords[i].only_with);
+      if (given_[static_cast<std::size_t>(&needed - kLongWords)].empty()) {
+        Fail(Joined({given_[i], ": only with ", needed.name}));
+      }
+    }
+  }
+
+ private:
+  static std::string NotALongWord(std::string_view word) {
+    std::string line = Joined({word, ": not an option; the long options are "});
+    for (const LongWord& w : kLongWords) {
+      if (&w != kLongWords) line += ", ";
+      line += Written(w);
+    }
+    return line;
+  }
+
+  static std::string ValueNotTaken(std::string_view word, const LongWord& w) {
+    return Joined({word, ": needs ", w.value.rule(), ", as in ", w.name, "=", w.value.example});
+  }
+
+  void Fail(std::string line) {
+    if (parsed_.usage_error.empty()) parsed_.usage_error = std::move(line);
+  }
+
+  ParsedOptions& parsed_;
+  // The last word given of each long word, and of those with a value the
+  // last whose value was taken.
+  std::array<std::string_view, kLongWordCount> given_{}, valued_{};
+};
+
+bool IsHelpWord(std::string_view word) {
+  const std::string_view head = Substring(word, 1, 2);
+  return head == "/H" || head == "/?" || word == "-H" || word == "-?" || word == "-HELP";
+}
+
+// The first two characters of every option word, /? among them.
+bool IsOptionHead(std::string_view head) { return head == "/?" || FindOptionWord(head) != nullptr; }
 
 // What is done with the rest of a word that is skipped: words glued
 // together lose all but the first.
@@ -150,7 +338,6 @@ std::string_view RestSkipped(std::string_view rest) {
 }
 
 std::string NotAnOption(std::string_view word) {
-  if (word == "--VERSION") return Joined({word, ": not taken, --version is written in small letters"});
   std::string line = Joined({word, ": not an option, ignored"});
   // The Unix habit: -a for /A.
   if (word.size() >= 2 && word[0] == '-' && word[1] != '-') {
@@ -171,6 +358,14 @@ std::string ReportWordWarning(std::string_view word) {
   if (word == "/R" || word == "/RS" || word == "/RL") return {};
   if (word.starts_with("/RS")) return OnlyTaken(word, "/RS");
   return Joined({word, ": taken as /RS (a small report), ", RestSkipped(word.substr(2))});
+}
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (!IsDigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
 }
 
 // A text stays as the age limit when it lies from "14" up to, but not
@@ -204,44 +399,11 @@ std::string AgeWordWarning(std::string_view word, const RunSettings& s) {
   return Joined({word, ": ", facts});
 }
 
-// One of the long words of this parser into the options; the first one
-// given wrongly makes the usage error. A later --max-drop replaces an
-// earlier one, with a warning. False for a word that is none of them.
-bool ReadLongWord(std::string_view word, ParsedOptions& parsed, std::string_view& max_drop_word, std::string& warning) {
-  LongOptions& o = parsed.long_options;
-  const auto fail = [&parsed](std::string line) {
-    if (parsed.usage_error.empty()) parsed.usage_error = std::move(line);
-  };
-  if (IsLongWord(word, kPreviewWord) || IsLongWord(word, kJsonWord)) {
-    // --preview itself is found before the words are read.
-    if (word.find('=') != std::string_view::npos) {
-      fail(Joined({word, ": takes no value"}));
-    } else if (word == kJsonWord) {
-      o.json = true;
-    }
-    return true;
-  }
-  if (!IsLongWord(word, kMaxDropWord)) return false;
-  const std::optional<int> pct =
-      word.size() > kMaxDropWord.size() ? Percentage(word.substr(kMaxDropWord.size() + 1)) : std::nullopt;
-  if (!pct) {
-    fail(Joined({word, ": needs a whole percentage from 0 to 100, as in --max-drop=20"}));
-    return true;
-  }
-  if (o.max_drop) warning = Joined({max_drop_word, ": replaced by the later ", word});
-  o.max_drop = pct;
-  max_drop_word = word;
-  return true;
-}
-
-// True when some word of the text is --preview, before the words are read:
-// it decides whether /T can stop the run.
-bool AsksForPreview(std::string_view text) {
-  const int n = WordCount(text);
-  for (int i = 1; i <= n; ++i) {
-    if (WordView(text, i) == kPreviewWord) return true;
-  }
-  return false;
+// The Max_Age in force is the value the /D word gives: at most three
+// characters after the /D, taken by the bounds rule, and a number.
+bool AgeWordTaken(std::string_view word, const RunSettings& s) {
+  const std::string_view value = Substring(word, 3, 3);
+  return word.size() <= 5 && s.max_age_text == value && AllDigits(value);
 }
 
 Text HourOfTimeSlice(std::string_view text) {
@@ -262,13 +424,50 @@ const OptionWord* FindOptionWord(std::string_view head) {
   return nullptr;
 }
 
-ParsedOptions ParseOptions(std::string_view parameter_text, std::string_view current_hour) {
+ParsedOptions ParseOptions(std::span<const std::string_view> parameters, std::string_view current_hour) {
   ParsedOptions parsed;
+  const SplitParameters split = Split(parameters);
+  if (AsksFor(split, &LongOptions::version)) {
+    parsed.stop = ParsedOptions::Stop::kVersion;
+    parsed.long_options.version = true;
+    return parsed;
+  }
   RunSettings& s = parsed.settings;
   std::vector<std::string>& warnings = parsed.warnings;
-  const bool preview = AsksForPreview(parameter_text);
+  if (ParameterTextCut(parameters)) {
+    warnings.emplace_back(
+        "the words other than the long ones (--) are longer than 255 characters; the rest is ignored");
+  }
+  // --preview decides, before the words are read, whether /T can stop the run.
+  const bool preview = AsksFor(split, &LongOptions::preview);
   parsed.long_options.preview = preview;
-  std::string_view max_drop_word;
+  const Text text = ParameterTextOf(split.slash_words);
+  const std::string_view parameter_text = text;
+  parsed.nothing_asked =
+      parameter_text.empty() && std::all_of(split.long_words.begin(), split.long_words.end(), [](const LongWordAt& w) {
+        const LongWord* known = FindLongWord(w.word);
+        return known != nullptr && known->pace_only;
+      });
+  // Where the text begins in the joined slash words, before the trim.
+  const std::size_t lead = parameter_text.empty() ? 0 : split.slash_words.find_first_not_of(' ');
+  LongWordReader long_words(parsed);
+  std::size_t next_long_word = 0;
+  // The long words not yet read that stood before a place in the joined
+  // slash words (0-based), in their order; true when one of them asks for
+  // the help screen.
+  const auto read_long_words_up_to = [&](std::size_t offset) {
+    for (; next_long_word < split.long_words.size() && split.long_words[next_long_word].at <= offset;
+         ++next_long_word) {
+      long_words.Read(split.long_words[next_long_word].word);
+    }
+    return parsed.long_options.help;
+  };
+  const auto help = [&parsed](bool unix_word) {
+    parsed.stop = ParsedOptions::Stop::kHelp;
+    parsed.unix_help = unix_word;
+    parsed.warnings.clear();
+    return parsed;
+  };
   // Where each /D word's line goes, filled in once the last one is known.
   std::vector<std::pair<std::size_t, std::string_view>> age_words;
   // The hour of /T is read from the two characters after the first "/T" of
@@ -280,6 +479,7 @@ ParsedOptions ParseOptions(std::string_view parameter_text, std::string_view cur
     const std::string_view word = WordView(parameter_text, i);
     const std::string_view head = Substring(word, 1, 2);
     const int position = static_cast<int>(word.data() - parameter_text.data()) + 1;
+    if (read_long_words_up_to(lead + static_cast<std::size_t>(position) - 1)) return help(true);
     std::string warning;
     const OptionWord* option = FindOptionWord(head);
     if (head == "/R") {
@@ -290,15 +490,11 @@ ParsedOptions ParseOptions(std::string_view parameter_text, std::string_view cur
       s.*option->setting = true;
       if (word.size() > 2) warning = OnlyTaken(word, head);
     } else if (IsHelpWord(word)) {
-      parsed.stop = ParsedOptions::Stop::kHelp;
-      parsed.unix_help = word.starts_with('-');
-      parsed.warnings.clear();
-      return parsed;
+      return help(word.starts_with('-'));
     } else if (head == "/T") {
       if (!preview && HourOfTimeSlice(parameter_text) != current_hour) {
         parsed.stop = ParsedOptions::Stop::kWrongTimeSlice;
-        parsed.warnings.clear();
-        return parsed;
+        break;
       }
       if (position != first_t) {
         warning = Joined({word, ": not taken, the hour is read after the first /T of the command line"});
@@ -312,33 +508,48 @@ ParsedOptions ParseOptions(std::string_view parameter_text, std::string_view cur
       s.max_age_text = BoundedMaxAgeText(word);
       age_words.emplace_back(warnings.size(), word);
       warnings.emplace_back();
-    } else if (ReadLongWord(word, parsed, max_drop_word, warning)) {
-      // A long word is one wherever it stands, after a bare /T too.
     } else if (i == hour_word) {
       if (word.size() > 1) {
         warning = Joined({word, ": only ", Substring(word, 1, 1), " taken, as the hour of /T; the rest is ignored"});
       }
-    } else if (!IsLongWordOfTheRun(word)) {
+    } else {
       warning = NotAnOption(word);
     }
     if (!warning.empty()) warnings.push_back(std::move(warning));
   }
+  // The long words after the last slash word, or after a /T outside its
+  // hour, whose stop a long word given wrongly still comes ahead of; a help
+  // word after that /T is not looked at.
+  const bool asks_for_help = read_long_words_up_to(SIZE_MAX);
+  if (parsed.stop == ParsedOptions::Stop::kNone && asks_for_help) return help(true);
+  long_words.Finish();
+  if (!parsed.usage_error.empty()) {
+    parsed.stop = ParsedOptions::Stop::kUsage;
+    warnings.clear();
+    return parsed;
+  }
+  if (parsed.stop != ParsedOptions::Stop::kNone) {
+    warnings.clear();
+    return parsed;
+  }
   s.max_age = MaxAgeFromText(s.max_age_text);
   if (!age_words.empty()) {
     const std::string_view last = age_words.back().second;
+    if (s.auto_mode && !preview && !AgeWordTaken(last, s)) {
+      // Nobody is asked under /A: a run with another age than the one given
+      // would drop stations nobody meant to drop. A preview changes nothing
+      // and shows what the age in force gives.
+      parsed.stop = ParsedOptions::Stop::kAgeNotTaken;
+      parsed.usage_error = AgeWordWarning(last, s) + "; nothing done";
+      warnings.clear();
+      return parsed;
+    }
     for (const auto& [slot, word] : age_words) {
       if (word == last) continue;
       warnings[slot] = Joined({word, ": replaced by the later ", last});
     }
     warnings[age_words.back().first] = AgeWordWarning(last, s);
     std::erase_if(warnings, [](const std::string& line) { return line.empty(); });
-  }
-  if (parsed.long_options.json && !preview && parsed.usage_error.empty()) {
-    parsed.usage_error = "--JSON: only with --preview";
-  }
-  if (!parsed.usage_error.empty()) {
-    parsed.stop = ParsedOptions::Stop::kUsage;
-    warnings.clear();
   }
   return parsed;
 }
@@ -360,16 +571,6 @@ void ShowHelpLines(Console& console, bool long_words) {
       " ",
       "    TALSIFT [/A] [/Txx] [/R] [/B] [/N] [/Q] [/Dyy]  ",
   };
-  static constexpr std::string_view kLongLines[] = {
-      "    Long options, Unix style:",
-      "             --preview       Counts per reason, a Max_Age table, an age chart;",
-      "                             writes nothing",
-      "             --json          With --preview: the figures as one JSON object",
-      "             --max-drop=PCT  Keeps the old OPER.NEW when more than PCT % of the",
-      "                             records would be dropped (exit code 65)",
-      "             --version       The version of TALSIFT",
-      " ",
-  };
   console.ClearScreen();
   console.WriteConsoleLine("  ");
   for (const std::string& line : HelpBanner()) console.WriteConsoleLine(line);
@@ -383,7 +584,19 @@ void ShowHelpLines(Console& console, bool long_words) {
   console.WriteConsoleLine(" ");
   console.WriteConsoleLine(" ");
   if (!long_words) return;
-  for (std::string_view line : kLongLines) console.WriteConsoleLine(line);
+  console.WriteConsoleLine("    Long options, Unix style:");
+  // Each word in a column of its own, its text beside it.
+  constexpr std::size_t kWordColumn = 16;
+  for (const LongWord& w : kLongWords) {
+    std::string line(kIndent);
+    line += Written(w);
+    line.resize(kIndent.size() + std::max(kWordColumn, line.size() - kIndent.size() + 1), ' ');
+    const std::size_t text_column = line.size();
+    line += w.help[0];
+    console.WriteConsoleLine(line);
+    if (!w.help[1].empty()) console.WriteConsoleLine(std::string(text_column, ' ').append(w.help[1]));
+  }
+  console.WriteConsoleLine(" ");
 }
 
 }  // namespace talsift

@@ -15,10 +15,12 @@
 namespace talsift {
 
 // All parameters joined by single spaces (cut to 255 characters), trimmed
-// and in upper case.
+// and in upper case: the text the report's "Parameters: " entry shows.
 Text BuildParameterText(std::span<const std::string_view> parameters);
-// True when the cut loses something: the joined parameters hold more than
-// spaces beyond their first 255 characters.
+// True when the cut loses something of the words that the slash-word parser
+// reads (every word but the long ones, which are read in full wherever they
+// stand): joined, they hold more than spaces beyond their first 255
+// characters.
 bool ParameterTextCut(std::span<const std::string_view> parameters);
 
 // One option word: the switch it sets, its lines on the help screen and its
@@ -46,8 +48,9 @@ std::span<const std::string_view> SummaryOrder();
 // The word whose first two characters are `head`; nullptr when none is.
 const OptionWord* FindOptionWord(std::string_view head);
 
-// The long words, Unix style, in any case: they live beside the slash words
-// and change none of them.
+// The long words, Unix style: a word that begins with "--", in any case,
+// read wherever it stands among the parameters and however long they are.
+// They live beside the slash words and change none of them.
 struct LongOptions {
   // --preview: every check runs, nothing is written, the figures go to
   // standard output; the prompt and /T do not apply.
@@ -57,35 +60,49 @@ struct LongOptions {
   // --max-drop=PCT, a whole percentage from 0 to 100: a run that would drop
   // more than that share of the records leaves OPER.NEW as it was.
   std::optional<int> max_drop;
+  // --threads=N: the record loop's threads; none for one per core.
+  std::optional<int> threads;
+  // --help: the help screen with the long words; --version: the version.
+  bool help = false;
+  bool version = false;
 };
 
 struct ParsedOptions {
-  enum class Stop { kNone, kHelp, kWrongTimeSlice, kUsage };
+  enum class Stop { kNone, kHelp, kWrongTimeSlice, kUsage, kAgeNotTaken, kVersion };
   // The settings as far as the words were read: for a stop, the words
   // before the stopping one.
   RunSettings settings;
   Stop stop = Stop::kNone;
   LongOptions long_options;
+  // No parameter asks for anything: there is none, or only words that
+  // change how fast the run goes (--threads). The run shows the help screen.
+  bool nothing_asked = true;
   // For the help screen: it was asked for with a Unix word (--help, -h, -?,
   // -help), which lists the long words after it.
   bool unix_help = false;
-  // For kUsage: the line for standard error (without the program's name).
+  // For kUsage and kAgeNotTaken: the line for standard error (without the
+  // program's name).
   std::string usage_error;
   // For a run that goes on, one line for standard error (without the
   // program's name) for each word that the settings do not follow as it is
   // written: a word that sets nothing, one whose rest is skipped, a /D value
-  // that is not taken or that the summary shows with other digits, a /D that
-  // a later one replaces. In the order of the words; none for a stop.
+  // that is not taken or that the summary shows with other digits, a /D or a
+  // long word's value that a later one replaces; first of all the cut of the
+  // words past 255 characters. In the order of the words; none for a stop.
   std::vector<std::string> warnings;
 };
 
-// Applies the option words of the parameter text to the defaults. The time-slice
-// word compares its hour with current_hour, the clock's hour as two digits;
-// with --preview it never stops the run. A long word given wrongly (a
-// --max-drop without a percentage from 0 to 100, --json without --preview)
-// is a kUsage stop, unless a help word comes first. Parsing only decides:
-// the caller acts on a stop and writes the warnings.
-ParsedOptions ParseOptions(std::string_view parameter_text, std::string_view current_hour);
+// Applies the parameters' words to the defaults. --version, wherever it
+// stands, answers alone (kVersion). A help word shows the help screen unless
+// a /T outside its hour comes first; the time-slice word compares its hour
+// with current_hour, the clock's hour as two digits, and with --preview it
+// never stops the run. A long word that is none of them, or whose value is
+// missing or cannot be taken, is a kUsage stop ahead of a wrong /T, unless
+// the help screen is shown. With /A (and no --preview), a last /D word
+// whose value is not the Max_Age in force is a kAgeNotTaken stop: a run
+// without anyone to ask does not run with another age than it was given.
+// Parsing only decides: the caller acts on a stop and writes the warnings.
+ParsedOptions ParseOptions(std::span<const std::string_view> parameters, std::string_view current_hour);
 
 // Max_Age from max_age_text: its decimal value, or 20 when it is not a number.
 std::int16_t MaxAgeFromText(std::string_view max_age_text);

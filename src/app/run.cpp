@@ -57,14 +57,13 @@ std::string ChangedExport(std::string_view change) {
 }
 
 // Exit codes of sysexits.h.
-constexpr int kExitUsage = 64;      // no terminal to answer the prompt and no /A, or a --threads value not taken
+// no terminal to answer the prompt and no /A, a long word given wrongly, a /D not taken under /A
+constexpr int kExitUsage = 64;
 constexpr int kExitDataError = 65;  // an export that gives no OPER.NEW, or a run the drop guard stops
 constexpr int kExitNoInput = 66;    // no OPER.ASC that can be read
 constexpr int kExitIoError = 74;    // standard output could not be written
 constexpr int kExitTryAgain = 75;   // another run works in the directory, or the export changed while read
 constexpr int kExitNoPermission = 77;
-
-constexpr std::string_view kThreadsOption = "--threads=";
 
 // The stop an export earns at its title line, or nothing for one that goes on.
 const char* TitleLineStop(TitleLine title) {
@@ -110,19 +109,6 @@ std::optional<std::uint64_t> StandingRecords(InputProblem& problem) {
 
 // One thread per core, as many as the record loop takes.
 unsigned DefaultThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads); }
-
-// A whole number from 1 to kMaxThreads, in decimal digits only.
-bool ReadThreads(std::string_view digits, unsigned& threads) {
-  if (digits.empty() || digits.size() > 2) return false;
-  unsigned n = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (n < 1 || n > kMaxThreads) return false;
-  threads = n;
-  return true;
-}
 
 // A failure ends with the system's error number, but never with a code that
 // means something else here: EPERM is 1, the help screen's code.
@@ -291,9 +277,10 @@ class HeldReport final : public ReportSink {
 
 class Run {
  public:
-  Run(Console& console, const Clock& clock, std::FILE* errors, unsigned threads)
+  Run(Console& console, const Clock& clock, std::FILE* errors, const ParsedOptions& parsed, unsigned threads)
       : console_(console),
         clock_(clock),
+        parsed_(parsed),
         header_clock_(clock),
         report_(settings_, header_clock_, errors),
         held_(report_, header_clock_, settings_),
@@ -301,12 +288,7 @@ class Run {
         threads_(threads) {}
 
   void Sequence(std::span<const std::string_view> parameters) {
-    if (!parameters.empty()) {
-      parsed_ = ParseOptions(BuildParameterText(parameters), Substring(TimeString(clock_), 1, 2));
-      // A long word given wrongly stops the run before the screen is touched.
-      if (parsed_.stop == ParsedOptions::Stop::kUsage) StopOnUsage();
-      if (parsed_.long_options.preview) return Preview(parameters);
-    }
+    if (parsed_.long_options.preview) return Preview();
     ShowBanner();
     FillMonthNames(months_);
     ReadOptions(parameters);
@@ -366,7 +348,8 @@ class Run {
     throw RunStop{1};
   }
 
-  // A long word given wrongly: nothing is done, whatever the other words say.
+  // A word that cannot be taken as it stands: nothing is done, whatever the
+  // other words say.
   [[noreturn]] void StopOnUsage() {
     SayOnStandardError(parsed_.usage_error);
     if (startup_cursor_) console_.SetCursorShape(*startup_cursor_);
@@ -374,10 +357,7 @@ class Run {
   }
 
   // The warnings that the parameters earn, on standard error.
-  void SayWarnings(std::span<const std::string_view> parameters) {
-    if (ParameterTextCut(parameters)) {
-      SayOnStandardError("the parameters are longer than 255 characters; the rest is ignored");
-    }
+  void SayWarnings() {
     for (const std::string& warning : parsed_.warnings) SayOnStandardError(warning);
   }
 
@@ -389,7 +369,7 @@ class Run {
   }
 
   void ReadOptions(std::span<const std::string_view> parameters) {
-    if (parameters.empty()) ShowHelp();
+    if (parsed_.nothing_asked) ShowHelp();
     const Text parameter_text = BuildParameterText(parameters);
     startup_cursor_ = console_.ReadCursorShape();
     console_.HideCursor();
@@ -398,14 +378,17 @@ class Run {
       case ParsedOptions::Stop::kHelp:
         ShowHelp();
       case ParsedOptions::Stop::kUsage:
+      case ParsedOptions::Stop::kAgeNotTaken:
+        // Below the banner; OPER.BIN, like every other file, stays as it was.
         StopOnUsage();
       case ParsedOptions::Stop::kWrongTimeSlice:
         report_.ReportWrite("Cannot complete process -wrong time slice");
         FinishRun();
+      case ParsedOptions::Stop::kVersion:  // answered before the run
       case ParsedOptions::Stop::kNone:
         break;
     }
-    SayWarnings(parameters);
+    SayWarnings();
     // The erase of the old report, this entry and OPER.LST take effect only
     // past the prompt (GoOn).
     Text entry(std::string_view("Parameters: "));
@@ -567,20 +550,22 @@ class Run {
   // them, then every record through the checks into the tally, and the
   // figures on standard output. No banner, no prompt, no /T, no counters;
   // nothing in the directory is created, changed or erased.
-  void Preview(std::span<const std::string_view> parameters) {
+  void Preview() {
     switch (parsed_.stop) {
       case ParsedOptions::Stop::kHelp:
         ShowHelp();
       case ParsedOptions::Stop::kUsage:
         StopOnUsage();
       case ParsedOptions::Stop::kWrongTimeSlice:  // never with --preview
+      case ParsedOptions::Stop::kAgeNotTaken:     // never with --preview: it changes nothing
+      case ParsedOptions::Stop::kVersion:         // answered before the run
       case ParsedOptions::Stop::kNone:
         break;
     }
     settings_ = parsed_.settings;
     // No report, no list: the report sink and the list stay shut.
     settings_.report_mode = settings_.large_report = settings_.make_list = false;
-    SayWarnings(parameters);
+    SayWarnings();
     FillMonthNames(months_);
     LoadLockout();
     const LocalTime today = clock_.Now();
@@ -680,7 +665,7 @@ class Run {
 
   Console& console_;
   const Clock& clock_;
-  ParsedOptions parsed_;
+  const ParsedOptions& parsed_;
   RunSettings settings_;
   HeaderClock header_clock_;
   ReportFile report_;
@@ -697,8 +682,8 @@ class Run {
 };
 
 // The run under the lock of its directory.
-int RunLocked(std::span<const std::string_view> parameters, Console& console, const Clock& clock, std::FILE* errors,
-              unsigned threads) {
+int RunLocked(std::span<const std::string_view> parameters, const ParsedOptions& parsed, Console& console,
+              const Clock& clock, std::FILE* errors, unsigned threads) {
   int lock_error = 0;
   switch (LockWorkingDirectory(lock_error)) {
     case DirectoryLock::kLocked:
@@ -718,7 +703,7 @@ int RunLocked(std::span<const std::string_view> parameters, Console& console, co
       break;
   }
   try {
-    Run run(console, clock, errors, threads);
+    Run run(console, clock, errors, parsed, threads);
     run.Sequence(parameters);
   } catch (const RunStop& stop) {
     return stop.exit_code;
@@ -737,32 +722,23 @@ int RunLocked(std::span<const std::string_view> parameters, Console& console, co
 }  // namespace
 
 int RunTalsift(std::span<const std::string_view> parameters, Console& console, const Clock& clock, std::FILE* errors) {
-  // The word every Unix user tries first: answered before the screen or any
-  // file is touched.
-  for (std::string_view p : parameters) {
-    if (p == "--version") {
-      console.WriteConsoleLine("talsift " + std::string(ProgramVersion()));
-      return 0;
-    }
+  // The words decide before the screen or any file is touched, and before
+  // the directory is locked: --version, and a long word given wrongly.
+  const ParsedOptions parsed = ParseOptions(parameters, Substring(TimeString(clock), 1, 2));
+  int exit_code = 0;
+  if (parsed.stop == ParsedOptions::Stop::kVersion) {
+    console.WriteConsoleLine("talsift " + std::string(ProgramVersion()));
+  } else if (parsed.stop == ParsedOptions::Stop::kUsage) {
+    // The word whole, whatever bytes it holds.
+    std::fputs("talsift: ", errors);
+    std::fwrite(parsed.usage_error.data(), 1, parsed.usage_error.size(), errors);
+    std::fputc('\n', errors);
+    return kExitUsage;
+  } else {
+    const unsigned threads =
+        parsed.long_options.threads ? static_cast<unsigned>(*parsed.long_options.threads) : DefaultThreads();
+    exit_code = RunLocked(parameters, parsed, console, clock, errors, threads);
   }
-  // --threads=N is no word of the options: it changes how fast the run is,
-  // never what it does, so it stays out of the parameters the report shows.
-  std::vector<std::string_view> words;
-  unsigned threads = DefaultThreads();
-  for (std::string_view p : parameters) {
-    if (!p.starts_with(kThreadsOption)) {
-      words.push_back(p);
-      continue;
-    }
-    if (!ReadThreads(p.substr(kThreadsOption.size()), threads)) {
-      // The word whole, a NUL in it included.
-      std::fputs("talsift: ", errors);
-      std::fwrite(p.data(), 1, p.size(), errors);
-      std::fprintf(errors, ": the number of threads must be a whole number from 1 to %u\n", kMaxThreads);
-      return kExitUsage;
-    }
-  }
-  int exit_code = RunLocked(words, console, clock, errors, threads);
   // Standard output going nowhere does not stop the run, but it is no success.
   if (const int error = console.OutputError(); error != 0) {
     std::fprintf(errors, "talsift: standard output: %s\n", std::strerror(error));

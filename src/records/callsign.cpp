@@ -33,8 +33,12 @@ std::string_view KeyOf(std::string_view s) {
   return s;
 }
 
-// A line that says nothing: empty, or spaces and tabs only.
-bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+// A line that says nothing to the program: empty, spaces and tabs only, or a
+// comment, whose first character after them is ";" or "#".
+bool IsBlankOrComment(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(" \t");
+  return first == std::string_view::npos || line[first] == ';' || line[first] == '#';
+}
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -43,8 +47,8 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // mail of a cron job.
 constexpr std::uint64_t kNamedSkippedLines = 10;
 
-// The lockout candidate of one line of LOCKOUT.LST (its first 255 characters).
-Text LockoutCandidate(std::string_view line) {
+// The candidate of one line of a callsign list (its first 255 characters).
+Text ListCandidate(std::string_view line) {
   Text upper = UpperCase(Substring(line, 1, static_cast<int>(kMaxTextLength)));
   for (int i = 1; i <= static_cast<int>(upper.size()); ++i) {
     if (upper.At(i) == '\t') upper.Set(i, ' ');
@@ -75,42 +79,46 @@ bool IsValidCallsign(std::string_view s, unsigned minimum_length) {
   return true;
 }
 
+bool ReadCallsignList(LineReader& file, std::string_view name, KeySet& keys, WarningSink& warnings) {
+  bool any_valid = false;
+  std::string_view line;
+  std::uint64_t number = 0;
+  std::uint64_t skipped = 0;
+  const int name_length = static_cast<int>(name.size());
+  char message[128];
+  while (file.Next(line)) {
+    // An editor that saves UTF-8 may put a byte-order mark before the first callsign.
+    if (++number == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+      line.remove_prefix(kByteOrderMark.size());
+    }
+    if (IsBlankOrComment(line)) continue;
+    // The sysop may write the callsigns in either case, indented, with an
+    // SSID or a remark after them.
+    const Text candidate = ListCandidate(line);
+    if (IsValidCallsign(candidate, 4)) {
+      keys.Insert(candidate);
+      any_valid = true;
+      continue;
+    }
+    if (++skipped > kNamedSkippedLines) continue;
+    std::snprintf(message, sizeof message, "%.*s line %llu: not a callsign, skipped", name_length, name.data(),
+                  static_cast<unsigned long long>(number));
+    warnings.Warn(message);
+  }
+  if (skipped > kNamedSkippedLines) {
+    const std::uint64_t more = skipped - kNamedSkippedLines;
+    std::snprintf(message, sizeof message, "%.*s: %llu more %s not a callsign, skipped", name_length, name.data(),
+                  static_cast<unsigned long long>(more), more == 1 ? "line" : "lines");
+    warnings.Warn(message);
+  }
+  return any_valid;
+}
+
 void LoadLockoutList(LineReader* lockout_file, RunSettings& settings, LockoutTable& table, ReportSink& report,
                      WarningSink& warnings) {
   const bool read = settings.exclude_mode && lockout_file != nullptr;
-  bool any_valid = false;
-  if (read) {
-    std::string_view line;
-    std::uint64_t number = 0;
-    std::uint64_t skipped = 0;
-    char message[96];
-    while (lockout_file->Next(line)) {
-      // An editor that saves UTF-8 may put a byte-order mark before the first callsign.
-      if (++number == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-        line.remove_prefix(kByteOrderMark.size());
-      }
-      if (IsBlank(line)) continue;
-      // The sysop may write the callsigns in either case, indented, with an
-      // SSID or a remark after them.
-      const Text candidate = LockoutCandidate(line);
-      if (IsValidCallsign(candidate, 4)) {
-        table.Insert(candidate);
-        any_valid = true;
-        continue;
-      }
-      if (++skipped > kNamedSkippedLines) continue;
-      std::snprintf(message, sizeof message, "LOCKOUT.LST line %llu: not a callsign, skipped",
-                    static_cast<unsigned long long>(number));
-      warnings.Warn(message);
-    }
-    if (skipped > kNamedSkippedLines) {
-      const std::uint64_t more = skipped - kNamedSkippedLines;
-      std::snprintf(message, sizeof message, "LOCKOUT.LST: %llu more %s not a callsign, skipped",
-                    static_cast<unsigned long long>(more), more == 1 ? "line" : "lines");
-      warnings.Warn(message);
-    }
-    if (!any_valid) warnings.Warn("/E: LOCKOUT.LST holds no valid callsign; no station is locked out");
-  }
+  const bool any_valid = read && ReadCallsignList(*lockout_file, "LOCKOUT.LST", table, warnings);
+  if (read && !any_valid) warnings.Warn("/E: LOCKOUT.LST holds no valid callsign; no station is locked out");
   if (!any_valid) settings.exclude_mode = false;
   report.ReportWrite(settings.exclude_mode ? std::string_view("-Exclude-Mode=ON")
                                            : std::string_view("-Exclude-Mode OFF"));

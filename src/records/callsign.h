@@ -19,14 +19,21 @@ bool IsValidCallsign(std::string_view s, unsigned minimum_length);
 // CallsignKey of a record.
 using LockoutTable = KeySet;
 
+// The line rules of the sysop's lists of callsigns, LOCKOUT.LST among them:
+// reads `file` to its end and puts the key of every line that gives a valid
+// callsign into keys. Each line, upper-cased, with tabs counted as spaces and
+// a UTF-8 byte-order mark at the start of the file skipped, gives its key as
+// a record's callsign column does. Lines of spaces and tabs only and comments
+// (the first character after them ";" or "#") pass without a word; every
+// other line that gives no valid callsign is named to warnings under the
+// list's name (the first 10 by number, the rest counted). True when some
+// line gave a valid callsign.
+bool ReadCallsignList(LineReader& file, std::string_view name, KeySet& keys, WarningSink& warnings);
+
 // lockout_file is null when LOCKOUT.LST could not be opened. Reads it only
-// with exclude_mode on: each line, upper-cased, with tabs counted as spaces
-// and a UTF-8 byte-order mark at the start of the file skipped, gives its key
-// as a record's callsign column does. Every line that gives no valid callsign
-// is named to warnings (the first 10 by number, the rest counted), except
-// lines of spaces and tabs only. Switches exclude_mode off, with a warning,
-// when no valid callsign is found; writes the "-Exclude-Mode" entry and a
-// line of one space.
+// with exclude_mode on, by the rules of ReadCallsignList. Switches
+// exclude_mode off, with a warning, when no valid callsign is found; writes
+// the "-Exclude-Mode" entry and a line of one space.
 void LoadLockoutList(LineReader* lockout_file, RunSettings& settings, LockoutTable& table, ReportSink& report,
                      WarningSink& warnings);
 

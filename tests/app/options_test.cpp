@@ -14,6 +14,11 @@ namespace {
 
 Text Joined(std::vector<std::string_view> words) { return BuildParameterText(words); }
 
+// The words of one parameter, as a command line given in one piece.
+ParsedOptions Parse(std::string_view text, std::string_view hour) {
+  return ParseOptions(std::vector<std::string_view>{text}, hour);
+}
+
 TEST(ParameterText, JoinsTrimsAndUpperCases) {
   EXPECT_EQ(Joined({"/a", "/rl", "/d30"}), "/A /RL /D30");
   EXPECT_EQ(Joined({"  /q ", "x\x84y"}), "/Q  X\x84Y");  // inner spaces stay; 128-255 unchanged
@@ -34,6 +39,9 @@ struct OptionRow {
 constexpr ParsedOptions::Stop kGo = ParsedOptions::Stop::kNone;
 constexpr ParsedOptions::Stop kHelp = ParsedOptions::Stop::kHelp;
 constexpr ParsedOptions::Stop kWrongHour = ParsedOptions::Stop::kWrongTimeSlice;
+constexpr ParsedOptions::Stop kUsage = ParsedOptions::Stop::kUsage;
+constexpr ParsedOptions::Stop kAgeNotTaken = ParsedOptions::Stop::kAgeNotTaken;
+constexpr ParsedOptions::Stop kVersion = ParsedOptions::Stop::kVersion;
 
 // clang-format off
 constexpr OptionRow kOptionRows[] = {
@@ -52,7 +60,7 @@ constexpr OptionRow kOptionRows[] = {
     {"/?",                  "10", 0, 0, 0, 0, 0, 0, 0, 0, "20",  20, kHelp},
     {"/HELP /A",            "10", 0, 0, 0, 0, 0, 0, 0, 0, "20",  20, kHelp},
     {"/L --HELP /A",        "10", 0, 0, 0, 0, 0, 1, 0, 0, "20",  20, kHelp},
-    {"--VERSION --H -HX",   "10", 0, 0, 0, 0, 0, 0, 0, 0, "20",  20, kGo},
+    {"-HX -HELPS /A",       "10", 1, 0, 0, 0, 0, 0, 0, 0, "20",  20, kGo},
     // The Unix habit asks for help, not for a run.
     {"/A -H",               "10", 1, 0, 0, 0, 0, 0, 0, 0, "20",  20, kHelp},
     {"-? /A",               "10", 0, 0, 0, 0, 0, 0, 0, 0, "20",  20, kHelp},
@@ -72,7 +80,7 @@ constexpr OptionRow kOptionRows[] = {
 TEST(ParseOptions, AppliesTheWordsInOrder) {
   for (const OptionRow& row : kOptionRows) {
     SCOPED_TRACE(std::string(row.text) + " at hour " + row.hour);
-    const ParsedOptions p = ParseOptions(row.text, row.hour);
+    const ParsedOptions p = Parse(row.text, row.hour);
     EXPECT_EQ(p.stop, row.stop);
     const RunSettings& s = p.settings;
     EXPECT_EQ(s.auto_mode, row.a);
@@ -104,7 +112,7 @@ TEST(ParseOptions, AgeLimitBoundsAreComparedAsTexts) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.word);
-    const ParsedOptions p = ParseOptions(row.word, "10");
+    const ParsedOptions p = Parse(row.word, "10");
     EXPECT_EQ(p.settings.max_age_text, row.text);
     EXPECT_EQ(p.settings.max_age, row.age);
   }
@@ -122,16 +130,16 @@ TEST(ParseOptions, SaysEveryWordThatIsNotTakenAsWritten) {
   const Row rows[] = {
       {"/A /RS /RL /R /B /E /L /N /Q /D30 /T10", {}},
       {"/X", {"/X: not an option, ignored"}},
-      {"A QUIET //A / --FOO",
+      {"A QUIET //A /",
        {"A: not an option, ignored", "QUIET: not an option, ignored", "//A: not an option, ignored",
-        "/: not an option, ignored", "--FOO: not an option, ignored"}},
+        "/: not an option, ignored"}},
       {"-A -RS -D30 -X",
        {"-A: not an option, ignored (did you mean /A?)", "-RS: not an option, ignored (did you mean /RS?)",
         "-D30: not an option, ignored (did you mean /D30?)", "-X: not an option, ignored"}},
-      // Long words that the run answers elsewhere are no stray words; one
-      // that only looks like them is.
-      {"--THREADS=4 --THREADS --THREADSX", {"--THREADSX: not an option, ignored"}},
-      {"--VERSION", {"--VERSION: not taken, --version is written in small letters"}},
+      // The long words stand among the others in their order.
+      {"/X --threads=8 /Y --threads=2 /Z",
+       {"/X: not an option, ignored", "/Y: not an option, ignored", "--threads=8: replaced by the later --threads=2",
+        "/Z: not an option, ignored"}},
       // Glued or longer words: only the first two characters act.
       {"/N/Q", {"/N/Q: only /N taken, write options apart"}},
       {"/A/T05 /BEEP", {"/A/T05: only /A taken, write options apart", "/BEEP: only /B taken, the rest is ignored"}},
@@ -169,69 +177,179 @@ TEST(ParseOptions, SaysEveryWordThatIsNotTakenAsWritten) {
        {"/D30: replaced by the later /D100", "/X: not an option, ignored",
         "/D100: not taken, Max_Age is 20 days (see the /D rule in talsift(1))"}},
       {"/D30 /D30", {}},
+      // Under /A too, while the last /D is taken.
+      {"/A /D100 /D30", {"/D100: replaced by the later /D30"}},
+      {"/A /D140", {"/D140: Max_Age is 140 days; the summary shows 40"}},
       // A stop says nothing: the help screen, or a run that ends quietly.
       {"/X /D100 /H", {}},
       {"/X /D100 /T11", {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
-    EXPECT_EQ(ParseOptions(row.text, row.hour).warnings, row.warnings);
+    EXPECT_EQ(Parse(row.text, row.hour).warnings, row.warnings);
   }
 }
 
-// The long words beside the slash words: what they set, the usage errors
-// that stop the run (unless a help word comes first), and /T, which never
-// stops a preview.
+// Under /A nobody is asked: a last /D word whose value is not the Max_Age in
+// force stops the run with the warning's line, unless a wrong /T or the
+// help screen ends it first. At the console and in a preview it is only
+// said.
+TEST(ParseOptions, AgeWordNotTakenStopsAnUnattendedRun) {
+  struct Row {
+    const char* text;
+    ParsedOptions::Stop stop;
+    const char* said;  // the usage error, or the first warning
+    int max_age = 20;
+    const char* hour = "10";
+  };
+  const Row kRows[] = {
+      {"/A /D120", kAgeNotTaken, "/D120: not taken, Max_Age is 20 days (see the /D rule in talsift(1)); nothing done"},
+      {"/A /D13", kAgeNotTaken, "/D13: not taken, Max_Age is 20 days (see the /D rule in talsift(1)); nothing done"},
+      {"/A /DABC", kAgeNotTaken, "/DABC: not taken, Max_Age is 20 days (see the /D rule in talsift(1)); nothing done"},
+      {"/A /D1A", kAgeNotTaken, "/D1A: not a number, Max_Age is 20 days; the summary shows 1A; nothing done"},
+      {"/A /D3650", kAgeNotTaken, "/D3650: only /D365 read, Max_Age is 365 days; the summary shows 65; nothing done"},
+      {"/A /D", kAgeNotTaken, "/D: not taken, Max_Age is 20 days (see the /D rule in talsift(1)); nothing done"},
+      {"/A /D 30", kAgeNotTaken, "/D: not taken, Max_Age is 20 days (see the /D rule in talsift(1)); nothing done"},
+      {"/D30/N /ALL", kAgeNotTaken,
+       "/D30/N: not a number, Max_Age is 20 days; the summary shows 0/; write options apart; nothing done"},
+      {"/A /D30 /D100", kAgeNotTaken,
+       "/D100: not taken, Max_Age is 20 days (see the /D rule in talsift(1)); nothing done"},
+      // A later /D that is taken replaces the earlier one.
+      {"/A /D100 /D30", kGo, "/D100: replaced by the later /D30", 30},
+      {"/A /D30", kGo, "", 30},
+      {"/A /D5", kGo, "", 5},
+      {"/A /D140", kGo, "/D140: Max_Age is 140 days; the summary shows 40", 140},
+      {"/A /D3650 /D365", kGo, "/D3650: replaced by the later /D365", 365},
+      // The stops that come first.
+      {"/A /D120 /T03", kWrongHour, ""},
+      {"/A /T03 /D120", kWrongHour, ""},
+      {"/A /D120 /H", kHelp, ""},
+      {"/A /D120 --max-drop=x", kUsage, "--max-drop=x: needs a whole number from 0 to 100, as in --max-drop=20"},
+      // At the console the prompt decides; a preview changes nothing.
+      {"/D120", kGo, "/D120: not taken, Max_Age is 20 days (see the /D rule in talsift(1))"},
+      {"--preview /A /D120", kGo, "/D120: not taken, Max_Age is 20 days (see the /D rule in talsift(1))"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.text);
+    const ParsedOptions p = Parse(row.text, row.hour);
+    EXPECT_EQ(p.stop, row.stop);
+    if (row.stop == kAgeNotTaken || row.stop == kUsage) {
+      EXPECT_EQ(p.usage_error, row.said);
+      EXPECT_TRUE(p.warnings.empty());
+    } else if (row.stop == kGo) {
+      EXPECT_EQ(p.settings.max_age, row.max_age);
+      EXPECT_EQ(p.warnings.empty() ? std::string() : p.warnings.front(), row.said);
+    }
+  }
+}
+
+// The long words are read in full wherever they stand, past the 255
+// characters that the other words are cut to, and take no room from them.
+TEST(ParseOptions, LongWordsAreReadPastTheCut) {
+  std::string slash_words;
+  for (int i = 0; i < 90; ++i) slash_words += "/L ";  // 270 characters
+  const std::string long_words = std::string(40, ' ') + "--max-drop=50";
+  const std::vector<std::string_view> parameters = {"/A", long_words, slash_words, "--PREVIEW", "/N", "--Max-Drop=0"};
+  const ParsedOptions p = ParseOptions(parameters, "10");
+  EXPECT_EQ(p.stop, kGo);
+  EXPECT_TRUE(p.long_options.preview);
+  EXPECT_EQ(p.long_options.max_drop, 0);
+  EXPECT_TRUE(p.settings.auto_mode && p.settings.make_list);
+  EXPECT_FALSE(p.settings.name_check);  // past the cut
+  EXPECT_EQ(p.warnings,
+            (std::vector<std::string>{
+                "the words other than the long ones (--) are longer than 255 characters; the rest is ignored",
+                "--max-drop=50: replaced by the later --Max-Drop=0"}));
+  // A help word past the cut asks for the help screen, a long word given
+  // wrongly there stops the run.
+  EXPECT_EQ(ParseOptions(std::vector<std::string_view>{slash_words, "--help"}, "10").stop, kHelp);
+  EXPECT_EQ(ParseOptions(std::vector<std::string_view>{slash_words, "--threads=x"}, "10").stop, kUsage);
+  // The words before the long ones keep their 255 characters.
+  const std::vector<std::string_view> padded = {
+      "--max-drop=50", "--threads=4", "--json", "--preview", std::string_view(slash_words).substr(0, 252), "/N"};
+  EXPECT_TRUE(ParseOptions(padded, "10").settings.name_check);
+  EXPECT_TRUE(ParseOptions(padded, "10").warnings.empty());
+}
+
+// The long words beside the slash words, in any case: what they set, the
+// usage errors that stop the run ahead of a wrong /T (unless a help word
+// comes first), and /T, which never stops a preview.
 TEST(ParseOptions, LongWords) {
   struct Row {
     const char* text;
     bool preview, json;
-    std::optional<int> max_drop;
+    std::optional<int> max_drop, threads;
     ParsedOptions::Stop stop;
-    const char* said;  // the usage error, or the one warning
+    std::string said;  // the usage error, or the one warning
+    const char* hour = "10";
   };
-  constexpr ParsedOptions::Stop kUsage = ParsedOptions::Stop::kUsage;
+  const auto percentage = [](std::string word) {
+    return word + ": needs a whole number from 0 to 100, as in --max-drop=20";
+  };
+  const auto threads = [](std::string word) { return word + ": needs a whole number from 1 to 16, as in --threads=4"; };
+  const auto unknown = [](std::string word) {
+    return word +
+           ": not an option; the long options are --preview, --json, --max-drop=PCT, --threads=N, --version, "
+           "--help";
+  };
   const Row kRows[] = {
-      {"--PREVIEW /N /Q /D30", true, false, std::nullopt, kGo, ""},
-      {"/N --PREVIEW --JSON", true, true, std::nullopt, kGo, ""},
-      {"/A --MAX-DROP=20", false, false, 20, kGo, ""},
-      {"--MAX-DROP=0 --MAX-DROP=100", false, false, 100, kGo, "--MAX-DROP=0: replaced by the later --MAX-DROP=100"},
-      {"--MAX-DROP=020", false, false, 20, kGo, ""},
+      {"--PREVIEW /N /Q /D30", true, false, {}, {}, kGo, ""},
+      {"/N --preview --json", true, true, {}, {}, kGo, ""},
+      {"/N --Preview --JSon", true, true, {}, {}, kGo, ""},
+      {"/A --MAX-DROP=20", false, false, 20, {}, kGo, ""},
+      {"/A --Max-Drop=0 --threads=16", false, false, 0, 16, kGo, ""},
+      {"/A --THREADS=1", false, false, {}, 1, kGo, ""},
+      {"--MAX-DROP=0 --MAX-DROP=100", false, false, 100, {}, kGo, "--MAX-DROP=0: replaced by the later --MAX-DROP=100"},
+      {"--max-drop=020 --threads=04", false, false, 20, 4, kGo, ""},
       // A wrong hour does not stop a preview, wherever /T stands.
-      {"/T03 --PREVIEW", true, false, std::nullopt, kGo, ""},
-      // A long word after a bare /T is still the long word.
-      {"/T --PREVIEW", true, false, std::nullopt, kGo, ""},
-      {"/T --MAX-DROP=X", false, false, std::nullopt, kWrongHour, ""},
-      {"/T03 /A", false, false, std::nullopt, kWrongHour, ""},
-      {"--JSON", false, true, std::nullopt, kUsage, "--JSON: only with --preview"},
-      {"--MAX-DROP", false, false, std::nullopt, kUsage,
-       "--MAX-DROP: needs a whole percentage from 0 to 100, as in --max-drop=20"},
-      {"--MAX-DROP=", false, false, std::nullopt, kUsage,
-       "--MAX-DROP=: needs a whole percentage from 0 to 100, as in --max-drop=20"},
-      {"--MAX-DROP=101 --MAX-DROP=X", false, false, std::nullopt, kUsage,
-       "--MAX-DROP=101: needs a whole percentage from 0 to 100, as in --max-drop=20"},
-      {"--MAX-DROP=2.5", false, false, std::nullopt, kUsage,
-       "--MAX-DROP=2.5: needs a whole percentage from 0 to 100, as in --max-drop=20"},
-      {"--MAX-DROP=-5", false, false, std::nullopt, kUsage,
-       "--MAX-DROP=-5: needs a whole percentage from 0 to 100, as in --max-drop=20"},
-      {"--PREVIEW=YES", false, false, std::nullopt, kUsage, "--PREVIEW=YES: takes no value"},
-      {"--PREVIEW --JSON=1", true, false, std::nullopt, kUsage, "--JSON=1: takes no value"},
-      {"--MAX-DROP=X /H", false, false, std::nullopt, kHelp, ""},
-      {"--PREVIEWS --JSONX", false, false, std::nullopt, kGo, "--PREVIEWS: not an option, ignored"},
+      {"/T03 --PREVIEW", true, false, {}, {}, kGo, ""},
+      // A long word after a bare /T is still the long word, and the hour is
+      // read as if it were not there.
+      {"/T --PREVIEW", true, false, {}, {}, kGo, ""},
+      {"/A /T --threads=2", false, false, {}, 2, kGo, "", "00"},
+      {"/T03 /A", false, false, {}, {}, kWrongHour, ""},
+      // Given wrongly: a usage error, the first one, ahead of a wrong /T.
+      {"--JSON", false, true, {}, {}, kUsage, "--JSON: only with --preview"},
+      {"--max-drop", false, false, {}, {}, kUsage, percentage("--max-drop")},
+      {"--MAX-DROP=", false, false, {}, {}, kUsage, percentage("--MAX-DROP=")},
+      {"--MAX-DROP=101 --MAX-DROP=X", false, false, {}, {}, kUsage, percentage("--MAX-DROP=101")},
+      {"--MAX-DROP=2.5", false, false, {}, {}, kUsage, percentage("--MAX-DROP=2.5")},
+      {"--MAX-DROP=-5", false, false, {}, {}, kUsage, percentage("--MAX-DROP=-5")},
+      {"--threads", false, false, {}, {}, kUsage, threads("--threads")},
+      {"--THREADS=abc", false, false, {}, {}, kUsage, threads("--THREADS=abc")},
+      {"--Threads=17", false, false, {}, {}, kUsage, threads("--Threads=17")},
+      {"--threads=0", false, false, {}, {}, kUsage, threads("--threads=0")},
+      {"--PREVIEW=YES", false, false, {}, {}, kUsage, "--PREVIEW=YES: takes no value"},
+      {"--PREVIEW --JSON=1", true, false, {}, {}, kUsage, "--JSON=1: takes no value"},
+      {"--version=2", false, false, {}, {}, kUsage, "--version=2: takes no value"},
+      {"--PREVIEWS", false, false, {}, {}, kUsage, unknown("--PREVIEWS")},
+      {"--", false, false, {}, {}, kUsage, unknown("--")},
+      {"/A --frob /T03", false, false, {}, {}, kUsage, unknown("--frob")},
+      {"/A /T03 --frob", false, false, {}, {}, kUsage, unknown("--frob")},
+      {"/A /T03 --threads=x", false, false, {}, {}, kUsage, threads("--threads=x")},
+      // The help screen comes first, wherever the word stands and however
+      // it is written, unless a wrong /T stands before it.
+      {"--MAX-DROP=X /H", false, false, {}, {}, kHelp, ""},
+      {"/A --frob --Help", false, false, {}, {}, kHelp, ""},
+      {"--HELP /T03", false, false, {}, {}, kHelp, ""},
+      {"/T03 --help", false, false, {}, {}, kWrongHour, ""},
+      // --version answers alone, wherever it stands.
+      {"/H --Version --frob", false, false, {}, {}, kVersion, ""},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.text);
-    const ParsedOptions p = ParseOptions(row.text, "10");
-    EXPECT_EQ(p.long_options.preview, row.preview);
-    if (p.stop != kUsage) {
-      EXPECT_EQ(p.long_options.json, row.json);
-      EXPECT_EQ(p.long_options.max_drop, row.max_drop);
-    }
+    const ParsedOptions p = Parse(row.text, row.hour);
     EXPECT_EQ(p.stop, row.stop);
-    if (row.stop == kUsage) {
+    EXPECT_EQ(p.long_options.preview, row.preview);
+    if (p.stop == kUsage) {
       EXPECT_EQ(p.usage_error, row.said);
       EXPECT_TRUE(p.warnings.empty());
-    } else if (*row.said != '\0') {
+      continue;
+    }
+    EXPECT_EQ(p.long_options.json, row.json);
+    EXPECT_EQ(p.long_options.max_drop, row.max_drop);
+    EXPECT_EQ(p.long_options.threads, row.threads);
+    if (!row.said.empty()) {
       ASSERT_FALSE(p.warnings.empty());
       EXPECT_EQ(p.warnings.front(), row.said);
     } else {
@@ -239,7 +357,7 @@ TEST(ParseOptions, LongWords) {
     }
   }
   // The slash words keep their meaning beside the long ones.
-  const ParsedOptions p = ParseOptions("--PREVIEW /N /Q /E /D45 /RL /L", "10");
+  const ParsedOptions p = Parse("--PREVIEW /N /Q /E /D45 /RL /L", "10");
   EXPECT_TRUE(p.settings.name_check && p.settings.qth_check && p.settings.exclude_mode && p.settings.large_report &&
               p.settings.make_list);
   EXPECT_EQ(p.settings.max_age, 45);
@@ -263,9 +381,14 @@ TEST(ParameterText, CutIsToldWhenItLosesMoreThanSpaces) {
         row.second > 0 ? std::vector<std::string_view>{a, b} : std::vector<std::string_view>{a};
     EXPECT_EQ(ParameterTextCut(parameters), row.cut);
   }
-  // Spaces beyond the cut lose nothing.
+  // Spaces beyond the cut lose nothing, nor do long words, which take no
+  // room from the others.
   const std::string spaced = std::string(250, 'a') + std::string(20, ' ');
   EXPECT_FALSE(ParameterTextCut(std::vector<std::string_view>{spaced}));
+  const std::string a250(250, 'a');
+  EXPECT_FALSE(ParameterTextCut(std::vector<std::string_view>{a250, "--max-drop=50", "--threads=4"}));
+  EXPECT_FALSE(ParameterTextCut(std::vector<std::string_view>{"--max-drop=50 " + a250, "/L --preview"}));
+  EXPECT_TRUE(ParameterTextCut(std::vector<std::string_view>{a250, "--max-drop=50", "/NAME"}));
 }
 
 TEST(ShowHelpLines, ClearsTheScreenAndListsEveryOption) {

@@ -20,11 +20,13 @@
 //
 // Every case runs three times: with the threads the machine gives, with
 // --threads=1 (no thread but the run's) and with --threads=8. The outputs
-// never depend on the threads, so one set of expected files serves all.
+// never depend on the threads, so one set of expected files serves all,
+// except that the report's "Parameters: " entry lists the thread word too.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -71,6 +73,35 @@ fs::path SharedInput(const fs::path& spec) {
   return fs::path(TALSIFT_E2E_INPUTS) / Lines(ReadFile(spec / "input")).at(0);
 }
 
+// The "Parameters: " entry of a run with these words: joined, cut to 255
+// characters, trimmed, in capitals, after the label, the whole cut to 255
+// characters and trimmed again.
+std::string ParametersEntry(const std::vector<std::string>& args) {
+  const auto trimmed = [](std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
+    return text;
+  };
+  std::string joined;
+  for (const std::string& a : args) joined += a + " ";
+  joined = trimmed(joined.substr(0, 255));
+  for (char& c : joined) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return trimmed(("Parameters: " + joined).substr(0, 255)) + "\r\n";
+}
+
+// The expected report of a case run with the thread word added: the entry
+// of the case's own words gains it. An old report that the run appends to
+// (the start of the expected one) keeps its entries as they are.
+std::string WithThreadWord(std::string report, const std::string& old_report, std::vector<std::string> args,
+                           const std::string& threads) {
+  const std::string entry = ParametersEntry(args);
+  args.push_back(threads);
+  const std::size_t from = report.starts_with(old_report) ? old_report.size() : 0;
+  const std::size_t at = report.find(entry, from);
+  if (at != std::string::npos) report.replace(at, entry.size(), ParametersEntry(args));
+  return report;
+}
+
 class GoldenCase : public ::testing::TestWithParam<std::tuple<std::string, std::string>> {};
 
 TEST_P(GoldenCase, LeavesExactlyTheExpectedFiles) {
@@ -92,6 +123,7 @@ TEST_P(GoldenCase, LeavesExactlyTheExpectedFiles) {
     fs::copy_file(spec / "in" / name, fs::path(dir) / name, fs::copy_options::overwrite_existing);
   }
   if (fs::exists(spec / "args")) options.args = Lines(ReadFile(spec / "args"));
+  const std::vector<std::string> case_args = options.args;
   if (!threads.empty()) options.args.push_back(threads);
   if (fs::exists(spec / "faketime")) options.fake_time = Lines(ReadFile(spec / "faketime")).at(0);
   for (const std::string& line : Lines(ReadFile(spec / "modes"))) {
@@ -121,7 +153,11 @@ TEST_P(GoldenCase, LeavesExactlyTheExpectedFiles) {
     fs::path want = spec / "out" / name;
     if (!fs::exists(want)) want = spec / "in" / name;
     if (!fs::exists(want)) want = input / name;
-    EXPECT_EQ(ReadFile(fs::path(dir) / name), ReadFile(want));
+    std::string expected_bytes = ReadFile(want);
+    if (name == "OPER.RPT" && !threads.empty()) {
+      expected_bytes = WithThreadWord(expected_bytes, ReadFile(spec / "in" / name), case_args, threads);
+    }
+    EXPECT_EQ(ReadFile(fs::path(dir) / name), expected_bytes);
   }
   RemoveTree(dir);
 }

@@ -1232,7 +1232,7 @@ TEST(PtyPrompt, LockoutWarningsStandAboveTheSummary) {
   const SmallExport e = MakeSmallExport();
   TempDir dir;
   WriteFile(dir / "OPER.ASC", e.asc);
-  WriteFile(dir / "LOCKOUT.LST", "; not welcome\r\nDK9XY\r\n");
+  WriteFile(dir / "LOCKOUT.LST", "; not welcome\r\nXYZ\r\nDK9XY\r\n");
   const Terminal terminal;
   PtyChild child(dir.path, {"/E"}, terminal);
   ASSERT_TRUE(child.Started());
@@ -1241,7 +1241,7 @@ TEST(PtyPrompt, LockoutWarningsStandAboveTheSummary) {
 
   std::vector<std::string> above = Shown(kBanner, "C");
   above.push_back("");
-  above.push_back("talsift: LOCKOUT.LST line 1: not a callsign, skipped");
+  above.push_back("talsift: LOCKOUT.LST line 2: not a callsign, skipped");
   Append(above, Summary(false, false, true));
   // The prompt one row lower than without the warning, the summary's last
   // row left alone above it.
@@ -1260,6 +1260,60 @@ TEST(PtyPrompt, LockoutWarningsStandAboveTheSummary) {
   // The prompt's row becomes the reading row.
   ExpectCountersThenStatistics(out, terminal, above, true);
   EXPECT_EQ(ReadFile(dir / "OPER.NEW"), e.oper_new);
+}
+
+// At the console a /D whose value is not taken is said above the summary,
+// which shows the Max_Age in force, and the prompt decides: N changes
+// nothing, Y runs with that age.
+TEST(PtyPrompt, AgeWordNotTakenIsSaidAndThePromptDecides) {
+  static constexpr struct {
+    const char* word;
+    const char* said;
+    const char* summary_line;  // the summary's Max_Age line
+    const char* key;
+  } kCases[] = {
+      {"/D120", "talsift: /D120: not taken, Max_Age is 20 days (see the /D rule in talsift(1))",
+       "Max_Age      = 20  -Max. Number of 'No-Connect-Days'", "n"},
+      {"/D3650", "talsift: /D3650: only /D365 read, Max_Age is 365 days; the summary shows 65",
+       "Max_Age      = 65  -Max. Number of 'No-Connect-Days'", "y"},
+  };
+  const SmallExport e = MakeSmallExport();
+  const Terminal terminal;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.word);
+    TempDir dir;
+    const Files before = {{"OPER.ASC", e.asc}, {"OPER.NEW", "Call\r\nDL9OLD       Otto\r\n"}};
+    for (const auto& [name, bytes] : before) WriteFile(dir / name, bytes);
+    PtyChild child(dir.path, {"/L", c.word}, terminal);
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.WaitFor(Cat(kShow, kPrompt))) << child.Output();
+    ASSERT_TRUE(child.WaitForKeyMode());
+
+    std::vector<std::string> above = Shown(kBanner, "C");
+    above.push_back("");
+    above.push_back(c.said);
+    std::vector<std::string> summary = Summary(false, true);
+    summary.at(7) = c.summary_line;
+    Append(above, summary);
+    ScreenModel at_the_prompt(terminal.columns, terminal.rows);
+    at_the_prompt.Feed(child.Output());
+    std::vector<std::string> prompting = above;
+    prompting.push_back(std::string(kPrompt));
+    EXPECT_EQ(at_the_prompt.Rows(), Window(prompting, terminal.rows));
+
+    child.Type(c.key);
+    const ChildEnd end = child.Finish();
+    ASSERT_FALSE(end.timed_out) << child.Output();
+    EXPECT_EQ(end.exit_code, 0);
+    if (std::string_view(c.key) == "n") {
+      EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), before), "");
+    } else {
+      ExpectCountersThenStatistics(child.Output(), terminal, above, true);
+      EXPECT_EQ(FilesDifference(DirectoryContents(dir.path),
+                                {{"OPER.ASC", e.asc}, {"OPER.NEW", e.oper_new}, {"OPER.LST", e.oper_lst}}),
+                "");
+    }
+  }
 }
 
 }  // namespace

@@ -743,13 +743,14 @@ TEST(MemoryLimit, RunningOutEndsWith12AndKeepsTheOldFiles) {
 }
 
 // Standard output on a full disk: the run does its work, then says so and
-// ends with 74, also where it would have ended with the help screen's 1.
+// ends with 74, also where it would have ended with the help screen's 1 or
+// with the 0 of --version.
 TEST(StandardOutput, AFailedWriteEndsWith74) {
   struct Case {
     std::vector<std::string> args;
     bool runs;
   };
-  const Case cases[] = {{{"/A", "/L"}, true}, {{"/H"}, false}};
+  const Case cases[] = {{{"/A", "/L"}, true}, {{"/H"}, false}, {{"--help"}, false}, {{"/A", "--version"}, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
     Directory dir;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -28,6 +29,13 @@ namespace {
 
 constexpr std::string_view kHeaderLarge = "TALSIFT (V1.09) -processing: OPER.ASC -12/22/26 -10:00:00 [L]\r\n";
 const std::vector<std::string> kThreadCounts = {"--threads=1", "--threads=8"};
+
+// The report's "Parameters: " entry lists every word in capitals, the
+// thread word too.
+std::string ParametersEntry(std::string words) {
+  for (char& c : words) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return "Parameters: " + words + "\r\n";
+}
 
 // A distinct valid callsign for each n below 1,757,600: DB0AAA, DC0AAA, ...
 std::string Call(std::uint64_t n) {
@@ -107,7 +115,7 @@ Files ExpectedWithoutCleaning(const GeneratedExport& g, const std::string& param
       oper_lst += std::string(FirstWord(head)) + "\r\n";
     }
   }
-  const std::string report = std::string(kHeaderLarge) + "Parameters: " + parameters + "\r\n \r\n" +
+  const std::string report = std::string(kHeaderLarge) + ParametersEntry(parameters) + " \r\n" +
                              (locked.empty() ? "-Exclude-Mode OFF" : "-Exclude-Mode=ON") + "\r\n \r\n" + entries +
                              Counts(processed, kept_keys.size());
   return {{"OPER.ASC", g.oper_asc},
@@ -134,14 +142,16 @@ Outcome RunOn(const GeneratedExport& g, std::vector<std::string> args) {
 
 TEST(Threads, AGeneratedExportGivesTheSameFilesOnOneThreadAndOnEight) {
   static const GeneratedExport g;
-  // Without the cleaning the rules alone say what every file holds.
-  const Files expected = ExpectedWithoutCleaning(g, "/A /E /L /RL /D30", 30);
   // What the run says on standard error of the lines of LOCKOUT.LST it skips.
   const std::string lockout_lines = talsift_fuzz::LockoutWarnings(&g.lockout);
   // With it, the runs are held against each other.
   std::vector<Outcome> cleaned;
+  std::string saved_list;
   for (const std::string& threads : kThreadCounts) {
     SCOPED_TRACE(threads);
+    // Without the cleaning the rules alone say what every file holds.
+    const Files expected = ExpectedWithoutCleaning(g, "/A /E /L /RL /D30 " + threads, 30);
+    saved_list = expected.at("OPER.LST");
     const Outcome plain = RunOn(g, {"/A", "/E", "/L", "/RL", "/D30", threads});
     EXPECT_EQ(plain.result.exit_code, 0);
     EXPECT_EQ(plain.result.err, lockout_lines);
@@ -152,9 +162,16 @@ TEST(Threads, AGeneratedExportGivesTheSameFilesOnOneThreadAndOnEight) {
     EXPECT_EQ(cleaned.back().result.err, lockout_lines);
   }
   EXPECT_EQ(cleaned[1].result.out, cleaned[0].result.out);
+  // The same files, but for the thread word in the report's entry.
+  const std::string one = ParametersEntry("/A /N /Q /E /L /RL /D30 " + kThreadCounts[0]);
+  const std::string eight = ParametersEntry("/A /N /Q /E /L /RL /D30 " + kThreadCounts[1]);
+  std::string& report = cleaned[0].files["OPER.RPT"];
+  const std::size_t at = report.find(one);
+  ASSERT_NE(at, std::string::npos) << report.substr(0, 200);
+  report.replace(at, one.size(), eight);
   EXPECT_EQ(FilesDifference(cleaned[1].files, cleaned[0].files), "");
   // The cleaning drops more than the rules above, never fewer.
-  EXPECT_LT(cleaned[0].files["OPER.LST"].size(), expected.at("OPER.LST").size());
+  EXPECT_LT(cleaned[0].files["OPER.LST"].size(), saved_list.size());
 }
 
 // --- records on the edges of the chunks ---------------------------------
@@ -191,14 +208,14 @@ TEST(Threads, RecordsOnTheEdgesOfTheChunksAreTakenInTheirOrder) {
   }
   const std::string title(kColumnTitle);
   const std::string oper_asc = Crlf({title}) + Crlf(records);
-  const Files expected = {
-      {"OPER.ASC", oper_asc},
-      {"OPER.NEW", Crlf({title}) + Crlf(kept)},
-      {"OPER.LST", Crlf(calls)},
-      {"OPER.RPT", std::string(kHeaderLarge) + "Parameters: /A /L /RL\r\n \r\n-Exclude-Mode OFF\r\n \r\n" +
-                       Crlf(entries) + Counts(records.size(), kept.size())}};
   for (const std::string& threads : kThreadCounts) {
     SCOPED_TRACE(threads);
+    const Files expected = {
+        {"OPER.ASC", oper_asc},
+        {"OPER.NEW", Crlf({title}) + Crlf(kept)},
+        {"OPER.LST", Crlf(calls)},
+        {"OPER.RPT", std::string(kHeaderLarge) + ParametersEntry("/A /L /RL " + threads) +
+                         " \r\n-Exclude-Mode OFF\r\n \r\n" + Crlf(entries) + Counts(records.size(), kept.size())}};
     Directory dir;
     dir.Put("OPER.ASC", oper_asc);
     const ChildResult result = RunTalsiftIn(dir.Options({"/A", "/L", "/RL", threads}));
@@ -225,11 +242,12 @@ TEST(Threads, ABreakLeavesTheReportWholeUpToWhereTheRunStopped) {
     oper_asc += dropped + "\r\n";
     all_entries += "-Age>MaxAge:" + dropped + "\r\n";
   }
-  const std::string opening = std::string(kHeaderLarge) + "Parameters: /A /L /RL\r\n \r\n-Exclude-Mode OFF\r\n \r\n";
   const std::string source = MakeTempDir();
   WriteFile(source + "/OPER.ASC", oper_asc);
   for (const std::string& threads : kThreadCounts) {
     SCOPED_TRACE(threads);
+    const std::string opening =
+        std::string(kHeaderLarge) + ParametersEntry("/A /L /RL " + threads) + " \r\n-Exclude-Mode OFF\r\n \r\n";
     Directory dir;
     std::error_code linked;
     std::filesystem::create_hard_link(source + "/OPER.ASC", dir.path + "/OPER.ASC", linked);
@@ -272,7 +290,7 @@ TEST(Threads, AValueThatCannotBeTakenStopsTheRunBeforeItTouchesAnything) {
   const std::string oper_asc =
       std::string(kColumnTitle) + "\r\n" + RecordLine("DL1ABC", "Hans", "Berlin", "20-Dec-2026") + "\r\n";
   for (const char* word : {"--threads=0", "--threads=17", "--threads=", "--threads=eight", "--threads=-1",
-                           "--threads=4x", "--threads=100"}) {
+                           "--threads=4x", "--threads=100", "--threads", "--THREADS=abc"}) {
     SCOPED_TRACE(word);
     Directory dir;
     dir.Put("OPER.ASC", oper_asc);
@@ -281,8 +299,7 @@ TEST(Threads, AValueThatCannotBeTakenStopsTheRunBeforeItTouchesAnything) {
     const ChildResult result = RunTalsiftIn(dir.Options({"/A", "/RL", "/L", word}));
     EXPECT_EQ(result.exit_code, 64);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err,
-              "talsift: " + std::string(word) + ": the number of threads must be a whole number from 1 to 16\n");
+    EXPECT_EQ(result.err, "talsift: " + std::string(word) + ": needs a whole number from 1 to 16, as in --threads=4\n");
     EXPECT_EQ(FilesDifference(
                   DirectoryContents(dir.path),
                   {{"OPER.ASC", oper_asc}, {"OPER.NEW", "the old OPER.NEW\r\n"}, {"OPER.RPT", "the old report\r\n"}}),

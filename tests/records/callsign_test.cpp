@@ -189,7 +189,7 @@ constexpr char kNoValidCallsign[] = "/E: LOCKOUT.LST holds no valid callsign; no
 // n lines that are no callsign, numbered from 1, with an empty line after each.
 std::string RemarkLines(int n) {
   std::string content;
-  for (int i = 0; i < n; ++i) content += "; remark\r\n\r\n";
+  for (int i = 0; i < n; ++i) content += "remark\r\n\r\n";
   return content;
 }
 
@@ -223,10 +223,23 @@ const LockoutCase kLockoutCases[] = {
     {"cut to 6", "OE1XYZ9\r\n", {"OE1XYZ"}, {}},
     {"long callsign with remark", "DL1ABCD remark\r\n", {"DL1ABC"}, {}},
     {"same callsign twice", "DL1ABC\r\ndl1abc\r\n", {"DL1ABC"}, {}},
-    {"remarks numbered as in an editor",
-     "; banned\r\n\r\nDL1ABC\r\n# old one\r\n",
+    {"lines numbered as in an editor", "banned\r\n\r\nDL1ABC\r\nold one\r\n", {"DL1ABC"}, {Skipped(1), Skipped(4)}},
+    // Comments pass without a word, as blank lines do, and lock out nothing,
+    // not even a callsign in them; only ";" and "#" begin one.
+    {"comments after spaces and tabs",
+     "; banned 2019\r\n# QRM on the input\r\n  ; indented\r\n\t#tabbed\r\n \t; both\r\nDL1ABC\r\n",
      {"DL1ABC"},
-     {Skipped(1), Skipped(4)}},
+     {}},
+    {"comments beside lines that are still named",
+     "; not welcome\r\nXYZ\r\n# DK2XY\r\n  ;DL1AB\r\n// old\r\n-- old\r\nK1AB ; pirate\r\n",
+     {"K1AB"},
+     {Skipped(2), Skipped(5), Skipped(6)}},
+    {"comments only", "; one\r\n#two\r\n", {}, {kNoValidCallsign}},
+    {"byte-order mark before a comment",
+     "\xEF\xBB\xBF"
+     "# stations\r\nK1AB\r\n",
+     {"K1AB"},
+     {}},
     {"empty file", "", {}, {kNoValidCallsign}},
     {"empty lines and blanks pass without a word", "\r\n\r\n   \r\n \t \r\n", {}, {kNoValidCallsign}},
     {"invalid lines only",
@@ -330,6 +343,19 @@ TEST(LoadLockoutListTest, SwitchesOffWithoutAFileOrWithoutExcludeMode) {
   std::string_view line;
   ASSERT_TRUE(reader.Next(line));
   EXPECT_EQ(line, "XYZ");
+}
+
+// Another list of the same form reads by the same rules, and its lines are
+// named under its own name.
+TEST(ReadCallsignListTest, NamesTheLinesUnderTheListsName) {
+  MemorySource source("# kept on purpose\r\nDL1ABC  club station\r\nXYZ\r\n");
+  LineReader reader(source);
+  KeySet keys;
+  RecordingWarnings warnings;
+  EXPECT_TRUE(ReadCallsignList(reader, "OTHER.LST", keys, warnings));
+  EXPECT_EQ(warnings.lines, Entries{"OTHER.LST line 3: not a callsign, skipped"});
+  EXPECT_EQ(keys.size(), 1u);
+  EXPECT_TRUE(keys.Contains("DL1ABC"));
 }
 
 // DL0AAA, DL1AAA, ..., DL9AAA, DL0AAB, ...: all valid and all different.
