@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -18,93 +17,36 @@
 #include <vector>
 
 #include "app/banner.h"
+#include "app/callsign_list_file.h"
+#include "app/exit_codes.h"
+#include "app/export_checks.h"
 #include "app/files.h"
 #include "app/options.h"
 #include "app/preview.h"
+#include "app/preview_run.h"
+#include "app/progress_display.h"
 #include "app/prompt.h"
 #include "app/report_file.h"
 #include "app/signals.h"
+#include "app/standard_error.h"
 #include "app/terminal.h"
 #include "records/age.h"
 #include "records/callsign.h"
 #include "records/key_set.h"
 #include "records/line_reader.h"
-#include "records/preview_records.h"
 #include "records/record_loop.h"
-#include "support/encoding.h"
 
 namespace talsift {
 
 namespace {
 
-constexpr char kMissingExport[] = "-File OPER.ASC not found -program halted!";
 constexpr char kBusy[] = "talsift: another TALSIFT run is working in this directory";
-constexpr char kNoTitleLine[] = "-File OPER.ASC has no title line -program halted!";
-constexpr char kCrAlone[] = "-File OPER.ASC has lines ending in CR alone -program halted!";
-constexpr char kUtf8Export[] = "-File OPER.ASC is encoded in UTF-8, not code page 437 -program halted!";
-// How the sysop converts such an export: into a file beside it, which takes
-// the export's name only when iconv has converted every character. A
-// byte-order mark has no place in code page 437 and is cut off first.
-constexpr char kConvertUtf8[] = "convert it with: iconv -f UTF-8 -t CP437 OPER.ASC >OPER.437 && mv OPER.437 OPER.ASC";
-constexpr char kConvertUtf8WithMark[] =
-    "convert it with: tail -c +4 OPER.ASC | iconv -f UTF-8 -t CP437 >OPER.437 && mv OPER.437 OPER.ASC";
 constexpr char kNothingChanged[] = "Nothing changed.";
 
 // The stop on an export that was written to, cut or touched while it was
 // read (a new UNLOAD over it): what was read may mix two exports.
 std::string ChangedExport(std::string_view change) {
   return "-File OPER.ASC changed while it was read (" + std::string(change) + ") -program halted!";
-}
-
-// Exit codes of sysexits.h.
-// no terminal to answer the prompt and no /A, a long word given wrongly, a /D not taken under /A
-constexpr int kExitUsage = 64;
-constexpr int kExitDataError = 65;  // an export that gives no OPER.NEW, or a run the drop guard stops
-constexpr int kExitNoInput = 66;    // no OPER.ASC that can be read
-constexpr int kExitIoError = 74;    // standard output could not be written
-constexpr int kExitTryAgain = 75;   // another run works in the directory, or the export changed while read
-constexpr int kExitNoPermission = 77;
-
-// The stop an export earns at its title line, or nothing for one that goes on.
-const char* TitleLineStop(TitleLine title) {
-  switch (title) {
-    case TitleLine::kCopied:
-      break;
-    case TitleLine::kMissing:
-      return kNoTitleLine;
-    case TitleLine::kCrAlone:
-      return kCrAlone;
-  }
-  return nullptr;
-}
-
-// The records of the OPER.NEW that stands, opened as the inputs are: its
-// lines after the first, which is the title line a run writes there, in one
-// pass over its line ends. Nothing when there is no such file to read
-// (problem says why).
-std::optional<std::uint64_t> StandingRecords(InputProblem& problem) {
-  const std::unique_ptr<InputFile> file = InputFile::Open("OPER.NEW", problem);
-  if (!file) return std::nullopt;
-  constexpr std::size_t kBlockSize = 1 << 20;
-  const std::unique_ptr<char[]> block(new char[kBlockSize]);
-  std::uint64_t records = 0;
-  bool in_title = true;
-  char last = '\n';
-  for (std::size_t got; (got = file->Read(block.get(), kBlockSize)) > 0;) {
-    const char* from = block.get();
-    const char* const end = from + got;
-    last = end[-1];
-    if (in_title) {
-      const void* lf = std::memchr(from, '\n', got);
-      if (lf == nullptr) continue;
-      in_title = false;
-      from = static_cast<const char*>(lf) + 1;
-    }
-    records += static_cast<std::uint64_t>(std::count(from, end, '\n'));
-  }
-  // A last record without its line end counts all the same.
-  if (!in_title && last != '\n') ++records;
-  return records;
 }
 
 // One thread per core, as many as the record loop takes.
@@ -117,105 +59,6 @@ int ExitCodeForError(int error) {
   if (error <= 0 || error >= 255) return kExitIoError;
   return error;
 }
-
-std::int64_t MonotonicMilliseconds() {
-  const auto since_start = std::chrono::steady_clock::now().time_since_epoch();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(since_start).count();
-}
-
-// The two live counters at column 31 of the reading and writing rows, drawn
-// at most about 25 times a second: a terminal shows no more, and a redraw
-// per record would cost more than the checks. A terminal that cannot move
-// the cursor gets both rows once, with the final counts, at the end. At the
-// same pace, drawn or not, the report is written out, so that it never lags
-// far behind the records.
-class ScreenProgress final : public ProgressView {
- public:
-  ScreenProgress(Console& console, ReportFile& report)
-      : console_(console), report_(report), plain_(!console.CanMoveCursor()) {}
-
-  void ShowLabels() override {
-    if (plain_) return;
-    reading_row_ = console_.CursorRow();
-    console_.Write(kReadingLabel);
-    console_.NewLine();
-    writing_row_ = console_.CursorRow();
-    console_.Write(kWritingLabel);
-  }
-  void ShowProcessed(std::uint64_t count) override {
-    processed_ = count;
-    MaybeDraw();
-  }
-  void ShowSaved(std::uint64_t count) override {
-    saved_ = count;
-    MaybeDraw();
-  }
-  void Finish(std::uint64_t processed, std::uint64_t saved) override {
-    processed_ = processed;
-    saved_ = saved;
-    if (plain_) {
-      WriteFinalRow(kReadingLabel, processed_);
-      WriteFinalRow(kWritingLabel, saved_);
-      return;
-    }
-    Draw();
-    for (int row : {reading_row_, writing_row_}) {
-      console_.MoveCursorTo(1, row);
-      console_.ClearToEndOfLine();
-    }
-  }
-
- private:
-  static constexpr std::string_view kReadingLabel = "                     Reading : ";
-  static constexpr std::string_view kWritingLabel = "                     Writing : ";
-  static constexpr std::int64_t kRedrawMilliseconds = 40;
-
-  // Right-aligned in 5 characters while it fits; wider beyond 99999.
-  struct CounterField {
-    explicit CounterField(std::uint64_t value) {
-      std::snprintf(text, sizeof text, "%5llu", static_cast<unsigned long long>(value));
-    }
-    char text[24];
-  };
-
-  // Called once for each chunk of records, which is rare enough to read the
-  // clock every time.
-  void MaybeDraw() {
-    const std::int64_t now = MonotonicMilliseconds();
-    if (drawn_once_ && now - last_draw_ < kRedrawMilliseconds) return;
-    last_draw_ = now;
-    drawn_once_ = true;
-    report_.Flush();
-    if (!plain_) Draw();
-  }
-
-  void Draw() {
-    DrawCounter(reading_row_, processed_);
-    DrawCounter(writing_row_, saved_);
-  }
-
-  void DrawCounter(int row, std::uint64_t value) {
-    if (value == 0) return;
-    console_.MoveCursorTo(31, row);
-    console_.Write(CounterField(value).text);
-  }
-
-  // The label with the count at column 31, over the label's last space.
-  void WriteFinalRow(std::string_view label, std::uint64_t value) {
-    std::string row(label.substr(0, 30));
-    row += CounterField(value).text;
-    console_.Write(row);
-    console_.NewLine();
-  }
-
-  Console& console_;
-  ReportFile& report_;
-  const bool plain_;
-  int reading_row_ = 1, writing_row_ = 2;
-  std::uint64_t processed_ = 0, saved_ = 0;
-  std::int64_t last_draw_ = 0;
-  bool drawn_once_ = false;
-};
 
 class NewAndList final : public RecordOutput {
  public:
@@ -285,14 +128,14 @@ class Run {
         report_(settings_, header_clock_, errors),
         held_(report_, header_clock_, settings_),
         errors_(errors),
+        standard_error_(console, errors),
         threads_(threads) {}
 
   void Sequence(std::span<const std::string_view> parameters) {
-    if (parsed_.long_options.preview) return Preview();
     ShowBanner();
     FillMonthNames(months_);
     ReadOptions(parameters);
-    LoadLockout();
+    LoadLockoutFile(settings_, lockout_, held_, standard_error_);
     today_key_ = ComputeTodayKey(clock_.Now());
     ShowSettings(console_, settings_);
     // Opened before the prompt and read by the record loop through the same
@@ -313,25 +156,11 @@ class Run {
     if (BreakFlag()) {
       // A break once the new files were in place cannot undo the run.
       if (!LateBreakToSay()) EndOnBreak();
-      SayOnStandardError(kLateBreak);
+      standard_error_.Say(kLateBreak);
     }
     DeleteIfExists("OPER.BIN");  // a file OpensForReadAndWrite finds, or a link or FIFO of that name
     if (startup_cursor_) console_.SetCursorShape(*startup_cursor_);
     throw RunStop{exit_code};
-  }
-
-  // One line on standard error. When that is the terminal the screen
-  // console writes on, the line has moved the cursor down behind the
-  // console's back: the console is told, so that the prompt and the
-  // counters stay on their rows.
-  void SayOnStandardError(std::string_view line) {
-    static constexpr std::string_view kName = "talsift: ";
-    // Written whole: a word from the command line may hold any byte.
-    std::fwrite(kName.data(), 1, kName.size(), errors_);
-    std::fwrite(line.data(), 1, line.size(), errors_);
-    std::fputc('\n', errors_);
-    std::fflush(errors_);
-    if (console_.HasScreen() && IsTerminal(errors_)) console_.LineWrittenPast(kName.size() + line.size());
   }
 
   // A break that came while breaks were deferred: the report's entries go
@@ -351,14 +180,14 @@ class Run {
   // A word that cannot be taken as it stands: nothing is done, whatever the
   // other words say.
   [[noreturn]] void StopOnUsage() {
-    SayOnStandardError(parsed_.usage_error);
+    standard_error_.Say(parsed_.usage_error);
     if (startup_cursor_) console_.SetCursorShape(*startup_cursor_);
     throw RunStop{kExitUsage};
   }
 
   // The warnings that the parameters earn, on standard error.
   void SayWarnings() {
-    for (const std::string& warning : parsed_.warnings) SayOnStandardError(warning);
+    for (const std::string& warning : parsed_.warnings) standard_error_.Say(warning);
   }
 
   void ShowBanner() {
@@ -394,36 +223,6 @@ class Run {
     Text entry(std::string_view("Parameters: "));
     entry.Append(parameter_text);
     held_.ReportWrite(TrimSpaces(entry));
-  }
-
-  void LoadLockout() {
-    // What the list says of its lines goes to standard error: under cron, with
-    // standard output thrown away, a lockout that is not in force must not
-    // pass unnoticed. On a terminal the lines stand below the banner, and the
-    // console moves past them.
-    class StandardErrorWarnings final : public WarningSink {
-     public:
-      explicit StandardErrorWarnings(Run& run) : run_(run) {}
-      void Warn(std::string_view text) override { run_.SayOnStandardError(text); }
-
-     private:
-      Run& run_;
-    };
-    StandardErrorWarnings warnings(*this);
-    std::unique_ptr<InputFile> file;
-    if (settings_.exclude_mode) {
-      InputProblem problem;
-      file = InputFile::Open("LOCKOUT.LST", problem);
-      // Absent is a plain case; anything else standing there is named.
-      if (!file && problem.error != ENOENT) SayOnStandardError("LOCKOUT.LST: " + problem.cause);
-    }
-    if (!file) {
-      if (settings_.exclude_mode) warnings.Warn("/E: LOCKOUT.LST not found; no station is locked out");
-      LoadLockoutList(nullptr, settings_, lockout_, held_, warnings);
-    } else {
-      LineReader reader(*file, 1 << 16);
-      LoadLockoutList(&reader, settings_, lockout_, held_, warnings);
-    }
   }
 
   void Confirm() {
@@ -462,7 +261,7 @@ class Run {
         DeleteIfExists("OPER.LST");
       }
       // An export that is there but cannot be read is named with the cause.
-      if (problem.error != ENOENT) SayOnStandardError("OPER.ASC: " + problem.cause);
+      if (problem.error != ENOENT) standard_error_.Say("OPER.ASC: " + problem.cause);
       console_.NewLine();
       console_.Write(kMissingExport);
       console_.NewLine();
@@ -475,7 +274,7 @@ class Run {
     if (const char* convert = Utf8Conversion(*export_file)) StopOnBadExport(kUtf8Export, kExitDataError, convert);
     // Counted before a record is read, as it stands when the run begins.
     std::optional<std::uint64_t> standing;
-    if (parsed_.long_options.max_drop) standing = CountStandingRecords();
+    if (parsed_.long_options.max_drop) standing = CountStandingRecords(standard_error_);
     std::unique_ptr<OutputFile> oper_new = OutputFile::Replacing("OPER.NEW");
     if (threads_ > 1) oper_new->BeginWriteBackOnOwnThread();
     std::unique_ptr<OutputFile> oper_bin = OutputFile::Create("OPER.BIN");
@@ -496,7 +295,7 @@ class Run {
 
     const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
     const LineChecks checks{settings_, age, lockout_};
-    ScreenProgress progress(console_, report_);
+    ProgressDisplay progress(console_, report_);
     if (!ProcessRecords(reader, out, report_, progress, checks, accepted_, counters_, threads_, &BreakFlag())) {
       EndOnBreak();
     }
@@ -546,72 +345,6 @@ class Run {
     if (broken) EndOnBreak();
   }
 
-  // --preview: the options, the lockout list and today's date as a run has
-  // them, then every record through the checks into the tally, and the
-  // figures on standard output. No banner, no prompt, no /T, no counters;
-  // nothing in the directory is created, changed or erased.
-  void Preview() {
-    switch (parsed_.stop) {
-      case ParsedOptions::Stop::kHelp:
-        ShowHelp();
-      case ParsedOptions::Stop::kUsage:
-        StopOnUsage();
-      case ParsedOptions::Stop::kWrongTimeSlice:  // never with --preview
-      case ParsedOptions::Stop::kAgeNotTaken:     // never with --preview: it changes nothing
-      case ParsedOptions::Stop::kVersion:         // answered before the run
-      case ParsedOptions::Stop::kNone:
-        break;
-    }
-    settings_ = parsed_.settings;
-    // No report, no list: the report sink and the list stay shut.
-    settings_.report_mode = settings_.large_report = settings_.make_list = false;
-    SayWarnings();
-    FillMonthNames(months_);
-    LoadLockout();
-    const LocalTime today = clock_.Now();
-    today_key_ = ComputeTodayKey(today);
-    // Opened as the run opens it, under the same lock: never through a FIFO
-    // or a device.
-    InputProblem problem;
-    std::unique_ptr<InputFile> export_file = InputFile::Open("OPER.ASC", problem);
-    if (!export_file) {
-      if (problem.error != ENOENT) SayOnStandardError("OPER.ASC: " + problem.cause);
-      SayOnStandardError(kMissingExport);
-      throw RunStop{kExitNoInput};
-    }
-    if (const char* convert = Utf8Conversion(*export_file)) {
-      SayOnStandardError(kUtf8Export);
-      SayOnStandardError(convert);
-      throw RunStop{kExitDataError};
-    }
-    LineReader reader(*export_file, kChunkSize);
-    class NoOutput final : public RecordOutput {
-     public:
-      void WriteNew(std::string_view) override {}
-      void WriteList(std::string_view) override {}
-    } nowhere;
-    if (const char* stop = TitleLineStop(CopyColumnTitleLine(reader, nowhere))) {
-      SayOnStandardError(stop);
-      throw RunStop{kExitDataError};
-    }
-    const std::optional<std::uint64_t> standing = CountStandingRecords();
-    const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
-    const LineChecks checks{settings_, age, lockout_};
-    PreviewTally tally(settings_.max_age);
-    PreviewRecords(reader, checks, tally, threads_);
-    PreviewFigures figures = tally.Figures();
-    figures.standing_records = standing;
-    if (parsed_.long_options.json) {
-      console_.WriteConsoleLine(PreviewJson(figures, settings_, today));
-      return;
-    }
-    const int columns = console_.OutputColumns();
-    for (const std::string& line :
-         PreviewText(figures, settings_, today, columns > 0 ? columns : kPreviewColumns, console_.OutputShows(0xDB))) {
-      console_.WriteConsoleLine(line);
-    }
-  }
-
   // The stop on an export that gives no OPER.NEW: OPER.LST goes, the
   // message stands on the screen below an empty row, on standard error (with
   // the advice, when there is one, on a line after it) and in the report in
@@ -624,32 +357,10 @@ class Run {
     console_.NewLine();
     console_.Write(message);
     console_.NewLine();
-    SayOnStandardError(message);
-    if (advice != nullptr) SayOnStandardError(advice);
+    standard_error_.Say(message);
+    if (advice != nullptr) standard_error_.Say(advice);
     report_.ReportWrite(message);
     FinishRun(exit_code);
-  }
-
-  // An export that an editor or a script saved as UTF-8, as its first 64 KiB
-  // tell: read as code page 437, every letter beyond ASCII would shift the
-  // columns behind it, and dates and names would be cut apart. The line that
-  // tells how to convert it, or nothing for an export in code page 437.
-  static const char* Utf8Conversion(InputFile& file) {
-    const std::unique_ptr<char[]> sample(new char[kEncodingSampleSize]);
-    const std::string_view start(sample.get(), file.ReadStart(sample.get(), kEncodingSampleSize));
-    if (!LooksUtf8(start)) return nullptr;
-    return StartsWithByteOrderMark(start) ? kConvertUtf8WithMark : kConvertUtf8;
-  }
-
-  // The records of the OPER.NEW that stands; what stands there and cannot
-  // be read is named.
-  std::optional<std::uint64_t> CountStandingRecords() {
-    InputProblem problem;
-    std::optional<std::uint64_t> records = StandingRecords(problem);
-    if (!records && problem.error != ENOENT) {
-      SayOnStandardError("OPER.NEW: " + problem.cause + "; its records are not counted");
-    }
-    return records;
   }
 
   void ShowStatistics() {
@@ -671,6 +382,7 @@ class Run {
   ReportFile report_;
   HeldReport held_;
   std::FILE* errors_;
+  StandardError standard_error_;
   unsigned threads_;
   std::optional<CursorShape> startup_cursor_;
   std::unique_ptr<OutputFile> list_;
@@ -703,8 +415,12 @@ int RunLocked(std::span<const std::string_view> parameters, const ParsedOptions&
       break;
   }
   try {
-    Run run(console, clock, errors, parsed, threads);
-    run.Sequence(parameters);
+    if (parsed.long_options.preview) {
+      RunPreview(parsed, console, clock, errors, threads);
+    } else {
+      Run run(console, clock, errors, parsed, threads);
+      run.Sequence(parameters);
+    }
   } catch (const RunStop& stop) {
     return stop.exit_code;
   } catch (const FileError& failure) {

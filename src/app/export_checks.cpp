@@ -1,0 +1,80 @@
+// The refused exports, and the records of the OPER.NEW that stands.
+#include "app/export_checks.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "support/encoding.h"
+
+namespace talsift {
+
+namespace {
+
+constexpr char kNoTitleLine[] = "-File OPER.ASC has no title line -program halted!";
+constexpr char kCrAlone[] = "-File OPER.ASC has lines ending in CR alone -program halted!";
+// How the sysop converts such an export: into a file beside it, which takes
+// the export's name only when iconv has converted every character. A
+// byte-order mark has no place in code page 437 and is cut off first.
+constexpr char kConvertUtf8[] = "convert it with: iconv -f UTF-8 -t CP437 OPER.ASC >OPER.437 && mv OPER.437 OPER.ASC";
+constexpr char kConvertUtf8WithMark[] =
+    "convert it with: tail -c +4 OPER.ASC | iconv -f UTF-8 -t CP437 >OPER.437 && mv OPER.437 OPER.ASC";
+
+// The records of the OPER.NEW that stands, opened as the inputs are, in one
+// pass over its line ends (problem says why there are none).
+std::optional<std::uint64_t> StandingRecords(InputProblem& problem) {
+  const std::unique_ptr<InputFile> file = InputFile::Open("OPER.NEW", problem);
+  if (!file) return std::nullopt;
+  constexpr std::size_t kBlockSize = 1 << 20;
+  const std::unique_ptr<char[]> block(new char[kBlockSize]);
+  std::uint64_t records = 0;
+  bool in_title = true;
+  char last = '\n';
+  for (std::size_t got; (got = file->Read(block.get(), kBlockSize)) > 0;) {
+    const char* from = block.get();
+    const char* const end = from + got;
+    last = end[-1];
+    if (in_title) {
+      const void* lf = std::memchr(from, '\n', got);
+      if (lf == nullptr) continue;
+      in_title = false;
+      from = static_cast<const char*>(lf) + 1;
+    }
+    records += static_cast<std::uint64_t>(std::count(from, end, '\n'));
+  }
+  // A last record without its line end counts all the same.
+  if (!in_title && last != '\n') ++records;
+  return records;
+}
+
+}  // namespace
+
+const char* TitleLineStop(TitleLine title) {
+  switch (title) {
+    case TitleLine::kCopied:
+      break;
+    case TitleLine::kMissing:
+      return kNoTitleLine;
+    case TitleLine::kCrAlone:
+      return kCrAlone;
+  }
+  return nullptr;
+}
+
+const char* Utf8Conversion(InputFile& file) {
+  const std::unique_ptr<char[]> sample(new char[kEncodingSampleSize]);
+  const std::string_view start(sample.get(), file.ReadStart(sample.get(), kEncodingSampleSize));
+  if (!LooksUtf8(start)) return nullptr;
+  return StartsWithByteOrderMark(start) ? kConvertUtf8WithMark : kConvertUtf8;
+}
+
+std::optional<std::uint64_t> CountStandingRecords(StandardError& errors) {
+  InputProblem problem;
+  std::optional<std::uint64_t> records = StandingRecords(problem);
+  if (!records && problem.error != ENOENT) errors.Say("OPER.NEW: " + problem.cause + "; its records are not counted");
+  return records;
+}
+
+}  // namespace talsift

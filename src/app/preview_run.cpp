@@ -1,0 +1,133 @@
+// The preview's run, from the options to the figures.
+#include "app/preview_run.h"
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/callsign_list_file.h"
+#include "app/exit_codes.h"
+#include "app/export_checks.h"
+#include "app/files.h"
+#include "app/preview.h"
+#include "app/standard_error.h"
+#include "records/age.h"
+#include "records/callsign.h"
+#include "records/check_chain.h"
+#include "records/line_reader.h"
+#include "records/preview_records.h"
+#include "records/record_loop.h"
+
+namespace talsift {
+
+namespace {
+
+// Takes no report entry: a preview writes no report.
+class NoReport final : public ReportSink {
+ public:
+  void ReportWrite(std::string_view) override {}
+  bool Wanted() const override { return false; }
+};
+
+// Takes no record: a preview writes no OPER.NEW and no OPER.LST.
+class NoOutput final : public RecordOutput {
+ public:
+  void WriteNew(std::string_view) override {}
+  void WriteList(std::string_view) override {}
+};
+
+class PreviewRun {
+ public:
+  PreviewRun(const ParsedOptions& parsed, Console& console, const Clock& clock, std::FILE* errors, unsigned threads)
+      : parsed_(parsed), console_(console), clock_(clock), errors_(console, errors), threads_(threads) {}
+
+  void Sequence() {
+    switch (parsed_.stop) {
+      case ParsedOptions::Stop::kHelp:
+        ShowHelpLines(console_, parsed_.unix_help);
+        throw RunStop{1};
+      case ParsedOptions::Stop::kUsage:
+        errors_.Say(parsed_.usage_error);
+        throw RunStop{kExitUsage};
+      case ParsedOptions::Stop::kWrongTimeSlice:  // never with --preview
+      case ParsedOptions::Stop::kAgeNotTaken:     // never with --preview: it changes nothing
+      case ParsedOptions::Stop::kVersion:         // answered before the run
+      case ParsedOptions::Stop::kNone:
+        break;
+    }
+    settings_ = parsed_.settings;
+    // No report, no list.
+    settings_.report_mode = settings_.large_report = settings_.make_list = false;
+    for (const std::string& warning : parsed_.warnings) errors_.Say(warning);
+    FillMonthNames(months_);
+    NoReport no_report;
+    LoadLockoutFile(settings_, lockout_, no_report, errors_);
+    const LocalTime today = clock_.Now();
+    today_key_ = ComputeTodayKey(today);
+    const PreviewFigures figures = Tally();
+    if (parsed_.long_options.json) {
+      console_.WriteConsoleLine(PreviewJson(figures, settings_, today));
+      return;
+    }
+    const int columns = console_.OutputColumns();
+    for (const std::string& line :
+         PreviewText(figures, settings_, today, columns > 0 ? columns : kPreviewColumns, console_.OutputShows(0xDB))) {
+      console_.WriteConsoleLine(line);
+    }
+  }
+
+ private:
+  // Every record of the export through the checks, and the records of the
+  // OPER.NEW that stands. An export a run would refuse is refused.
+  PreviewFigures Tally() {
+    // Opened as the run opens it, under the same lock: never through a FIFO
+    // or a device.
+    InputProblem problem;
+    std::unique_ptr<InputFile> export_file = InputFile::Open("OPER.ASC", problem);
+    if (!export_file) {
+      if (problem.error != ENOENT) errors_.Say("OPER.ASC: " + problem.cause);
+      errors_.Say(kMissingExport);
+      throw RunStop{kExitNoInput};
+    }
+    if (const char* convert = Utf8Conversion(*export_file)) {
+      errors_.Say(kUtf8Export);
+      errors_.Say(convert);
+      throw RunStop{kExitDataError};
+    }
+    LineReader reader(*export_file, kChunkSize);
+    NoOutput nowhere;
+    if (const char* stop = TitleLineStop(CopyColumnTitleLine(reader, nowhere))) {
+      errors_.Say(stop);
+      throw RunStop{kExitDataError};
+    }
+    const std::optional<std::uint64_t> standing = CountStandingRecords(errors_);
+    const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
+    const LineChecks checks{settings_, age, lockout_};
+    PreviewTally tally(settings_.max_age);
+    PreviewRecords(reader, checks, tally, threads_);
+    PreviewFigures figures = tally.Figures();
+    figures.standing_records = standing;
+    return figures;
+  }
+
+  const ParsedOptions& parsed_;
+  Console& console_;
+  const Clock& clock_;
+  StandardError errors_;
+  unsigned threads_;
+  RunSettings settings_;
+  MonthNames months_;
+  Text today_key_;
+  LockoutTable lockout_;
+};
+
+}  // namespace
+
+void RunPreview(const ParsedOptions& parsed, Console& console, const Clock& clock, std::FILE* errors,
+                unsigned threads) {
+  PreviewRun(parsed, console, clock, errors, threads).Sequence();
+}
+
+}  // namespace talsift

@@ -1,0 +1,21 @@
+// --preview: every record of OPER.ASC through the checks as a run would
+// take it, and the figures on standard output.
+#pragma once
+
+#include <cstdio>
+
+#include "app/console.h"
+#include "app/options.h"
+#include "support/clock.h"
+
+namespace talsift {
+
+// The options, the lockout list and today's date as a run has them, then
+// every record through the checks into the tally, and the figures as text
+// or, with --json, as one line of JSON. No banner, no prompt, no /T, no
+// counters; nothing in the directory is created, changed or erased. Returns
+// after the figures; every other end throws RunStop, after one line on
+// `errors` (or the help screen).
+void RunPreview(const ParsedOptions& parsed, Console& console, const Clock& clock, std::FILE* errors, unsigned threads);
+
+}  // namespace talsift

@@ -1,0 +1,30 @@
+// Standard error, where every warning and failure of a run goes.
+#pragma once
+
+#include <cstdio>
+#include <string_view>
+
+#include "app/console.h"
+#include "records/warning_sink.h"
+
+namespace talsift {
+
+// Writes one line at a time, after the program's name. When standard error
+// is the terminal the screen console writes on, the line has moved the
+// cursor down behind the console's back: the console is told, so that the
+// prompt and the counters stay on their rows.
+class StandardError final : public WarningSink {
+ public:
+  StandardError(Console& console, std::FILE* stream) : console_(console), stream_(stream) {}
+
+  // The line whole, whatever bytes it holds (a word from the command line
+  // may hold any), flushed at once.
+  void Say(std::string_view line);
+  void Warn(std::string_view text) override { Say(text); }
+
+ private:
+  Console& console_;
+  std::FILE* stream_;
+};
+
+}  // namespace talsift
