@@ -22,34 +22,14 @@
 #include <vector>
 
 #include "e2e/process.h"
+#include "e2e/scratch_directory.h"
 
 namespace talsift::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kToday[] = "2026-12-22 10:00:00";
-constexpr char kReportHeader[] = "TALSIFT (V1.09) -processing: OPER.ASC -12/22/26 -10:00:00 [S]\r\n";
 constexpr char kOldNew[] = "OPER.NEW of the run before, to be kept whole\r\n\xE1\x81\x00 end\r\n";
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& line : lines) s += line + "\r\n";
-  return s;
-}
-
-// Three records: one kept, one too old, one a duplicate of the first.
-const std::string kKept = RecordLine("DL1ABC", "Hans", "Berlin", "20-Dec-2026");
-const std::string kSmallExport = Lines({"Preamble of the host", std::string(kColumnTitle), kKept,
-                                        RecordLine("G4ABC", "John", "London", "27-Nov-2026"),
-                                        RecordLine("DL1ABC-2", "Hans", "Berlin", "21-Dec-2026")});
-const std::string kSmallNew = Lines({std::string(kColumnTitle), kKept});
-constexpr char kSmallList[] = "DL1ABC\r\n";
-// The entries of a small report on kSmallExport after its opening lines.
-const std::string kSmallReportTail =
-    Lines({("-Age>MaxAge:" + RecordLine("G4ABC", "John", "London", "27-Nov-2026")).substr(0, 77),
-           ("-DoubleCall:" + RecordLine("DL1ABC-2", "Hans", "Berlin", "21-Dec-2026")).substr(0, 77),
-           "Processed Records = 3", "Saved Records     = 1"});
 
 // Standard output of a run with /A /L, and /RS when `report`: the banner,
 // the summary and, when the run got there, the statistics of kSmallExport.
@@ -91,27 +71,6 @@ std::string LargeExport() {
   std::string s = std::string(kColumnTitle) + "\r\n";
   for (int i = 0; i < kLargeRecords; ++i) s += RecordLine(LargeCall(i), "Hans", "Berlin", "20-Dec-2026") + "\r\n";
   return s;
-}
-
-class Directory {
- public:
-  Directory() = default;
-  Directory(const Directory&) = delete;
-  Directory& operator=(const Directory&) = delete;
-  ~Directory() {
-    chmod(path.c_str(), 0700);
-    RemoveTree(path);
-  }
-  void Put(const std::string& name, const std::string& bytes) const { WriteFile(path + "/" + name, bytes); }
-  const std::string path = MakeTempDir();
-};
-
-ChildOptions Options(const Directory& dir, std::vector<std::string> args) {
-  ChildOptions options;
-  options.directory = dir.path;
-  options.args = std::move(args);
-  options.fake_time = kToday;
-  return options;
 }
 
 ChildOptions WithFault(ChildOptions options, const std::string& fault) {
@@ -191,7 +150,7 @@ TEST(FailedFile, StopsWithTheErrorAndKeepsTheOldOperNew) {
     const std::string& input = c.input == Export::kSmall ? kSmallExport : large;
     dir.Put("OPER.ASC", input);
     dir.Put("OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1));
-    ChildOptions options = Options(dir, {"/A", "/L"});
+    ChildOptions options = dir.Options({"/A", "/L"});
     if (*c.fault != '\0') options = WithFault(options, c.fault);
     options.file_size_limit = c.file_size_limit;
 
@@ -223,13 +182,12 @@ struct ChangedExportCase {
 // asks for another run.
 TEST(ChangedExport, StopsWith75AndKeepsTheOldFiles) {
   const std::string large = LargeExport();
-  const std::string small_drops = kSmallReportTail.substr(0, kSmallReportTail.find("Processed Records"));
   // The second read of the small export is its last, which finds the end.
   const ChangedExportCase cases[] = {
-      {"read:OPER.ASC:2:GROW", Export::kSmall, "size", kSmallExport + "\r\n", small_drops},
+      {"read:OPER.ASC:2:GROW", Export::kSmall, "size", kSmallExport + "\r\n", kSmallReportDrops},
       {"read:OPER.ASC:2:TRUNCATE", Export::kLarge, "size", "", ""},
-      {"read:OPER.ASC:2:TOUCH", Export::kSmall, "modification time", kSmallExport, small_drops},
-      {"read:OPER.ASC:2:CHMOD", Export::kSmall, "change time", kSmallExport, small_drops},
+      {"read:OPER.ASC:2:TOUCH", Export::kSmall, "modification time", kSmallExport, kSmallReportDrops},
+      {"read:OPER.ASC:2:CHMOD", Export::kSmall, "change time", kSmallExport, kSmallReportDrops},
   };
   for (const ChangedExportCase& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -238,7 +196,7 @@ TEST(ChangedExport, StopsWith75AndKeepsTheOldFiles) {
     dir.Put("OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1));
     dir.Put("OPER.LST", "OE1OLD\r\n");
 
-    const ChildResult result = RunTalsiftIn(WithFault(Options(dir, {"/A", "/L", "/RS"}), c.fault));
+    const ChildResult result = RunTalsiftIn(WithFault(dir.Options({"/A", "/L", "/RS"}), c.fault));
 
     const std::string halt =
         "-File OPER.ASC changed while it was read (" + std::string(c.change) + ") -program halted!";
@@ -248,7 +206,7 @@ TEST(ChangedExport, StopsWith75AndKeepsTheOldFiles) {
     const Files expected = {
         {"OPER.ASC", c.after},
         {"OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1)},
-        {"OPER.RPT", std::string(kReportHeader) + "Parameters: /A /L /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n" +
+        {"OPER.RPT", std::string(kSmallReportHeader) + "Parameters: /A /L /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n" +
                          c.report_drops + halt + "\r\n"}};
     EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
   }
@@ -261,15 +219,15 @@ TEST(ChangedExport, StopsWith75AndKeepsTheOldFiles) {
 TEST(FailedFile, ReportWriteErrorWarnsOnceAndTheRunGoesOn) {
   Directory dir;
   dir.Put("OPER.ASC", kSmallExport);
-  const ChildResult result = RunTalsiftIn(WithFault(Options(dir, {"/A", "/RS"}), "write:OPER.RPT:2:ENOSPC"));
+  const ChildResult result = RunTalsiftIn(WithFault(dir.Options({"/A", "/RS"}), "write:OPER.RPT:2:ENOSPC"));
 
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.err, "talsift: OPER.RPT: No space left on device\n");
   const Files expected = {
       {"OPER.ASC", kSmallExport},
       {"OPER.NEW", kSmallNew},
-      {"OPER.RPT", std::string(kReportHeader) + "Parameters: /A /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n" +
-                       kSmallReportTail.substr(0, kSmallReportTail.find("Processed Records"))}};
+      {"OPER.RPT",
+       std::string(kSmallReportHeader) + "Parameters: /A /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n" + kSmallReportDrops}};
   EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
 }
 
@@ -285,7 +243,7 @@ TEST(BreakSignal, EndsWith255AndLeavesTheOldOperNew) {
     Directory dir;
     dir.Put("OPER.ASC", large);
     dir.Put("OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1));
-    const StartedChild child = StartTalsiftIn(WithFault(Options(dir, {"/A", "/L"}), "write:OPER.NEW:2:HANG"));
+    const StartedChild child = StartTalsiftIn(WithFault(dir.Options({"/A", "/L"}), "write:OPER.NEW:2:HANG"));
 
     bool caught = false;
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -349,7 +307,7 @@ TEST(BreakSignal, BeforeTheRenamesKeepsBothOldFilesAfterThemCompletesTheRun) {
     dir.Put("OPER.ASC", kSmallExport);
     dir.Put("OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1));
     dir.Put("OPER.LST", kOldList);
-    ChildOptions options = WithFault(Options(dir, {"/A", "/L"}), c.fault);
+    ChildOptions options = WithFault(dir.Options({"/A", "/L"}), c.fault);
     const std::string mark = scratch.path + "/waiting";
     options.environment.push_back("TALSIFT_FAULT_HANGING=" + mark);
     options.alarm_seconds = 120;
@@ -407,7 +365,7 @@ TEST(Permissions, UnwritableDirectoryStopsAtTheFirstFileAndChangesNothing) {
       expected["OPER.RPT"] = "old report\r\n";
     }
     chmod(dir.path.c_str(), 0555);
-    ChildOptions options = Options(dir, c.args);
+    ChildOptions options = dir.Options(c.args);
     options.unprivileged = true;
 
     const ChildResult result = RunTalsiftIn(options);
@@ -429,7 +387,7 @@ TEST(Permissions, UnreadableExportCountsAsMissing) {
   dir.Put("OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1));
   chmod((dir.path + "/OPER.ASC").c_str(), 0);
   chmod(dir.path.c_str(), 0777);
-  ChildOptions options = Options(dir, {"/A", "/L", "/RS"});
+  ChildOptions options = dir.Options({"/A", "/L", "/RS"});
   options.unprivileged = true;
 
   const ChildResult result = RunTalsiftIn(options);
@@ -441,8 +399,8 @@ TEST(Permissions, UnreadableExportCountsAsMissing) {
   const Files expected = {
       {"OPER.ASC", kSmallExport},
       {"OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1)},
-      {"OPER.RPT", std::string(kReportHeader) + "Parameters: /A /L /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n"
-                                                "-File OPER.ASC not found -program halted!\r\n"}};
+      {"OPER.RPT", std::string(kSmallReportHeader) + "Parameters: /A /L /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n"
+                                                     "-File OPER.ASC not found -program halted!\r\n"}};
   EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
 }
 
@@ -497,7 +455,7 @@ TEST(Permissions, AnOldReportThatCannotBeReplacedGetsNoNewEntries) {
       std::printf("skipped (no such attribute here): %s\n", c.what);
       continue;
     }
-    ChildOptions options = Options(dir, {"/A", "/L", "/RS"});
+    ChildOptions options = dir.Options({"/A", "/L", "/RS"});
     options.unprivileged = c.unprivileged;
 
     const ChildResult result = RunTalsiftIn(options);
@@ -540,7 +498,7 @@ TEST(OddFiles, ADirectoryWhereAFileBelongsIsNamed) {
        "talsift: /E: LOCKOUT.LST not found; no station is locked out\n",
        {{"OPER.NEW", kSmallNew},
         {"OPER.LST", kSmallList},
-        {"OPER.RPT", std::string(kReportHeader) + "Parameters: /A /E /L /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n" +
+        {"OPER.RPT", std::string(kSmallReportHeader) + "Parameters: /A /E /L /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n" +
                          kSmallReportTail}}},
       // OPER.NEW is replaced by renaming, which a directory refuses.
       {"OPER.NEW", {"/A"}, 21, "talsift: OPER.NEW: Is a directory\n", {}},
@@ -556,7 +514,7 @@ TEST(OddFiles, ADirectoryWhereAFileBelongsIsNamed) {
     if (name != "OPER.NEW") dir.Put("OPER.NEW", old_new);
     fs::create_directory(dir.path + "/" + name);
 
-    const ChildResult result = RunTalsiftIn(Options(dir, c.args));
+    const ChildResult result = RunTalsiftIn(dir.Options(c.args));
 
     EXPECT_EQ(result.exit_code, c.exit_code);
     EXPECT_EQ(result.err, c.err);
@@ -575,7 +533,7 @@ TEST(Permissions, ReadOnlyLockoutListIsUsed) {
   dir.Put("LOCKOUT.LST", "dl1abc\r\n");
   chmod((dir.path + "/LOCKOUT.LST").c_str(), 0444);
   chmod(dir.path.c_str(), 0777);
-  ChildOptions options = Options(dir, {"/A", "/E", "/RS"});
+  ChildOptions options = dir.Options({"/A", "/E", "/RS"});
   options.unprivileged = true;
 
   const ChildResult result = RunTalsiftIn(options);
@@ -587,8 +545,8 @@ TEST(Permissions, ReadOnlyLockoutListIsUsed) {
   const Files expected = {
       {"OPER.ASC", kSmallExport},
       {"LOCKOUT.LST", "dl1abc\r\n"},
-      {"OPER.NEW", Lines({std::string(kColumnTitle)})},
-      {"OPER.RPT", std::string(kReportHeader) + "Parameters: /A /E /RS\r\n \r\n-Exclude-Mode=ON\r\n \r\n" +
+      {"OPER.NEW", Crlf({std::string(kColumnTitle)})},
+      {"OPER.RPT", std::string(kSmallReportHeader) + "Parameters: /A /E /RS\r\n \r\n-Exclude-Mode=ON\r\n \r\n" +
                        "-Age>MaxAge:" + RecordLine("G4ABC", "John", "London", "27-Nov-2026").substr(0, 65) +
                        "\r\nProcessed Records = 3\r\nSaved Records     = 0\r\n"}};
   EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");

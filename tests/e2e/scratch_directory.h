@@ -2,6 +2,8 @@
 // end-to-end tests build their files from.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -15,13 +17,17 @@ namespace talsift::testing {
 // The frozen clock of the runs: the day the test exports were taken.
 inline constexpr char kToday[] = "2026-12-22 10:00:00";
 
-// Removed with everything in it when the test ends.
+// Removed with everything in it when the test ends, even after a test made
+// it read-only.
 class Directory {
  public:
   Directory() = default;
   Directory(const Directory&) = delete;
   Directory& operator=(const Directory&) = delete;
-  ~Directory() { RemoveTree(path); }
+  ~Directory() {
+    chmod(path.c_str(), 0700);
+    RemoveTree(path);
+  }
 
   std::string operator/(const std::string& name) const { return path + "/" + name; }
   void Put(const std::string& name, const std::string& bytes) const { WriteFile(*this / name, bytes); }
@@ -53,5 +59,22 @@ inline std::string Counts(std::uint64_t processed, std::uint64_t saved) {
   return "Processed Records = " + std::to_string(processed) + "\r\nSaved Records     = " + std::to_string(saved) +
          "\r\n";
 }
+
+// A small export of three records, one kept, one too old (kOld) and one a
+// duplicate of the first (kDouble), and what a run with /A /L and Max_Age
+// 20 on the clock at kToday makes of it.
+inline const std::string kKept = RecordLine("DL1ABC", "Hans", "Berlin", "20-Dec-2026");
+inline const std::string kOld = RecordLine("G4ABC", "John", "London", "27-Nov-2026");
+inline const std::string kDouble = RecordLine("DL1ABC-2", "Hans", "Berlin", "21-Dec-2026");
+inline const std::string kSmallExport = Crlf({"Preamble of the host", std::string(kColumnTitle), kKept, kOld, kDouble});
+inline const std::string kSmallNew = Crlf({std::string(kColumnTitle), kKept});
+inline constexpr char kSmallList[] = "DL1ABC\r\n";
+// The header of a small report at kToday.
+inline constexpr char kSmallReportHeader[] = "TALSIFT (V1.09) -processing: OPER.ASC -12/22/26 -10:00:00 [S]\r\n";
+// The entries of a small report on kSmallExport after its opening lines:
+// the two dropped records, then the counts.
+inline const std::string kSmallReportDrops =
+    Crlf({("-Age>MaxAge:" + kOld).substr(0, 77), ("-DoubleCall:" + kDouble).substr(0, 77)});
+inline const std::string kSmallReportTail = kSmallReportDrops + Counts(3, 1);
 
 }  // namespace talsift::testing

@@ -37,32 +37,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kReportHeader[] = "TALSIFT (V1.09) -processing: OPER.ASC -12/22/26 -10:00:00 [S]\r\n";
 constexpr char kOldNew[] = "OPER.NEW of the run before\r\n";
 constexpr char kOutsideText[] = "a file of another user, far from the export\r\n";
 
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& line : lines) s += line + "\r\n";
-  return s;
-}
-
-// Three records: one kept, one too old, one a duplicate of the first.
-const std::string kKept = RecordLine("DL1ABC", "Hans", "Berlin", "20-Dec-2026");
-const std::string kOld = RecordLine("G4ABC", "John", "London", "27-Nov-2026");
-const std::string kDouble = RecordLine("DL1ABC-2", "Hans", "Berlin", "21-Dec-2026");
-const std::string kExport = Lines({"Preamble of the host", std::string(kColumnTitle), kKept, kOld, kDouble});
-const std::string kNew = Lines({std::string(kColumnTitle), kKept});
-constexpr char kList[] = "DL1ABC\r\n";
 // Locks out a station that is not in the export.
 constexpr char kLockout[] = "PA3XYZ\r\n";
 
 // The report of a run with the given words (all of /A /L /RS, perhaps /E).
 std::string Report(const std::string& words, bool exclude) {
-  return std::string(kReportHeader) + "Parameters: " + words + "\r\n \r\n" +
-         (exclude ? "-Exclude-Mode=ON" : "-Exclude-Mode OFF") + "\r\n \r\n" +
-         Lines({("-Age>MaxAge:" + kOld).substr(0, 77), ("-DoubleCall:" + kDouble).substr(0, 77),
-                "Processed Records = 3", "Saved Records     = 1"});
+  return std::string(kSmallReportHeader) + "Parameters: " + words + "\r\n \r\n" +
+         (exclude ? "-Exclude-Mode=ON" : "-Exclude-Mode OFF") + "\r\n \r\n" + kSmallReportTail;
 }
 
 // Every entry of a directory without opening anything but regular files: a
@@ -88,10 +72,7 @@ Files Listing(const std::string& dir, const std::string& skip = "") {
 }
 
 ChildOptions Options(const Directory& dir, std::vector<std::string> args) {
-  ChildOptions options;
-  options.directory = dir.path;
-  options.args = std::move(args);
-  options.fake_time = kToday;
+  ChildOptions options = dir.Options(std::move(args));
   // Whatever goes wrong, no test waits for ever on a blocked run.
   options.alarm_seconds = 120;
   return options;
@@ -155,7 +136,7 @@ TEST(Links, NoOutputIsWrittenThroughALink) {
     for (const LinkKind& kind : kLinkKinds) {
       SCOPED_TRACE(std::string(name) + " as " + kind.what);
       Directory dir, outside;
-      dir.Put("OPER.ASC", kExport);
+      dir.Put("OPER.ASC", kSmallExport);
       outside.Put("victim", kOutsideText);
       MakeLink(kind.link, dir, name, outside);
 
@@ -164,8 +145,10 @@ TEST(Links, NoOutputIsWrittenThroughALink) {
       EXPECT_EQ(result.signal, 0);
       EXPECT_EQ(result.exit_code, 0);
       EXPECT_EQ(result.err, "");
-      const Files expected = {
-          {"OPER.ASC", kExport}, {"OPER.NEW", kNew}, {"OPER.LST", kList}, {"OPER.RPT", Report("/A /L /RS", false)}};
+      const Files expected = {{"OPER.ASC", kSmallExport},
+                              {"OPER.NEW", kSmallNew},
+                              {"OPER.LST", kSmallList},
+                              {"OPER.RPT", Report("/A /L /RS", false)}};
       EXPECT_EQ(FilesDifference(Listing(dir.path), expected), "");
       EXPECT_EQ(FilesDifference(Listing(outside.path), {{"victim", kOutsideText}}), "");
     }
@@ -179,7 +162,7 @@ TEST(Links, TimeSliceEntryIsNotAppendedThroughALinkOrToAFifo) {
   for (const LinkKind& kind : kLinkKinds) {
     SCOPED_TRACE(kind.what);
     Directory dir, outside;
-    dir.Put("OPER.ASC", kExport);
+    dir.Put("OPER.ASC", kSmallExport);
     outside.Put("victim", kOutsideText);
     MakeLink(kind.link, dir, "OPER.RPT", outside);
     const Files before = Listing(dir.path);
@@ -194,13 +177,13 @@ TEST(Links, TimeSliceEntryIsNotAppendedThroughALinkOrToAFifo) {
     EXPECT_EQ(FilesDifference(Listing(outside.path), {{"victim", kOutsideText}}), "");
   }
   Directory dir;
-  dir.Put("OPER.ASC", kExport);
+  dir.Put("OPER.ASC", kSmallExport);
   ASSERT_EQ(mkfifo((dir / "OPER.RPT").c_str(), 0644), 0);
   const ChildResult result = RunTalsiftIn(Options(dir, {"/A", "/RS", "/T03"}));
   EXPECT_EQ(result.signal, 0) << "blocked on the FIFO";
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.err, "talsift: OPER.RPT: Is a FIFO, not a regular file\n");
-  EXPECT_EQ(FilesDifference(Listing(dir.path), {{"OPER.ASC", kExport}, {"OPER.RPT", "<fifo>"}}), "");
+  EXPECT_EQ(FilesDifference(Listing(dir.path), {{"OPER.ASC", kSmallExport}, {"OPER.RPT", "<fifo>"}}), "");
 }
 
 // Today as the export writes a last connect, dd-Mon-yyyy, in UTC as the
@@ -221,7 +204,7 @@ std::string TodayText() {
 // freezes it opens files of its own, which would hide the fault.
 TEST(StandardStreams, ClosedOnesAreNeverADataFile) {
   const std::string kept = RecordLine("DL1ABC", "Hans", "Berlin", TodayText());
-  const std::string export_bytes = Lines({std::string(kColumnTitle), kept});
+  const std::string export_bytes = Crlf({std::string(kColumnTitle), kept});
   const std::vector<std::vector<int>> cases = {{0, 1, 2}, {0}, {1}, {2}, {1, 2}};
   for (const std::vector<int>& closed : cases) {
     std::string what = "closed:";
@@ -247,7 +230,7 @@ TEST(StandardStreams, ClosedOnesAreNeverADataFile) {
       EXPECT_TRUE(result.out.ends_with("       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT\n")) << result.out;
     }
     const Files expected = {
-        {"OPER.ASC", export_bytes}, {"LOCKOUT.LST", "<dir>"}, {"OPER.NEW", export_bytes}, {"OPER.LST", kList}};
+        {"OPER.ASC", export_bytes}, {"LOCKOUT.LST", "<dir>"}, {"OPER.NEW", export_bytes}, {"OPER.LST", kSmallList}};
     EXPECT_EQ(FilesDifference(Listing(dir.path), expected), "");
   }
 }
@@ -256,7 +239,7 @@ TEST(StandardStreams, ClosedOnesAreNeverADataFile) {
 // anything (the first one's temporary files included) and says why.
 TEST(OneRunAtATime, ASecondRunStopsWith75AndChangesNothing) {
   Directory dir, scratch;
-  dir.Put("OPER.ASC", kExport);
+  dir.Put("OPER.ASC", kSmallExport);
   dir.Put("OPER.NEW", kOldNew);
   dir.Put("OPER.RPT", "the report of yesterday\r\n");
   const StartedChild first = StartTalsiftIn(HangingInOperNew(Options(dir, {"/A", "/L", "/RS"}), scratch / "hanging"));
@@ -287,11 +270,11 @@ TEST(OneRunAtATime, ASecondRunStopsWith75AndChangesNothing) {
   // OPER.NEW stays.
   EXPECT_EQ(first_result.exit_code, 255);
   const Files expected = {
-      {"OPER.ASC", kExport},
+      {"OPER.ASC", kSmallExport},
       {"OPER.NEW", kOldNew},
       {"OPER.BIN", ""},
-      {"OPER.RPT", std::string(kReportHeader) + "Parameters: /A /L /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n" +
-                       Lines({("-Age>MaxAge:" + kOld).substr(0, 77), ("-DoubleCall:" + kDouble).substr(0, 77)})}};
+      {"OPER.RPT", std::string(kSmallReportHeader) + "Parameters: /A /L /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n" +
+                       kSmallReportDrops}};
   EXPECT_EQ(FilesDifference(Listing(dir.path), expected), "");
 }
 
@@ -299,7 +282,7 @@ TEST(OneRunAtATime, ASecondRunStopsWith75AndChangesNothing) {
 // goes on and says so.
 TEST(OneRunAtATime, WithoutLocksTheRunGoesOnAndSaysSo) {
   Directory dir;
-  dir.Put("OPER.ASC", kExport);
+  dir.Put("OPER.ASC", kSmallExport);
   ChildOptions options = Options(dir, {"/A", "/L", "/RS"});
   options.preload = TALSIFT_FAULTS_LIBRARY;
   options.environment.push_back("TALSIFT_FAULT=flock:" + dir.Name() + ":1:ENOLCK");
@@ -309,8 +292,10 @@ TEST(OneRunAtATime, WithoutLocksTheRunGoesOnAndSaysSo) {
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.err,
             "talsift: the working directory cannot be locked (No locks available); going on without the lock\n");
-  const Files expected = {
-      {"OPER.ASC", kExport}, {"OPER.NEW", kNew}, {"OPER.LST", kList}, {"OPER.RPT", Report("/A /L /RS", false)}};
+  const Files expected = {{"OPER.ASC", kSmallExport},
+                          {"OPER.NEW", kSmallNew},
+                          {"OPER.LST", kSmallList},
+                          {"OPER.RPT", Report("/A /L /RS", false)}};
   EXPECT_EQ(FilesDifference(Listing(dir.path), expected), "");
 }
 
@@ -319,7 +304,7 @@ TEST(OneRunAtATime, WithoutLocksTheRunGoesOnAndSaysSo) {
 // stale.
 TEST(KilledRun, TheNextRunRemovesItsLeftoversAndNothingElse) {
   Directory dir, scratch;
-  dir.Put("OPER.ASC", kExport);
+  dir.Put("OPER.ASC", kSmallExport);
   dir.Put("OPER.NEW", kOldNew);
   dir.Put("OPER.LST", "DL9OLD\r\n");
   // Names near the temporary pattern that are the sysop's own.
@@ -342,9 +327,9 @@ TEST(KilledRun, TheNextRunRemovesItsLeftoversAndNothingElse) {
   EXPECT_EQ(next.exit_code, 0);
   EXPECT_EQ(next.err, "");
   Files expected = own;
-  expected["OPER.ASC"] = kExport;
-  expected["OPER.NEW"] = kNew;
-  expected["OPER.LST"] = kList;
+  expected["OPER.ASC"] = kSmallExport;
+  expected["OPER.NEW"] = kSmallNew;
+  expected["OPER.LST"] = kSmallList;
   expected["OPER.LST.Zz99Zz"] = "<dir>";
   EXPECT_EQ(FilesDifference(Listing(dir.path), expected), "");
 }
@@ -390,8 +375,8 @@ TEST(OddFiles, FifosDevicesAndKernelFilesNeverBlockTheRun) {
   // The preview of the export without a lockout list, for the rows that
   // refuse the list, beside the OPER.NEW that their run leaves.
   Directory plain;
-  plain.Put("OPER.ASC", kExport);
-  plain.Put("OPER.NEW", kNew);
+  plain.Put("OPER.ASC", kSmallExport);
+  plain.Put("OPER.NEW", kSmallNew);
   const ChildResult plain_preview = RunTalsiftIn(Options(plain, {"--preview", "/E"}));
   ASSERT_EQ(plain_preview.exit_code, 0);
   ASSERT_EQ(plain_preview.err, kNoLockout);
@@ -404,7 +389,7 @@ TEST(OddFiles, FifosDevicesAndKernelFilesNeverBlockTheRun) {
     const bool kernel_file = c.cause != nullptr && std::string_view(c.cause).starts_with("Is a kernel file");
     if (kernel_file && (stat(c.target, &target) != 0 || !S_ISREG(target.st_mode))) continue;
     Directory dir;
-    if (name != "OPER.ASC") dir.Put("OPER.ASC", kExport);
+    if (name != "OPER.ASC") dir.Put("OPER.ASC", kSmallExport);
     if (name != "LOCKOUT.LST") dir.Put("LOCKOUT.LST", kLockout);
     if (c.target == nullptr) {
       ASSERT_EQ(mkfifo((dir / name).c_str(), 0666), 0);
@@ -423,13 +408,14 @@ TEST(OddFiles, FifosDevicesAndKernelFilesNeverBlockTheRun) {
     const bool lockout_used = name != "LOCKOUT.LST";
     Files expected;
     if (!export_refused) {
-      expected = {{"OPER.ASC", kExport},
-                  {"OPER.NEW", kNew},
-                  {"OPER.LST", kList},
+      expected = {{"OPER.ASC", kSmallExport},
+                  {"OPER.NEW", kSmallNew},
+                  {"OPER.LST", kSmallList},
                   {"OPER.RPT", Report("/A /E /L /RS", lockout_used)}};
     } else {
-      expected = {{"OPER.RPT", std::string(kReportHeader) + "Parameters: /A /E /L /RS\r\n \r\n-Exclude-Mode=ON\r\n \r\n"
-                                                            "-File OPER.ASC not found -program halted!\r\n"}};
+      expected = {{"OPER.RPT", std::string(kSmallReportHeader) +
+                                   "Parameters: /A /E /L /RS\r\n \r\n-Exclude-Mode=ON\r\n \r\n"
+                                   "-File OPER.ASC not found -program halted!\r\n"}};
     }
     if (lockout_used) expected["LOCKOUT.LST"] = kLockout;
     // An input stays as it was; an output was replaced.
@@ -456,9 +442,9 @@ TEST(Swaps, AFifoFlippedInForAnInputIsNeverOpened) {
   constexpr int kRounds = 100;
   for (const char* name : {"OPER.ASC", "LOCKOUT.LST"}) {
     SCOPED_TRACE(name);
-    const std::string content = std::string(name) == "OPER.ASC" ? kExport : kLockout;
+    const std::string content = std::string(name) == "OPER.ASC" ? kSmallExport : kLockout;
     const auto fill = [&](const Directory& dir) {
-      dir.Put("OPER.ASC", kExport);
+      dir.Put("OPER.ASC", kSmallExport);
       dir.Put("LOCKOUT.LST", kLockout);
       fs::remove(dir / name);
     };
@@ -569,7 +555,7 @@ TEST(OwnerAndMode, RootKeepsTheOldOwnerGroupAndPermissions) {
     std::snprintf(mode, sizeof mode, "%04o", c.old_mode);
     SCOPED_TRACE(std::string(c.name) + " " + mode);
     Directory dir;
-    dir.Put("OPER.ASC", kExport);
+    dir.Put("OPER.ASC", kSmallExport);
     dir.Put(c.name, "of the host\r\n");
     ASSERT_EQ(chown((dir / c.name).c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(chmod((dir / c.name).c_str(), c.old_mode), 0);
@@ -583,7 +569,9 @@ TEST(OwnerAndMode, RootKeepsTheOldOwnerGroupAndPermissions) {
     EXPECT_EQ(info.st_uid, kNobody);
     EXPECT_EQ(info.st_gid, kNobody);
     EXPECT_EQ(info.st_mode & 07777, c.new_mode);
-    EXPECT_EQ(FilesDifference(Listing(dir.path), {{"OPER.ASC", kExport}, {"OPER.NEW", kNew}, {"OPER.LST", kList}}), "");
+    EXPECT_EQ(FilesDifference(Listing(dir.path),
+                              {{"OPER.ASC", kSmallExport}, {"OPER.NEW", kSmallNew}, {"OPER.LST", kSmallList}}),
+              "");
   }
 }
 
@@ -669,7 +657,7 @@ TEST(OwnerAndMode, TheAccessAclIsKeptToo) {
           {{kUserObj, 7, kNoId}, {kUser, 7, kNobody}, {kGroupObj, 5, kNoId}, {kMask, 7, kNoId}, {kOther, 5, kNoId}});
       ASSERT_EQ(setxattr(dir.path.c_str(), "system.posix_acl_default", inherited.data(), inherited.size(), 0), 0);
     }
-    dir.Put("OPER.ASC", kExport);
+    dir.Put("OPER.ASC", kSmallExport);
     const std::string old_file = dir / c.name;
     dir.Put(c.name, "of the host\r\n");
     removexattr(old_file.c_str(), kAccessAcl);
@@ -692,7 +680,9 @@ TEST(OwnerAndMode, TheAccessAclIsKeptToo) {
     struct stat info {};
     ASSERT_EQ(lstat(old_file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, c.mode);
-    EXPECT_EQ(FilesDifference(Listing(dir.path), {{"OPER.ASC", kExport}, {"OPER.NEW", kNew}, {"OPER.LST", kList}}), "");
+    EXPECT_EQ(FilesDifference(Listing(dir.path),
+                              {{"OPER.ASC", kSmallExport}, {"OPER.NEW", kSmallNew}, {"OPER.LST", kSmallList}}),
+              "");
   }
 }
 
@@ -754,7 +744,7 @@ TEST(StandardOutput, AFailedWriteEndsWith74) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
     Directory dir;
-    dir.Put("OPER.ASC", kExport);
+    dir.Put("OPER.ASC", kSmallExport);
     ChildOptions options = Options(dir, c.args);
     options.standard_output = "/dev/full";
 
@@ -762,10 +752,10 @@ TEST(StandardOutput, AFailedWriteEndsWith74) {
 
     EXPECT_EQ(result.exit_code, 74);
     EXPECT_EQ(result.err, "talsift: standard output: No space left on device\n");
-    Files expected = {{"OPER.ASC", kExport}};
+    Files expected = {{"OPER.ASC", kSmallExport}};
     if (c.runs) {
-      expected["OPER.NEW"] = kNew;
-      expected["OPER.LST"] = kList;
+      expected["OPER.NEW"] = kSmallNew;
+      expected["OPER.LST"] = kSmallList;
     }
     EXPECT_EQ(FilesDifference(Listing(dir.path), expected), "");
   }
