@@ -21,43 +21,16 @@ namespace {
 using namespace std::string_literals;
 using namespace std::string_view_literals;
 
-constexpr std::string_view kHeaderSmall = "TALSIFT (V1.09) -processing: OPER.ASC -12/22/26 -10:00:00 [S]\r\n";
 constexpr std::string_view kHeaderLarge = "TALSIFT (V1.09) -processing: OPER.ASC -12/22/26 -10:00:00 [L]\r\n";
-constexpr std::string_view kHint = "       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT\n";
-// The banner on standard output, its box in ASCII as the children's C
-// locale shows it.
-constexpr std::string_view kBanner =
-    " \n"
-    "          +-------------------------------------+ \n"
-    "          | TALSIFT (V1.09) -29-07-92 -by QQ9ZZ | \n"
-    "          +-------------------------------------+ \n";
 
 std::string Entry(std::string_view prefix, const std::string& line) {
   return std::string(prefix) + line.substr(0, 77 - prefix.size());
 }
 
-std::string Statistics(unsigned long long processed, unsigned long long saved) {
-  return "                Processed Records = " + std::to_string(processed) +
-         "\n                Saved Records     = " + std::to_string(saved) + "\n" + std::string(kHint);
-}
-
-// What /A /L /RS and nothing else show before the record loop.
-std::string SummaryOfALRs() {
-  return std::string(kBanner) +
-         "Report_Mode  = ON  -Writing a small report for debugging purposes\n"
-         "Auto_Mode    = ON  -No Stops, no keyboard action required\n"
-         "Beep         = OFF -No tone signals\n"
-         "Exclude_Mode = OFF -Not excluding any calls\n"
-         "Make_Liste   = ON  -Built List accepted Calls\n"
-         "Name_Check   = OFF -Operator Names left as found in OPER.ASC\n"
-         "QTH_Check    = OFF -QTH not checked or changed\n"
-         "Max_Age      = 20  -Max. Number of 'No-Connect-Days'\n"
-         " \n";
-}
-
 // The small report's entries before the records, without /E.
 std::string ReportStart(std::string_view parameters) {
-  return std::string(kHeaderSmall) + "Parameters: " + std::string(parameters) + "\r\n \r\n-Exclude-Mode OFF\r\n \r\n";
+  return std::string(kSmallReportHeader) + "Parameters: " + std::string(parameters) +
+         "\r\n \r\n-Exclude-Mode OFF\r\n \r\n";
 }
 
 bool EndsWith(const std::string& s, const std::string& end) {
@@ -108,7 +81,7 @@ TEST(StrangeBytes, AreCarriedOrJudgedLikeAnyOtherCharacter) {
       // the rejection entries show the rewritten columns.
       {{"/A", "/E", "/L", "/N", "/Q", "/RS"},
        Crlf({title, RecordLine("DL1ABC", "J\x81rgen M\x94ller", "K\x99LN NORD", "20-Dec-2026", tail)}),
-       std::string(kHeaderSmall) + "Parameters: /A /E /L /N /Q /RS\r\n \r\n-Exclude-Mode=ON\r\n \r\n" +
+       std::string(kSmallReportHeader) + "Parameters: /A /E /L /N /Q /RS\r\n \r\n-Exclude-Mode=ON\r\n \r\n" +
            Crlf({Entry("-Call      :", RecordLine("DL\x8E"
                                                   "1AB",
                                                   "Hans", "BERLIN", "20-Dec-2026")),
@@ -173,7 +146,7 @@ TEST(LongLines, OfAMebibyteReachOperNewWhole) {
   const Files expected = {
       {"OPER.ASC", export_bytes},
       {"OPER.NEW", Crlf({title, RecordLine("DL1ABC", "Hans", "BERLIN", "20-Dec-2026", tail)})},
-      {"OPER.RPT", std::string(kHeaderSmall) + "Parameters: /A /N /Q /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n" +
+      {"OPER.RPT", std::string(kSmallReportHeader) + "Parameters: /A /N /Q /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n" +
                        Entry("-Age>MaxAge:", old) + "\r\n" + Counts(2, 1)}};
   EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
 }
@@ -229,7 +202,7 @@ TEST(RefusedExport, KeepsTheOldOperNewAndStopsWith65) {
   const std::string b = RecordLine("G4XYZ", "John", "London", "21-Dec-2026");
   const std::string preamble = Crlf({"*** UNLOAD OPER OPER.ASC  22.12.2026 08:00", "*** 2 operators", ""});
   const std::string old_new = Crlf({title, RecordLine("OE1OLD", "Franz", "Wien", "01-Dec-2026")});
-  const std::string summary = SummaryOfALRs();
+  const std::string summary = AutoListSummary(true);
   const std::string report_start = ReportStart("/A /L /RS");
   constexpr std::string_view kNoTitle = "-File OPER.ASC has no title line -program halted!";
   constexpr std::string_view kCrAlone = "-File OPER.ASC has lines ending in CR alone -program halted!";
@@ -388,7 +361,7 @@ TEST(MaxDrop, KeepsTheOperNewThatACutExportWouldReplace) {
     if (c.stop == nullptr) {
       EXPECT_EQ(result.exit_code, 0);
       EXPECT_EQ(result.err, "");
-      EXPECT_EQ(result.out, SummaryOfALRs() + Statistics(c.exported, c.exported));
+      EXPECT_EQ(result.out, AutoListSummary(true) + Statistics(c.exported, c.exported));
       std::string list;
       for (std::size_t i = 0; i < c.exported; ++i) list += calls[i] + "\r\n";
       expected["OPER.NEW"] = export_bytes;
@@ -397,7 +370,7 @@ TEST(MaxDrop, KeepsTheOperNewThatACutExportWouldReplace) {
     } else {
       EXPECT_EQ(result.exit_code, 65);
       EXPECT_EQ(result.err, "talsift: " + std::string(c.stop) + "\n");
-      EXPECT_EQ(result.out, SummaryOfALRs());
+      EXPECT_EQ(result.out, AutoListSummary(true));
       expected["OPER.NEW"] = c.standing;
       expected["OPER.RPT"] = ReportStart(parameters) + c.stop + "\r\n";
     }
@@ -516,7 +489,7 @@ TEST(EmptyLines, TenMillionAreCountedAndDropped) {
       {"OPER.ASC", export_bytes},
       {"OPER.NEW", std::string(kColumnTitle) + "\r\n"},
       {"OPER.RPT",
-       std::string(kHeaderSmall) + "Parameters: /A /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n" + Counts(kEmpty, 0)}};
+       std::string(kSmallReportHeader) + "Parameters: /A /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n" + Counts(kEmpty, 0)}};
   EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
 }
 

@@ -28,14 +28,6 @@ const Files kBefore = {{"OPER.ASC", kExport},
                        {"OPER.RPT", "the report of the run before\r\n"},
                        {"OPER.BIN", ""}};
 
-// The banner in the C locale of the runs, the only standard output of a run
-// stopped below it.
-const std::string kBanner =
-    " \n"
-    "          +-------------------------------------+ \n"
-    "          | TALSIFT (V1.09) -29-07-92 -by QQ9ZZ | \n"
-    "          +-------------------------------------+ \n";
-
 constexpr char kNotTaken[] = ": not taken, Max_Age is 20 days (see the /D rule in talsift(1)); nothing done\n";
 
 void PutBefore(const Directory& dir) {

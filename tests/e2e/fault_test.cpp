@@ -34,25 +34,7 @@ constexpr char kOldNew[] = "OPER.NEW of the run before, to be kept whole\r\n\xE1
 // Standard output of a run with /A /L, and /RS when `report`: the banner,
 // the summary and, when the run got there, the statistics of kSmallExport.
 std::string ListRunOutput(bool report, bool statistics) {
-  return std::string(
-             " \n"
-             "          +-------------------------------------+ \n"
-             "          | TALSIFT (V1.09) -29-07-92 -by QQ9ZZ | \n"
-             "          +-------------------------------------+ \n") +
-         (report ? "Report_Mode  = ON  -Writing a small report for debugging purposes\n"
-                 : "Report_Mode  = OFF -Not writing any report\n") +
-         "Auto_Mode    = ON  -No Stops, no keyboard action required\n"
-         "Beep         = OFF -No tone signals\n"
-         "Exclude_Mode = OFF -Not excluding any calls\n"
-         "Make_Liste   = ON  -Built List accepted Calls\n"
-         "Name_Check   = OFF -Operator Names left as found in OPER.ASC\n"
-         "QTH_Check    = OFF -QTH not checked or changed\n"
-         "Max_Age      = 20  -Max. Number of 'No-Connect-Days'\n"
-         " \n" +
-         (statistics ? "                Processed Records = 3\n"
-                       "                Saved Records     = 1\n"
-                       "       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT\n"
-                     : "");
+  return AutoListSummary(report) + (statistics ? Statistics(3, 1) : "");
 }
 
 // Enough distinct accepted records that both OPER.NEW and OPER.LST are

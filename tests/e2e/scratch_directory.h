@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,37 @@ inline std::string Crlf(const std::vector<std::string>& lines) {
 inline std::string Counts(std::uint64_t processed, std::uint64_t saved) {
   return "Processed Records = " + std::to_string(processed) + "\r\nSaved Records     = " + std::to_string(saved) +
          "\r\n";
+}
+
+// The banner on standard output, its box in ASCII as the children's C
+// locale shows it.
+inline constexpr std::string_view kBanner =
+    " \n"
+    "          +-------------------------------------+ \n"
+    "          | TALSIFT (V1.09) -29-07-92 -by QQ9ZZ | \n"
+    "          +-------------------------------------+ \n";
+
+// What a run with /A /L, /RS when `report`, and no other word shows on
+// standard output before the record loop: the banner and the summary.
+inline std::string AutoListSummary(bool report) {
+  return std::string(kBanner) +
+         (report ? "Report_Mode  = ON  -Writing a small report for debugging purposes\n"
+                 : "Report_Mode  = OFF -Not writing any report\n") +
+         "Auto_Mode    = ON  -No Stops, no keyboard action required\n"
+         "Beep         = OFF -No tone signals\n"
+         "Exclude_Mode = OFF -Not excluding any calls\n"
+         "Make_Liste   = ON  -Built List accepted Calls\n"
+         "Name_Check   = OFF -Operator Names left as found in OPER.ASC\n"
+         "QTH_Check    = OFF -QTH not checked or changed\n"
+         "Max_Age      = 20  -Max. Number of 'No-Connect-Days'\n"
+         " \n";
+}
+
+// The final statistics on standard output, with the reload hint.
+inline std::string Statistics(std::uint64_t processed, std::uint64_t saved) {
+  return "                Processed Records = " + std::to_string(processed) +
+         "\n                Saved Records     = " + std::to_string(saved) +
+         "\n       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT\n";
 }
 
 // A small export of three records, one kept, one too old (kOld) and one a
