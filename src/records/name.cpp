@@ -22,16 +22,7 @@ namespace talsift {
 
 namespace {
 
-constexpr int kNameColumn = 14;
-constexpr int kNameWidth = 21;
 constexpr int kNameEnd = kNameColumn + kNameWidth - 1;  // column 34
-
-// More spaces than this in the trimmed field means the column holds a
-// sentence or a remark rather than a name.
-constexpr int kMaxFieldSpaces = 4;
-// A cleaned name with this many spaces (five or more words) is taken for a
-// name typed with a space after every letter or syllable, and is joined.
-constexpr int kJoinSpaces = 4;
 
 // ------------------------------------------------------ the byte table
 
@@ -198,54 +189,13 @@ class ColumnAsRead {
   std::uint64_t words_[4];
 };
 
-// The part of the field that goes with its brackets, 0-based and inclusive;
-// -1 when nothing goes.
-struct Cut {
-  int from = -1;
-  int to = -1;
-};
-
-// The first complete bracket pair with what it encloses, or everything from
-// a cut mark on. An opening mark starts the pair anew, even after a closing
-// one; two closing marks without an opening one before them end the search
-// with nothing cut, and so does a lone cut mark at the end (the filter turns
-// the marks left behind into spaces).
-Cut FindBracketedPart(const char* field, int length) {
-  int marks = 0;
-  int opening = 0;  // 1-based, 0 for none
-  int closing = 0;
-  for (int i = 1; i <= length && marks != 2; ++i) {
-    const char c = field[i - 1];
-    if (c == '(' || c == '[') {
-      opening = i;
-      marks = 1;
-    } else if (c == ')' || c == ']') {
-      closing = i;
-      ++marks;
-    } else if (c == '/' || c == '<') {
-      opening = i;
-      closing = length;
-      marks = 2;
-    }
-  }
-  Cut cut;
-  if (marks != 2) return cut;
-  const int a = opening < closing ? opening : closing;
-  const int b = opening < closing ? closing : opening;
-  if (a >= 1 && b > a) {
-    cut.from = a - 1;
-    cut.to = b - 1;
-  }
-  return cut;
-}
-
 // --------------------------------------------------------- a plain name
 
 // What the pass over a plain name found.
 enum class Plain { kNotPlain, kRejected, kJunkRun, kName };
 
 // A plain name is one that starts the column, of letters and single spaces,
-// fewer than kJoinSpaces of them. Its cleaned form is the field itself with
+// fewer than kJoinedWords words. Its cleaned form is the field itself with
 // a capital first and after each space, so its column is written over the
 // line as the field is read and judged. kNotPlain stops at the first
 // character that is not plain and leaves what was written to be written
@@ -282,7 +232,7 @@ class Name {
   // The field without the cut part: every run of characters a name does
   // not keep is a gap; the gaps at both ends go and each other one becomes
   // one space, or none when the name is joined.
-  Name(const char* field, int length, Cut cut, bool joined) {
+  Name(const char* field, int length, Remark cut, bool joined) {
     bool gap = false;
     if (cut.from < 0) {
       Squeeze(field, 0, length, joined, gap);
@@ -386,20 +336,50 @@ class Name {
 
 // Cleans any name; false means the record is rejected.
 bool CleanName(const char* field, int length, std::optional<Name>& name) {
-  Cut cut;
+  Remark cut;
   name.emplace(field, length, cut, false);
   // The marks went as gaps until here.
   if (name->Seen() & kMark) {
-    cut = FindBracketedPart(field, length);
+    cut = FindRemark(std::string_view(field, static_cast<std::size_t>(length)));
     if (cut.from >= 0) name.emplace(field, length, cut, false);
   }
   if (name->size() < 2) return false;
-  if (name->Gaps() >= kJoinSpaces) name.emplace(field, length, cut, true);
+  if (name->Gaps() + 1 >= kJoinedWords) name.emplace(field, length, cut, true);
   name->SpaceDotsAndTidyDash();
   return !(MayHoldCommandWord(name->Seen()) && DetectCommandWords(name->View()));
 }
 
 }  // namespace
+
+Remark FindRemark(std::string_view field) {
+  const int length = static_cast<int>(field.size());
+  int marks = 0;
+  int opening = 0;  // 1-based, 0 for none
+  int closing = 0;
+  for (int i = 1; i <= length && marks != 2; ++i) {
+    const char c = field[static_cast<std::size_t>(i - 1)];
+    if (c == '(' || c == '[') {
+      opening = i;
+      marks = 1;
+    } else if (c == ')' || c == ']') {
+      closing = i;
+      ++marks;
+    } else if (c == '/' || c == '<') {
+      opening = i;
+      closing = length;
+      marks = 2;
+    }
+  }
+  Remark cut;
+  if (marks != 2) return cut;
+  const int a = opening < closing ? opening : closing;
+  const int b = opening < closing ? closing : opening;
+  if (a >= 1 && b > a) {
+    cut.from = a - 1;
+    cut.to = b - 1;
+  }
+  return cut;
+}
 
 Reason CheckName(Text& line, const RunSettings& settings) {
   if (!settings.name_check) return Reason::kKept;
@@ -412,10 +392,10 @@ Reason CheckName(Text& line, const RunSettings& settings) {
   if (end - begin < 2) return Reason::kShortName;
   const std::uint32_t gaps = ~filled & ((std::uint32_t{1} << end) - (std::uint32_t{1} << begin));
   const int spaces = CountBits(gaps);
-  if (spaces > kMaxFieldSpaces) return Reason::kName;
+  if (spaces >= kManySpaces) return Reason::kName;
   const bool in_place = static_cast<int>(line.size()) >= kNameEnd;
 
-  if (begin == 0 && spaces < kJoinSpaces && (gaps & gaps >> 1) == 0 && in_place) {
+  if (begin == 0 && spaces + 1 < kJoinedWords && (gaps & gaps >> 1) == 0 && in_place) {
     switch (WritePlainName(line, column.Chars(), end)) {
       case Plain::kName:
         return Reason::kKept;

@@ -22,13 +22,9 @@ namespace talsift {
 
 namespace {
 
-constexpr int kQthColumn = 36;
 constexpr std::size_t kQthOffset = kQthColumn - 1;
-constexpr std::size_t kQthWidth = 78;
 // The line reaches the end of the column.
 constexpr std::size_t kFullLine = kQthOffset + kQthWidth;
-// A cleaned QTH shorter than this is not a location.
-constexpr std::size_t kMinQthLength = 3;
 // The field as the check builds it: the column rounded up to blocks of
 // eight, and room behind it for the junk tests' reads of sixteen
 // characters from the QTH's last position on.
@@ -95,25 +91,6 @@ bool IsCapitalLocator(std::string_view w) {
   if (w.size() != 6) return false;
   return IsCapital(CharAt(w, 0)) && IsCapital(CharAt(w, 1)) && IsDigit(CharAt(w, 2)) && IsDigit(CharAt(w, 3)) &&
          IsCapital(CharAt(w, 4)) && IsCapital(CharAt(w, 5));
-}
-
-// Distances, noise keywords, a lone letter or digit, codes such as E12 or
-// P02 (a DOK): words that say nothing about where the station is.
-bool IsNoiseWord(std::string_view w) {
-  switch (w.size()) {
-    case 0:
-    case 1:
-      return true;
-    case 2:
-      return (IsDigit(CharAt(w, 0)) && IsDigit(CharAt(w, 1))) || w == "KM" || w == "MI";
-    case 3:
-      return w == "QTH" || w == "DOK" || w == "QRV" || w == "LOC" ||
-             (IsCapital(CharAt(w, 0)) && IsDigit(CharAt(w, 1)) && IsDigit(CharAt(w, 2)));
-    case 4:
-      return w == "TEL." || w == "TELE" || w == "LOC.";
-    default:
-      return false;
-  }
 }
 
 // Whether a word of the mapped column goes, judged on its own, so removing
@@ -373,6 +350,23 @@ bool IsLocator(std::string_view word) {
   char capitals[6];
   for (std::size_t i = 0; i < 6; ++i) capitals[i] = static_cast<char>(UpperChar(CharAt(s, i)));
   return IsCapitalLocator(std::string_view(capitals, 6));
+}
+
+bool IsNoiseWord(std::string_view w) {
+  switch (w.size()) {
+    case 0:
+    case 1:
+      return true;
+    case 2:
+      return (IsDigit(CharAt(w, 0)) && IsDigit(CharAt(w, 1))) || w == "KM" || w == "MI";
+    case 3:
+      return w == "QTH" || w == "DOK" || w == "QRV" || w == "LOC" ||
+             (IsCapital(CharAt(w, 0)) && IsDigit(CharAt(w, 1)) && IsDigit(CharAt(w, 2)));
+    case 4:
+      return w == "TEL." || w == "TELE" || w == "LOC.";
+    default:
+      return false;
+  }
 }
 
 }  // namespace talsift
