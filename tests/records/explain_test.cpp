@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -31,9 +32,11 @@ std::string Disagreement(std::string_view line, std::set<JunkRule>& rules) {
   const Explanation explained = Explain(line);
   rules.insert(explained.rule);
   if (reason == explained.reason && checked == explained.line) return {};
-  return "\"" + std::string(line) + "\": the check gives reason " + std::to_string(static_cast<int>(reason)) +
-         " and \"" + std::string(checked.View()) + "\", the reference reason " +
-         std::to_string(static_cast<int>(explained.reason)) + " and \"" + std::string(explained.line.View()) + "\"";
+  std::ostringstream fault;
+  fault << '"' << line << "\": the check gives reason " << static_cast<int>(reason) << " and \"" << checked.View()
+        << "\", the reference reason " << static_cast<int>(explained.reason) << " and \"" << explained.line.View()
+        << '"';
+  return fault.str();
 }
 
 // Every record in full, and cut at a length that runs through the columns,
