@@ -128,14 +128,26 @@ inline std::string_view FirstWord(std::string_view t) {
   return w.empty() ? std::string_view() : w.front();
 }
 
-// Three equal characters in a row after upper-casing by the case pairs.
-// Spaces never count, nor do digits: runs of digits are postal codes such
-// as D-5000 and are kept.
-inline bool HasRunOfThree(std::string_view t) {
-  for (std::size_t i = 0; i + 2 < t.size(); ++i) {
+// --- the junk rules -----------------------------------------------------
+
+// The command words: held anywhere in a word, or as a whole word.
+inline constexpr std::string_view kWordsInside[] = {"BYE", "SHOW", "BUSY", "HELP", "NAME", "QUIT", "YES"};
+inline constexpr std::string_view kWholeWords[] = {"SET", "LINK"};
+// Texts that make a QTH junk wherever they stand in it.
+inline constexpr std::string_view kQthForbidden[] = {"SHOW/", "SH/", "LINK FAILURE", "HELP", "/QT", "BYE", "SQUARE"};
+// Equal characters in a row that make a column junk.
+inline constexpr std::size_t kRunLength = 3;
+
+// kRunLength equal characters in a row after upper-casing by the case
+// pairs. Spaces never count, nor do digits: runs of digits are postal codes
+// such as D-5000 and are kept.
+inline bool HasRun(std::string_view t) {
+  for (std::size_t i = 0; i + kRunLength <= t.size(); ++i) {
     const unsigned char c = CapitalForm(Byte(t[i]));
     if (c == ' ' || Digit(c)) continue;
-    if (CapitalForm(Byte(t[i + 1])) == c && CapitalForm(Byte(t[i + 2])) == c) return true;
+    std::size_t same = 1;
+    while (same < kRunLength && CapitalForm(Byte(t[i + same])) == c) ++same;
+    if (same == kRunLength) return true;
   }
   return false;
 }
@@ -146,11 +158,13 @@ inline bool HasCommandWord(std::string_view t, bool last_word_may_be_cut) {
   const std::vector<std::string_view> words = Words(t);
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string w = Upper(words[i]);
-    for (std::string_view inside : {"BYE", "SHOW", "BUSY", "HELP", "NAME", "QUIT", "YES"}) {
+    for (std::string_view inside : kWordsInside) {
       if (w.find(inside) != std::string::npos) return true;
     }
     if (last_word_may_be_cut && i + 1 == words.size()) continue;
-    if (w == "SET" || w == "LINK") return true;
+    for (std::string_view whole : kWholeWords) {
+      if (w == whole) return true;
+    }
   }
   return false;
 }
@@ -406,7 +420,7 @@ inline const char* NameColumnFault(std::string_view line) {
   }
   if (plain_spaces > 3) return "more than 3 word spaces in the name (they are removed from 4 on)";
   if (!FirstDashTidy(t)) return "space next to the first dash of the name";
-  if (HasRunOfThree(t)) return "three equal characters in the name";
+  if (HasRun(t)) return "a run of equal characters in the name";
   if (HasCommandWord(t, col.back() != ' ')) return "command word in the name";
   return nullptr;
 }
@@ -426,14 +440,14 @@ inline const char* QthColumnFault(std::string_view line) {
   }
   if (t.find("  ") != std::string_view::npos) return "two spaces in a row in the QTH";
   if (!FirstDashTidy(t)) return "space next to the first dash of the QTH";
-  for (std::string_view bad : {"SHOW/", "SH/", "LINK FAILURE", "HELP", "/QT", "BYE", "SQUARE"}) {
+  for (std::string_view bad : kQthForbidden) {
     if (col.find(bad) != std::string_view::npos) return "forbidden text in the QTH";
   }
   if (HasCommandWord(t, false)) return "command word in the QTH";
   for (std::string_view w : Words(t)) {
     if (IsQthNoiseWord(w)) return "noise word left in the QTH";
   }
-  if (HasRunOfThree(t)) return "three equal characters in the QTH";
+  if (HasRun(t)) return "a run of equal characters in the QTH";
   return nullptr;
 }
 

@@ -2,7 +2,7 @@
 #include "records/junk.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <cstdint>
 
 #include "support/text.h"
@@ -11,33 +11,33 @@ namespace talsift {
 
 namespace {
 
-// The contained command words all have at least 3 characters; each is found
-// by its first three letters, then the rest is compared.
-bool ContainsCommandWord(const unsigned char* w, std::size_t n) {
-  for (std::size_t p = 0; p + 3 <= n; ++p) {
-    const std::uint32_t tri = std::uint32_t{w[p]} << 16 | std::uint32_t{w[p + 1]} << 8 | w[p + 2];
-    const unsigned char next = p + 3 < n ? w[p + 3] : 0;
-    switch (tri) {
-      case 'B' << 16 | 'Y' << 8 | 'E':
-      case 'Y' << 16 | 'E' << 8 | 'S':
+// For each capital, the command words that begin with it, one bit each.
+constexpr auto kCommandWordsByFirst = [] {
+  std::array<std::uint32_t, 256> by_first{};
+  static_assert(kCommandWordCount <= 32, "the command words have one bit each in a 32-bit set");
+  for (std::size_t w = 0; w < kCommandWordCount; ++w) {
+    by_first[static_cast<unsigned char>(kCommandWords[w][0])] |= std::uint32_t{1} << w;
+  }
+  return by_first;
+}();
+
+constexpr std::size_t kShortestCommandWord = [] {
+  std::size_t shortest = kCommandWords[0].size();
+  for (const std::string_view word : kCommandWords) shortest = std::min(shortest, word.size());
+  return shortest;
+}();
+
+// Whether the word w, in capitals, holds a command word: only the words
+// that begin with the character at hand are compared.
+bool HoldsCommandWord(std::string_view w) {
+  for (std::size_t p = 0; p < w.size(); ++p) {
+    for (std::uint32_t words = kCommandWordsByFirst[static_cast<unsigned char>(w[p])]; words != 0; words &= words - 1) {
+      const int index = std::countr_zero(words);
+      const std::string_view command = kCommandWords[static_cast<std::size_t>(index)];
+      if (IsWholeCommandWord(static_cast<std::size_t>(index)) ? p == 0 && w == command
+                                                              : w.substr(p).starts_with(command)) {
         return true;
-      case 'S' << 16 | 'H' << 8 | 'O':
-        if (next == 'W') return true;
-        break;
-      case 'B' << 16 | 'U' << 8 | 'S':
-        if (next == 'Y') return true;
-        break;
-      case 'H' << 16 | 'E' << 8 | 'L':
-        if (next == 'P') return true;
-        break;
-      case 'N' << 16 | 'A' << 8 | 'M':
-        if (next == 'E') return true;
-        break;
-      case 'Q' << 16 | 'U' << 8 | 'I':
-        if (next == 'T') return true;
-        break;
-      default:
-        break;
+      }
     }
   }
   return false;
@@ -47,43 +47,43 @@ bool ContainsCommandWord(const unsigned char* w, std::size_t n) {
 
 bool DetectCommandWords(std::string_view text) {
   const std::string_view t = text.substr(0, std::min(text.size(), kMaxTextLength));
-  unsigned char word[kMaxTextLength];
+  char word[kMaxTextLength];
   for (std::size_t i = 0; i < t.size();) {
     while (i < t.size() && t[i] == ' ') ++i;
     std::size_t end = i;
     while (end < t.size() && t[end] != ' ') ++end;
     const std::size_t n = end - i;
-    if (n >= 3) {
-      for (std::size_t k = 0; k < n; ++k) word[k] = UpperChar(static_cast<unsigned char>(t[i + k]));
-      const std::string_view w(reinterpret_cast<const char*>(word), n);
-      if (ContainsCommandWord(word, n) || w == "SET" || w == "LINK") return true;
+    if (n >= kShortestCommandWord) {
+      for (std::size_t k = 0; k < n; ++k) word[k] = static_cast<char>(UpperChar(static_cast<unsigned char>(t[i + k])));
+      if (HoldsCommandWord(std::string_view(word, n))) return true;
     }
     i = end;
   }
   return false;
 }
 
-// A run of n equal characters other than the space makes the text junk; the
-// two letters of a case pair count as one character. Runs of digits do not
-// count: old postal codes such as 1000 or 8000 are common in the QTH column
-// and must not cost a station its record.
-bool DetectRepeatedChars(unsigned n, std::string_view text) {
-  std::string_view t = TrimView(text);
-  t = t.substr(0, std::min(t.size(), kMaxTextLength));
-  if (n == 0 || n > t.size()) return false;
-  unsigned run = 0;
-  unsigned char previous = 0;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const auto c = CapitalOf(static_cast<unsigned char>(t[i]));
-    if (c == ' ' || IsDigit(c)) {
-      run = 0;
-      continue;
+std::string_view FindCommandWord(std::string_view text) {
+  const int words = WordCount(text);
+  for (int n = 1; n <= words; ++n) {
+    const Text word = UpperCase(WordView(text, n));
+    for (const std::string_view command : kContainedCommandWords) {
+      if (FindText(command, word) != 0) return command;
     }
-    run = (run != 0 && c == previous) ? run + 1 : 1;
-    previous = c;
-    if (run >= n) return true;
+    for (const std::string_view command : kWholeCommandWords) {
+      if (word == command) return command;
+    }
   }
-  return false;
+  return {};
+}
+
+std::string_view FindRepeatedRun(std::string_view text) {
+  constexpr auto kRun = static_cast<std::size_t>(kRepeatedRun);
+  RepeatWatch watch;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    watch.Take(CapitalOf(static_cast<unsigned char>(text[i])));
+    if (watch.Found()) return text.substr(i + 1 - kRun, kRun);
+  }
+  return {};
 }
 
 }  // namespace talsift

@@ -7,6 +7,7 @@
 // cleaned a rule at a time in a small buffer and written once.
 #include "records/name.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -15,58 +16,55 @@
 #include <string_view>
 
 #include "records/junk.h"
+#include "support/eight_bytes.h"
 
 namespace talsift {
 
 namespace {
 
-constexpr int kNameColumn = 14;
-constexpr int kNameWidth = 21;
 constexpr int kNameEnd = kNameColumn + kNameWidth - 1;  // column 34
-
-// More spaces than this in the trimmed field means the column holds a
-// sentence or a remark rather than a name.
-constexpr int kMaxFieldSpaces = 4;
-// A cleaned name with this many spaces (five or more words) is taken for a
-// name typed with a space after every letter or syllable, and is joined.
-constexpr int kJoinSpaces = 4;
 
 // ------------------------------------------------------ the byte table
 
-// The words DetectCommandWords looks for. For the quick look, each has a
-// group of four bits, one for each of its letters (a word of three letters
-// has its fourth bit set from the start): a name holds every letter of a
-// word, in either case, when the word's group is full. Most names fill none.
-constexpr std::string_view kCommandWords[] = {"BYE", "YES", "SHOW", "BUSY", "HELP", "NAME", "QUIT", "SET", "LINK"};
-constexpr int kCommandWordCount = sizeof kCommandWords / sizeof kCommandWords[0];
-constexpr int kGroupBits = 4 * kCommandWordCount;
+// The quick look for command words: each command word has a group of
+// kGroupWidth bits, one for each of its letters (the bits past the end of a
+// shorter word are set from the start), and a name holds every letter of a
+// word, in either case, when the or-ed entries of its characters fill the
+// word's group. Most names fill none; the others are looked at word by word.
+constexpr std::size_t kGroupWidth = [] {
+  std::size_t longest = 0;
+  for (const std::string_view word : kCommandWords) longest = std::max(longest, word.size());
+  return longest;
+}();
+constexpr std::size_t kGroupBits = kGroupWidth * kCommandWordCount;
+// The groups share the byte table's entry with the classes and case forms.
+constexpr std::size_t kFirstClassBit = 40;
+static_assert(kGroupBits <= kFirstClassBit, "the command words' letter groups do not fit before the class bits");
+
+constexpr std::uint64_t Bit(std::size_t n) { return std::uint64_t{1} << n; }
+
+// The bits of one group, repeated in every group.
+constexpr std::uint64_t InEveryGroup(std::uint64_t group) {
+  std::uint64_t bits = 0;
+  for (std::size_t w = 0; w < kCommandWordCount; ++w) bits |= group << (kGroupWidth * w);
+  return bits;
+}
 
 constexpr std::uint64_t GroupsOf(unsigned char c) {
   std::uint64_t bits = 0;
-  for (int w = 0; w < kCommandWordCount; ++w) {
+  for (std::size_t w = 0; w < kCommandWordCount; ++w) {
     for (std::size_t k = 0; k < kCommandWords[w].size(); ++k) {
-      if (static_cast<unsigned char>(kCommandWords[w][k]) == UpperChar(c)) bits |= std::uint64_t{1} << (4 * w + k);
+      if (static_cast<unsigned char>(kCommandWords[w][k]) == UpperChar(c)) bits |= Bit(kGroupWidth * w + k);
     }
   }
   return bits;
 }
 
-// A group has room for four letters, each of them once.
-constexpr bool WordsFitTheirGroups() {
-  for (const std::string_view word : kCommandWords) {
-    if (word.size() < 3 || word.size() > 4) return false;
-    for (std::size_t k = 0; k < word.size(); ++k) {
-      if (word.find(word[k]) != k) return false;
-    }
-  }
-  return true;
-}
-static_assert(WordsFitTheirGroups());
-
-constexpr std::uint64_t ThreeLetterFill() {
+// The bits of the places past the end of each word.
+constexpr std::uint64_t ShortWordFill() {
   std::uint64_t bits = 0;
-  for (int w = 0; w < kCommandWordCount; ++w) {
-    if (kCommandWords[w].size() == 3) bits |= std::uint64_t{1} << (4 * w + 3);
+  for (std::size_t w = 0; w < kCommandWordCount; ++w) {
+    for (std::size_t k = kCommandWords[w].size(); k < kGroupWidth; ++k) bits |= Bit(kGroupWidth * w + k);
   }
   return bits;
 }
@@ -74,15 +72,16 @@ constexpr std::uint64_t ThreeLetterFill() {
 // What each byte is to the name check, in one look-up: its command-word
 // groups, its class, and its small form and capital by the case pairs.
 enum : std::uint64_t {
-  kGroups = (std::uint64_t{1} << kGroupBits) - 1,
-  kMark = std::uint64_t{1} << 40,     // ( [ ) ] / <
-  kGap = std::uint64_t{1} << 41,      // a space, or a character a name does not keep
-  kForeign = std::uint64_t{1} << 42,  // a gap other than a space
-  kDot = std::uint64_t{1} << 43,
-  kDash = std::uint64_t{1} << 44,
+  kGroups = Bit(kGroupBits) - 1,
+  kMark = Bit(kFirstClassBit),         // ( [ ) ] / <
+  kGap = Bit(kFirstClassBit + 1),      // a space, or a character a name does not keep
+  kForeign = Bit(kFirstClassBit + 2),  // a gap other than a space
+  kDot = Bit(kFirstClassBit + 3),
+  kDash = Bit(kFirstClassBit + 4),
 };
 constexpr int kSmallShift = 48;
 constexpr int kCapitalShift = kSmallShift + 8;
+static_assert(kFirstClassBit + 5 <= kSmallShift);
 
 constexpr std::array<std::uint64_t, 256> MakeByteTable() {
   std::array<std::uint64_t, 256> table{};
@@ -108,12 +107,13 @@ unsigned char CaseForm(std::uint64_t entry, bool capital) { return capital ? Cap
 
 // True when the or-ed entries of a name fill a command word's group.
 bool MayHoldCommandWord(std::uint64_t seen) {
-  constexpr std::uint64_t kLow3 = 0x777777777ull;  // of each group
-  constexpr std::uint64_t kHigh = 0x888888888ull;
-  constexpr std::uint64_t kFill = ThreeLetterFill();
+  constexpr std::uint64_t kHigh = InEveryGroup(Bit(kGroupWidth - 1));  // the top bit of each group
+  constexpr std::uint64_t kLow = InEveryGroup(Bit(kGroupWidth - 1) - 1);
+  constexpr std::uint64_t kFill = ShortWordFill();
   const std::uint64_t missing = ~(seen | kFill) & kGroups;
-  // The top bit of each group is set where a letter is missing.
-  const std::uint64_t nonzero = ((missing & kLow3) + kLow3) | missing;
+  // The top bit of each group is set where a letter is missing: the sum of
+  // a group's low bits carries into its top bit, never past it.
+  const std::uint64_t nonzero = ((missing & kLow) + kLow) | missing;
   return (~nonzero & kHigh) != 0;
 }
 
@@ -131,28 +131,6 @@ constexpr bool SmallFormsKeepTheCasePairs() {
 static_assert(SmallFormsKeepTheCasePairs());
 
 // ------------------------------------------------------------ the field
-
-constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
-
-// Eight characters as a word, the first in the lowest byte, whatever the
-// machine's byte order.
-std::uint64_t LoadWord(const char* p) {
-  std::uint64_t w = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&w, p, sizeof w);
-  } else {
-    for (int i = 0; i < 8; ++i) w |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-  }
-  return w;
-}
-
-// Bit i set where the i-th of the eight characters of w is not a space.
-std::uint32_t NonSpaces(std::uint64_t w) {
-  const std::uint64_t x = w ^ kSpaces;                              // zero bytes for spaces
-  const std::uint64_t high = (((x & kLow7) + kLow7) | x) & ~kLow7;  // top bit of the others
-  return static_cast<std::uint32_t>(((high >> 7) * 0x0102040810204080ull) >> 56);
-}
 
 // The number of bits set (std::popcount is a library call on processors
 // without an instruction for it).
@@ -175,8 +153,8 @@ class ColumnAsRead {
   explicit ColumnAsRead(const Text& line) {
     const int size = static_cast<int>(line.size());
     if (size >= kStart + static_cast<int>(sizeof chars_)) {
-      for (int k = 0; k < 4; ++k) words_[k] = LoadWord(line.data() + kStart + 8 * k);
-      for (int k = 0; k < 4; ++k) StoreWord(chars_ + 8 * k, words_[k]);
+      for (int k = 0; k < 4; ++k) words_[k] = Load8(line.data() + kStart + 8 * k);
+      for (int k = 0; k < 4; ++k) Store8(chars_ + 8 * k, words_[k]);
       return;
     }
     std::memset(chars_, ' ', sizeof chars_);
@@ -184,7 +162,7 @@ class ColumnAsRead {
       const int end = size < kNameEnd ? size : kNameEnd;
       std::memcpy(chars_ + kColumn, line.data() + kNameColumn - 1, static_cast<std::size_t>(end - (kNameColumn - 1)));
     }
-    for (int k = 0; k < 4; ++k) words_[k] = LoadWord(chars_ + 8 * k);
+    for (int k = 0; k < 4; ++k) words_[k] = Load8(chars_ + 8 * k);
   }
   ColumnAsRead(const ColumnAsRead&) = delete;
   ColumnAsRead& operator=(const ColumnAsRead&) = delete;
@@ -193,9 +171,9 @@ class ColumnAsRead {
 
   // Bit i set where the column's i-th character is not a space.
   std::uint32_t Filled() const {
-    const std::uint32_t non_spaces =
-        NonSpaces(words_[0]) | NonSpaces(words_[1]) << 8 | NonSpaces(words_[2]) << 16 | NonSpaces(words_[3]) << 24;
-    return non_spaces >> kColumn & ((std::uint32_t{1} << kNameWidth) - 1);
+    const std::uint32_t spaces = BytesEqualTo(words_[0], ' ') | BytesEqualTo(words_[1], ' ') << 8 |
+                                 BytesEqualTo(words_[2], ' ') << 16 | BytesEqualTo(words_[3], ' ') << 24;
+    return ~spaces >> kColumn & ((std::uint32_t{1} << kNameWidth) - 1);
   }
 
   // Writes the column over the line again as it was read.
@@ -207,54 +185,9 @@ class ColumnAsRead {
   static constexpr int kStart = 8;
   static constexpr int kColumn = kNameColumn - 1 - kStart;  // where the column starts in chars_
 
-  static void StoreWord(char* p, std::uint64_t w) {
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<char>(w >> (8 * i));
-  }
-
   char chars_[32];
   std::uint64_t words_[4];
 };
-
-// The part of the field that goes with its brackets, 0-based and inclusive;
-// -1 when nothing goes.
-struct Cut {
-  int from = -1;
-  int to = -1;
-};
-
-// The first complete bracket pair with what it encloses, or everything from
-// a cut mark on. An opening mark starts the pair anew, even after a closing
-// one; two closing marks without an opening one before them end the search
-// with nothing cut, and so does a lone cut mark at the end (the filter turns
-// the marks left behind into spaces).
-Cut FindBracketedPart(const char* field, int length) {
-  int marks = 0;
-  int opening = 0;  // 1-based, 0 for none
-  int closing = 0;
-  for (int i = 1; i <= length && marks != 2; ++i) {
-    const char c = field[i - 1];
-    if (c == '(' || c == '[') {
-      opening = i;
-      marks = 1;
-    } else if (c == ')' || c == ']') {
-      closing = i;
-      ++marks;
-    } else if (c == '/' || c == '<') {
-      opening = i;
-      closing = length;
-      marks = 2;
-    }
-  }
-  Cut cut;
-  if (marks != 2) return cut;
-  const int a = opening < closing ? opening : closing;
-  const int b = opening < closing ? closing : opening;
-  if (a >= 1 && b > a) {
-    cut.from = a - 1;
-    cut.to = b - 1;
-  }
-  return cut;
-}
 
 // --------------------------------------------------------- a plain name
 
@@ -262,16 +195,14 @@ Cut FindBracketedPart(const char* field, int length) {
 enum class Plain { kNotPlain, kRejected, kJunkRun, kName };
 
 // A plain name is one that starts the column, of letters and single spaces,
-// fewer than kJoinSpaces of them. Its cleaned form is the field itself with
+// fewer than kJoinedWords words. Its cleaned form is the field itself with
 // a capital first and after each space, so its column is written over the
 // line as the field is read and judged. kNotPlain stops at the first
 // character that is not plain and leaves what was written to be written
 // again; kRejected leaves the column to be put back.
 Plain WritePlainName(Text& line, const char* field, int length) {
   std::uint64_t seen = 0;
-  int run = 0;
-  int pair = 0;  // the last two characters have one small form
-  unsigned char last = 0;
+  RepeatWatch run;
   int capital = 1;
   for (int i = 0; i < length; ++i) {
     const char c = field[i];
@@ -281,18 +212,14 @@ Plain WritePlainName(Text& line, const char* field, int length) {
     // The capital follows the small form in the entry; a shift picks one
     // without a branch on the name's characters.
     line.Set(kNameColumn + i, static_cast<unsigned char>(entry >> (kSmallShift + 8 * capital)));
-    const unsigned char small = SmallForm(entry);
-    const int equal = small == last ? 1 : 0;
-    run |= equal & pair;
-    pair = equal;
-    last = small;
+    run.Take(SmallForm(entry));
     capital = c == ' ' ? 1 : 0;
   }
   // The command words are looked for in the name as written: their letters
-  // are a-z, whose two forms DetectCommandWords takes for one.
+  // are A-Z, whose two forms DetectCommandWords takes for one.
   const std::string_view written(line.data() + kNameColumn - 1, static_cast<std::size_t>(length));
   if (MayHoldCommandWord(seen) && DetectCommandWords(written)) return Plain::kRejected;
-  return run != 0 ? Plain::kJunkRun : Plain::kName;
+  return run.Found() ? Plain::kJunkRun : Plain::kName;
 }
 
 // ------------------------------------------------------------- any name
@@ -305,7 +232,7 @@ class Name {
   // The field without the cut part: every run of characters a name does
   // not keep is a gap; the gaps at both ends go and each other one becomes
   // one space, or none when the name is joined.
-  Name(const char* field, int length, Cut cut, bool joined) {
+  Name(const char* field, int length, Remark cut, bool joined) {
     bool gap = false;
     if (cut.from < 0) {
       Squeeze(field, 0, length, joined, gap);
@@ -347,16 +274,14 @@ class Name {
   // Writes the first 21 characters over the column of a line that reaches
   // past it, with a capital first and after every space and every "-" from
   // the second character on, and spaces after them up to end; true when
-  // they hold three equal characters in a row (spaces break a run, digits
-  // would too but are never kept). A line that ends before column 34 gets
-  // the whole column.
+  // they hold a run of equal characters. A line that ends before column 34
+  // gets the whole column.
   bool Write(Text& line, int end) const {
     const int written = length_ < kNameWidth ? length_ : kNameWidth;
     const bool in_place = static_cast<int>(line.size()) >= kNameEnd;
     if (!in_place) line.Truncate(kNameColumn - 1);
-    int run = 0;
+    RepeatWatch run;
     char last = 0;
-    char before_last = 0;
     for (int i = 0; i < written; ++i) {
       const char c = chars_[i];
       const int capital = (i == 0) | ((i >= 2) & ((last == ' ') | (last == '-')));
@@ -366,8 +291,7 @@ class Name {
       } else {
         line.Append(static_cast<char>(as_written));
       }
-      run |= (c != ' ') & (c == last) & (c == before_last);
-      before_last = last;
+      run.Take(static_cast<unsigned char>(c));
       last = c;
     }
     if (in_place) {
@@ -375,7 +299,7 @@ class Name {
     } else {
       while (static_cast<int>(line.size()) < kNameEnd) line.Append(' ');
     }
-    return run != 0;
+    return run.Found();
   }
 
   std::string_view View() const { return {chars_, static_cast<std::size_t>(length_)}; }
@@ -412,20 +336,50 @@ class Name {
 
 // Cleans any name; false means the record is rejected.
 bool CleanName(const char* field, int length, std::optional<Name>& name) {
-  Cut cut;
+  Remark cut;
   name.emplace(field, length, cut, false);
   // The marks went as gaps until here.
   if (name->Seen() & kMark) {
-    cut = FindBracketedPart(field, length);
+    cut = FindRemark(std::string_view(field, static_cast<std::size_t>(length)));
     if (cut.from >= 0) name.emplace(field, length, cut, false);
   }
   if (name->size() < 2) return false;
-  if (name->Gaps() >= kJoinSpaces) name.emplace(field, length, cut, true);
+  if (name->Gaps() + 1 >= kJoinedWords) name.emplace(field, length, cut, true);
   name->SpaceDotsAndTidyDash();
   return !(MayHoldCommandWord(name->Seen()) && DetectCommandWords(name->View()));
 }
 
 }  // namespace
+
+Remark FindRemark(std::string_view field) {
+  const int length = static_cast<int>(field.size());
+  int marks = 0;
+  int opening = 0;  // 1-based, 0 for none
+  int closing = 0;
+  for (int i = 1; i <= length && marks != 2; ++i) {
+    const char c = field[static_cast<std::size_t>(i - 1)];
+    if (c == '(' || c == '[') {
+      opening = i;
+      marks = 1;
+    } else if (c == ')' || c == ']') {
+      closing = i;
+      ++marks;
+    } else if (c == '/' || c == '<') {
+      opening = i;
+      closing = length;
+      marks = 2;
+    }
+  }
+  Remark cut;
+  if (marks != 2) return cut;
+  const int a = opening < closing ? opening : closing;
+  const int b = opening < closing ? closing : opening;
+  if (a >= 1 && b > a) {
+    cut.from = a - 1;
+    cut.to = b - 1;
+  }
+  return cut;
+}
 
 Reason CheckName(Text& line, const RunSettings& settings) {
   if (!settings.name_check) return Reason::kKept;
@@ -438,10 +392,10 @@ Reason CheckName(Text& line, const RunSettings& settings) {
   if (end - begin < 2) return Reason::kShortName;
   const std::uint32_t gaps = ~filled & ((std::uint32_t{1} << end) - (std::uint32_t{1} << begin));
   const int spaces = CountBits(gaps);
-  if (spaces > kMaxFieldSpaces) return Reason::kName;
+  if (spaces >= kManySpaces) return Reason::kName;
   const bool in_place = static_cast<int>(line.size()) >= kNameEnd;
 
-  if (begin == 0 && spaces < kJoinSpaces && (gaps & gaps >> 1) == 0 && in_place) {
+  if (begin == 0 && spaces + 1 < kJoinedWords && (gaps & gaps >> 1) == 0 && in_place) {
     switch (WritePlainName(line, column.Chars(), end)) {
       case Plain::kName:
         return Reason::kKept;

@@ -2,15 +2,45 @@
 // and drops records whose name is junk.
 #pragma once
 
+#include <string_view>
+
+#include "records/explanation.h"
 #include "records/settings.h"
 #include "records/verdict.h"
 #include "support/text.h"
 
 namespace talsift {
 
+inline constexpr int kNameColumn = 14;
+inline constexpr int kNameWidth = 21;
+// A trimmed Name field with this many spaces or more holds a sentence or a
+// remark rather than a name.
+inline constexpr int kManySpaces = 5;
+// A cleaned name of this many words or more is taken for a name typed with
+// a space after every letter or syllable, and is joined into one word.
+inline constexpr int kJoinedWords = 5;
+
 // With the name check on, rewrites columns 14-34 of line (the verdict's line)
 // and judges the name: kShortName for a field of fewer than two characters,
 // kName for junk, otherwise kKept. With it off, kKept and line untouched.
 Reason CheckName(Text& line, const RunSettings& settings);
+
+// The name check as the name check on does it, written rule by rule: the
+// same verdict and the same line as CheckName, and the rule that fired. Far
+// slower; for explaining a verdict.
+Explanation ExplainName(std::string_view line);
+
+// The part of a trimmed Name field that goes with its marks, 0-based and
+// inclusive; from is -1 when nothing goes. The first complete bracket pair
+// with what it encloses, or everything from a cut mark ("/" or "<") on. An
+// opening mark starts the pair anew, even after a closing one; two closing
+// marks without an opening one before them end the search with nothing cut,
+// and so does a cut mark at the very end (the character filter turns the
+// marks left behind into spaces).
+struct Remark {
+  int from = -1;
+  int to = -1;
+};
+Remark FindRemark(std::string_view field);
 
 }  // namespace talsift

@@ -13,18 +13,18 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+
+#include "records/junk.h"
+#include "support/eight_bytes.h"
 
 namespace talsift {
 
 namespace {
 
-constexpr int kQthColumn = 36;
 constexpr std::size_t kQthOffset = kQthColumn - 1;
-constexpr std::size_t kQthWidth = 78;
 // The line reaches the end of the column.
 constexpr std::size_t kFullLine = kQthOffset + kQthWidth;
-// A cleaned QTH shorter than this is not a location.
-constexpr std::size_t kMinQthLength = 3;
 // The field as the check builds it: the column rounded up to blocks of
 // eight, and room behind it for the junk tests' reads of sixteen
 // characters from the QTH's last position on.
@@ -32,39 +32,7 @@ constexpr std::size_t kFieldRoom = kQthWidth + 24;
 
 constexpr unsigned char CharAt(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
 
-// --- eight characters at a time ----------------------------------------------
-
-constexpr std::uint64_t kEightSpaces = 0x2020202020202020;
-constexpr std::uint64_t kEightDashes = 0x2D2D2D2D2D2D2D2D;
-
-// The eight characters at p, the first in the lowest byte on every machine.
-std::uint64_t Load8(const char* p) {
-  std::uint64_t v = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&v, p, 8);
-  } else {
-    for (int k = 0; k < 8; ++k) v |= std::uint64_t{static_cast<unsigned char>(p[k])} << (8 * k);
-  }
-  return v;
-}
-
-// The eight characters of v at p, its lowest byte first.
-void Store8(char* p, std::uint64_t v) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(p, &v, 8);
-  } else {
-    for (int k = 0; k < 8; ++k) p[k] = static_cast<char>(v >> (8 * k));
-  }
-}
-
-// One bit for each byte of v that is zero, the first byte's lowest.
-unsigned ZeroBytes(std::uint64_t v) {
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
-  // The high bit of each zero byte and no other bit (no carry crosses a
-  // byte), then the eight high bits gathered into the top byte.
-  const std::uint64_t high = ~(((v & kLow7) + kLow7) | v | kLow7);
-  return static_cast<unsigned>(((high >> 7) * 0x0102040810204080) >> 56);
-}
+constexpr std::uint64_t kEightSpaces = EightOf(' ');
 
 // The column without the spaces at its end: most of a column is padding.
 std::size_t WithoutTrailingSpaces(std::string_view column) {
@@ -125,25 +93,6 @@ bool IsCapitalLocator(std::string_view w) {
          IsCapital(CharAt(w, 4)) && IsCapital(CharAt(w, 5));
 }
 
-// Distances, noise keywords, a lone letter or digit, codes such as E12 or
-// P02 (a DOK): words that say nothing about where the station is.
-bool IsNoiseWord(std::string_view w) {
-  switch (w.size()) {
-    case 0:
-    case 1:
-      return true;
-    case 2:
-      return (IsDigit(CharAt(w, 0)) && IsDigit(CharAt(w, 1))) || w == "KM" || w == "MI";
-    case 3:
-      return w == "QTH" || w == "DOK" || w == "QRV" || w == "LOC" ||
-             (IsCapital(CharAt(w, 0)) && IsDigit(CharAt(w, 1)) && IsDigit(CharAt(w, 2)));
-    case 4:
-      return w == "TEL." || w == "TELE" || w == "LOC.";
-    default:
-      return false;
-  }
-}
-
 // Whether a word of the mapped column goes, judged on its own, so removing
 // one never changes another. A word that begins with "." is never a
 // locator, even when what follows the dot is one; it loses the dot (";" is
@@ -177,8 +126,8 @@ CleanedQth CleanQth(std::string_view column, char* out) {
       block |= std::uint64_t{static_cast<unsigned char>(kQthMap[CharAt(column, i + k)])} << (8 * k);
     }
     Store8(out + i, block);
-    spaces.AddEight(i, ZeroBytes(block ^ kEightSpaces));
-    dashes.AddEight(i, ZeroBytes(block ^ kEightDashes));
+    spaces.AddEight(i, BytesEqualTo(block, ' '));
+    dashes.AddEight(i, BytesEqualTo(block, '-'));
   }
   spaces.AddFrom(n);
   const Positions in_words = spaces.Complement();
@@ -227,48 +176,70 @@ std::size_t TidyFirstDash(char* q, std::size_t size, std::size_t p) {
 // --- the junk tests ----------------------------------------------------------
 
 // What makes a cleaned QTH junk when it stands anywhere in it, or as a whole
-// word. The QTH is in capitals, so no case is folded; a command word has no
-// space, so one found in the QTH lies inside one of its words, as
-// DetectCommandWords looks for it.
+// word: the forbidden texts and the command words, each text once. The QTH
+// is in capitals, so no case is folded; a command word has no space, so
+// one found in the QTH lies inside one of its words, as FindCommandWord
+// looks for it.
 struct JunkText {
   std::string_view text;
   bool whole_word = false;
 };
-constexpr JunkText kJunkTexts[] = {
-    // Host commands and link messages that end up in the column instead of a place.
-    {"SHOW/"},
-    {"SH/"},
-    {"LINK FAILURE"},
-    {"HELP"},
-    {"/QT"},
-    {"BYE"},
-    {"SQUARE"},
-    // The command words of DetectCommandWords.
-    {"YES"},
-    {"SHOW"},
-    {"BUSY"},
-    {"NAME"},
-    {"QUIT"},
-    {"SET", true},
-    {"LINK", true},
-};
-static_assert(std::all_of(std::begin(kJunkTexts), std::end(kJunkTexts),
-                          [](const JunkText& junk) { return junk.text.size() >= 3; }));
+
+template <typename Each>
+constexpr void ForEachJunkText(Each each) {
+  for (const std::string_view text : kForbiddenQthTexts) each(JunkText{text});
+  for (std::size_t w = 0; w < kCommandWordCount; ++w) {
+    const std::string_view word = kCommandWords[w];
+    if (!IsWholeCommandWord(w) &&
+        std::find(std::begin(kForbiddenQthTexts), std::end(kForbiddenQthTexts), word) != std::end(kForbiddenQthTexts)) {
+      continue;  // a forbidden text as well
+    }
+    each(JunkText{word, IsWholeCommandWord(w)});
+  }
+}
+
+constexpr std::size_t kJunkTextCount = [] {
+  std::size_t n = 0;
+  ForEachJunkText([&n](JunkText) { ++n; });
+  return n;
+}();
+
+constexpr std::array<JunkText, kJunkTextCount> kJunkTexts = [] {
+  std::array<JunkText, kJunkTextCount> texts{};
+  std::size_t n = 0;
+  ForEachJunkText([&](JunkText junk) { texts[n++] = junk; });
+  return texts;
+}();
+
+// The junk tests pass over the positions where no junk text begins with
+// its first three characters and no run begins with three equal ones.
+static_assert(std::all_of(kJunkTexts.begin(), kJunkTexts.end(),
+                          [](const JunkText& junk) { return junk.text.size() >= 3; }),
+              "every junk text of the QTH has three characters at least");
+static_assert(kRepeatedRun >= 3, "a run of the QTH has three characters at least");
+// The vectors' test for the beginning of a run knows these characters.
+static_assert([] {
+  for (int c = 0; c < 256; ++c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (CountsInARun(u) != (u != ' ' && (u < '0' || u > '9'))) return false;
+  }
+  return true;
+}());
 
 // For each character, the junk texts that begin with it, one bit each.
 constexpr auto kJunkTextsByFirst = [] {
-  std::array<std::uint16_t, 256> by_first{};
-  static_assert(std::size(kJunkTexts) <= 16);
-  for (std::size_t t = 0; t < std::size(kJunkTexts); ++t) {
-    by_first[CharAt(kJunkTexts[t].text, 0)] |= static_cast<std::uint16_t>(1u << t);
+  std::array<std::uint32_t, 256> by_first{};
+  static_assert(kJunkTextCount <= 32, "the junk texts have one bit each in a 32-bit set");
+  for (std::size_t t = 0; t < kJunkTextCount; ++t) {
+    by_first[CharAt(kJunkTexts[t].text, 0)] |= std::uint32_t{1} << t;
   }
   return by_first;
 }();
 
 bool JunkTextAt(std::string_view q, std::size_t i) {
   const std::string_view rest = q.substr(i);
-  for (unsigned texts = kJunkTextsByFirst[CharAt(q, i)]; texts != 0; texts &= texts - 1) {
-    const JunkText& junk = kJunkTexts[std::countr_zero(texts)];
+  for (std::uint32_t texts = kJunkTextsByFirst[CharAt(q, i)]; texts != 0; texts &= texts - 1) {
+    const JunkText& junk = kJunkTexts[static_cast<std::size_t>(std::countr_zero(texts))];
     if (!rest.starts_with(junk.text)) continue;
     if (!junk.whole_word) return true;
     const std::size_t end = i + junk.text.size();
@@ -277,11 +248,14 @@ bool JunkTextAt(std::string_view q, std::size_t i) {
   return false;
 }
 
-// A run of three as DetectRepeatedChars finds it; q is in capitals, so the
-// two letters of a case pair are one character already.
+// A run from position i; q is in capitals, so the two letters of a case
+// pair are one character already.
 bool RunAt(std::string_view q, std::size_t i) {
-  const unsigned char c = CharAt(q, i);
-  return c != ' ' && !IsDigit(c) && CharAt(q, i + 1) == c && CharAt(q, i + 2) == c;
+  RepeatWatch run;
+  for (std::size_t k = 0; k < static_cast<std::size_t>(kRepeatedRun) && i + k < q.size(); ++k) {
+    run.Take(CharAt(q, i + k));
+  }
+  return run.Found();
 }
 
 // Sixteen characters, one in each lane of a vector of the GCC and Clang
@@ -318,12 +292,11 @@ unsigned Lanes(Vector holds) {
   return gather(Load8(lanes)) | gather(Load8(lanes + 8)) << 8;
 }
 
-// The junk tests of the tidied QTH q: the junk texts, and runs of three (q
-// has no spaces at its ends, as DetectRepeatedChars would trim). Every junk
+// The junk tests of the tidied QTH q: the junk texts, and runs. Every junk
 // text and every run has three characters at least, so sixteen positions
 // at a time are passed over where none begins the trigram of a junk text or
 // of a run; a position that does is tested exactly. q is followed by
-// eighteen spaces at least, which begin no junk.
+// eighteen spaces at least, which the vectors read and no test takes.
 bool IsJunkQth(std::string_view q) {
   for (std::size_t i = 0; i < q.size(); i += 16) {
     const Chars16 a = Load16(q.data() + i), b = Load16(q.data() + i + 1), c = Load16(q.data() + i + 2);
@@ -377,6 +350,23 @@ bool IsLocator(std::string_view word) {
   char capitals[6];
   for (std::size_t i = 0; i < 6; ++i) capitals[i] = static_cast<char>(UpperChar(CharAt(s, i)));
   return IsCapitalLocator(std::string_view(capitals, 6));
+}
+
+bool IsNoiseWord(std::string_view w) {
+  switch (w.size()) {
+    case 0:
+    case 1:
+      return true;
+    case 2:
+      return (IsDigit(CharAt(w, 0)) && IsDigit(CharAt(w, 1))) || w == "KM" || w == "MI";
+    case 3:
+      return w == "QTH" || w == "DOK" || w == "QRV" || w == "LOC" ||
+             (IsCapital(CharAt(w, 0)) && IsDigit(CharAt(w, 1)) && IsDigit(CharAt(w, 2)));
+    case 4:
+      return w == "TEL." || w == "TELE" || w == "LOC.";
+    default:
+      return false;
+  }
 }
 
 }  // namespace talsift

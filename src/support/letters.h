@@ -13,8 +13,6 @@
 
 namespace talsift {
 
-inline constexpr unsigned char kSmallAUmlaut = 132, kSmallOUmlaut = 148, kSmallUUmlaut = 129;
-inline constexpr unsigned char kCapitalAUmlaut = 142, kCapitalOUmlaut = 153, kCapitalUUmlaut = 154;
 inline constexpr unsigned char kSharpS = 225;
 
 namespace letters_detail {
@@ -40,10 +38,9 @@ enum : std::uint8_t {
 
 struct Tables {
   std::array<std::uint8_t, 256> classes{};
-  std::array<unsigned char, 256> capital{};       // by the case pairs
-  std::array<unsigned char, 256> small{};         // by the case pairs
-  std::array<unsigned char, 256> upper{};         // a-z only
-  std::array<unsigned char, 256> upper_umlaut{};  // a-z and ä, ö, ü only
+  std::array<unsigned char, 256> capital{};  // by the case pairs
+  std::array<unsigned char, 256> small{};    // by the case pairs
+  std::array<unsigned char, 256> upper{};    // a-z only
 };
 
 constexpr bool InLetterRanges(int c) {
@@ -55,21 +52,18 @@ constexpr Tables MakeTables() {
   Tables t;
   for (int c = 0; c < 256; ++c) {
     const auto u = static_cast<unsigned char>(c);
-    t.capital[u] = t.small[u] = t.upper[u] = t.upper_umlaut[u] = u;
+    t.capital[u] = t.small[u] = t.upper[u] = u;
   }
   for (int c = 'a'; c <= 'z'; ++c) {
     const auto small = static_cast<unsigned char>(c);
     const auto capital = static_cast<unsigned char>(c - 32);
-    t.capital[small] = t.upper[small] = t.upper_umlaut[small] = capital;
+    t.capital[small] = t.upper[small] = capital;
     t.small[capital] = small;
   }
   for (const auto& pair : kCasePairs) {
     t.capital[pair[0]] = pair[1];
     t.small[pair[1]] = pair[0];
   }
-  t.upper_umlaut[kSmallAUmlaut] = kCapitalAUmlaut;
-  t.upper_umlaut[kSmallOUmlaut] = kCapitalOUmlaut;
-  t.upper_umlaut[kSmallUUmlaut] = kCapitalUUmlaut;
   for (int c = 0; c < 256; ++c) {
     const auto u = static_cast<unsigned char>(c);
     std::uint8_t bits = 0;
@@ -108,8 +102,6 @@ constexpr unsigned char SmallOf(unsigned char c) { return letters_detail::kTable
 
 // The rule of UpperCase: a-z only.
 constexpr unsigned char UpperChar(unsigned char c) { return letters_detail::kTables.upper[c]; }
-// The rule of UpperCaseUmlaut: a-z and the three small umlauts.
-constexpr unsigned char UpperCharUmlaut(unsigned char c) { return letters_detail::kTables.upper_umlaut[c]; }
 
 // What a cleaned name keeps: every letter, "-" and ".".
 constexpr bool IsNameChar(unsigned char c) {

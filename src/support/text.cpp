@@ -35,19 +35,6 @@ void Text::Erase(int pos, int count) {
   length_ = static_cast<std::uint8_t>(length_ - n);
 }
 
-void Text::Insert(int pos, std::string_view s) {
-  if (pos < 1) pos = 1;
-  if (pos > static_cast<int>(length_) + 1) pos = static_cast<int>(length_) + 1;
-  const std::size_t start = static_cast<std::size_t>(pos - 1);
-  const std::size_t n = std::min(s.size(), kMaxTextLength - start);
-  if (n == 0) return;
-  // The tail that still fits behind the inserted part moves right.
-  const std::size_t tail = std::min<std::size_t>(length_ - start, kMaxTextLength - start - n);
-  std::memmove(chars_ + start + n, chars_ + start, tail);
-  std::memmove(chars_ + start, s.data(), n);
-  length_ = static_cast<std::uint8_t>(start + n + tail);
-}
-
 int FindText(std::string_view needle, std::string_view hay) {
   if (hay.empty()) return 0;
   const std::size_t at = hay.find(needle);
@@ -82,8 +69,6 @@ std::string_view WordView(std::string_view t, int n) {
   }
 }
 
-Text ExtractWord(std::string_view t, int n) { return Text(WordView(t, n)); }
-
 std::string_view TrimView(std::string_view t) {
   std::size_t b = 0, e = t.size();
   while (b < e && t[b] == ' ') ++b;
@@ -93,21 +78,13 @@ std::string_view TrimView(std::string_view t) {
 
 Text TrimSpaces(std::string_view t) { return Text(TrimView(t)); }
 
-namespace {
-
 // One table look-up per character into a local buffer, then one copy.
-template <unsigned char (*Map)(unsigned char)>
-Text MapChars(std::string_view t) {
-  char mapped[kMaxTextLength];
+Text UpperCase(std::string_view t) {
+  char upper[kMaxTextLength];
   const std::size_t n = std::min(t.size(), kMaxTextLength);
-  for (std::size_t i = 0; i < n; ++i) mapped[i] = static_cast<char>(Map(static_cast<unsigned char>(t[i])));
-  return Text(std::string_view(mapped, n));
+  for (std::size_t i = 0; i < n; ++i) upper[i] = static_cast<char>(UpperChar(static_cast<unsigned char>(t[i])));
+  return Text(std::string_view(upper, n));
 }
-
-}  // namespace
-
-Text UpperCase(std::string_view t) { return MapChars<UpperChar>(t); }
-Text UpperCaseUmlaut(std::string_view t) { return MapChars<UpperCharUmlaut>(t); }
 
 Text PadLeft(std::string_view t, int width, char fill) {
   width = Clamp(width, 0, kMax);
@@ -157,25 +134,6 @@ Text RemoveChar(std::string_view t, char c) {
   return r;
 }
 
-Text ReplaceFirst(std::string_view search, std::string_view t, std::string_view replacement) {
-  const int p = FindText(search, t);
-  if (p == 0) return Text(t);
-  Text r(t.substr(0, static_cast<std::size_t>(p - 1)));
-  r.Append(replacement);
-  r.Append(t.substr(static_cast<std::size_t>(p - 1) + search.size()));
-  return r;
-}
-
-Text RepeatText(std::string_view t, int n) {
-  Text r;
-  if (t.empty()) return r;
-  n = Clamp(n, 0, kMax);
-  const int len = static_cast<int>(std::min(t.size(), kMaxTextLength));
-  if (n * len > kMax) n = kMax / len;
-  for (int k = 0; k < n; ++k) r.Append(t.substr(0, static_cast<std::size_t>(len)));
-  return r;
-}
-
 void TidyDash(Text& text) {
   int p = FindText("-", text);
   if (p == 0) return;
@@ -184,19 +142,6 @@ void TidyDash(Text& text) {
     --p;
   }
   while (text.At(p + 1) == ' ') text.Erase(p + 1, 1);
-}
-
-void CollapseSpaceRuns(Text& text) {
-  int kept = 0;
-  bool after_space = false;
-  for (int i = 1; i <= static_cast<int>(text.size()); ++i) {
-    const unsigned char c = text.At(i);
-    const bool is_space = c == ' ';
-    if (is_space && after_space) continue;
-    text.Set(++kept, c);
-    after_space = is_space;
-  }
-  text.Truncate(static_cast<std::size_t>(kept));
 }
 
 }  // namespace talsift

@@ -1,5 +1,5 @@
 // The system's text value (at most 255 single-byte code page 437 characters)
-// and the pure word, case, padding and substitution operations built on it.
+// and the pure word, case, padding and squeezing operations built on it.
 //
 // Every operation reads its arguments as std::string_view without copying and
 // builds its result in a fixed 255-byte Text, so no operation allocates.
@@ -56,9 +56,6 @@ class Text {
   }
   // Deletes up to count characters from pos on; a pos outside the text deletes nothing.
   void Erase(int pos, int count);
-  // Inserts s before pos (pos = size()+1 appends); what would pass 255 characters is dropped.
-  void Insert(int pos, std::string_view s);
-  void Clear() { length_ = 0; }
   // Cuts the text to at most n characters.
   void Truncate(std::size_t n) {
     if (n < length_) length_ = static_cast<std::uint8_t>(n);
@@ -88,26 +85,20 @@ int FindText(std::string_view needle, std::string_view hay);
 inline bool TextLess(std::string_view a, std::string_view b) { return a.compare(b) < 0; }
 
 int WordCount(std::string_view t);
-// The n-th word; empty for n < 1 or beyond the last word.
-Text ExtractWord(std::string_view t, int n);
 // The n-th word as a view into t (no copy); empty when there is none.
 std::string_view WordView(std::string_view t, int n);
 // t without spaces at both ends.
 Text TrimSpaces(std::string_view t);
 // View of t without spaces at both ends.
 std::string_view TrimView(std::string_view t);
+// The letters a to z in capitals.
 Text UpperCase(std::string_view t);
-Text UpperCaseUmlaut(std::string_view t);
 
 Text PadLeft(std::string_view t, int width, char fill);
 Text PadRight(std::string_view t, int width, char fill);
 Text SqueezeSpaces(std::string_view t, int n);
 Text RemoveChar(std::string_view t, char c);
-Text ReplaceFirst(std::string_view search, std::string_view t, std::string_view replacement);
-Text RepeatText(std::string_view t, int n);
 // Removes the spaces directly before and after the first "-".
 void TidyDash(Text& text);
-// Every space that directly follows another space is removed.
-void CollapseSpaceRuns(Text& text);
 
 }  // namespace talsift

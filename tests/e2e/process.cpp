@@ -125,17 +125,6 @@ ChildResult WaitForTalsift(const StartedChild& child) {
   return result;
 }
 
-std::string RecordLine(std::string_view call, std::string_view name, std::string_view qth, std::string_view date,
-                       std::string_view tail) {
-  const auto padded = [](std::string_view field, std::size_t width) {
-    std::string s(field);
-    if (s.size() < width) s.append(width - s.size(), ' ');
-    return s;
-  };
-  return padded(call, 12) + " " + padded(name, 21) + " " + padded(qth, 78) + "  " + std::string(date) +
-         std::string(tail);
-}
-
 Files DirectoryContents(const std::string& dir) {
   Files contents;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {

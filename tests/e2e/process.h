@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+// RecordLine builds the record lines of the exports.
+#include "records/record_line.h"
+
 namespace talsift::testing {
 
 struct ChildOptions {
@@ -68,11 +71,6 @@ ChildResult WaitForTalsift(const StartedChild& child);
 inline constexpr std::string_view kColumnTitle =
     "Call         Name                  QTH                                    "
     "                                        Last connect";
-// One record line in the export's fixed columns, without its line end: the
-// callsign in 1-12, the name in 14-34, the QTH in 36-113, the date of the
-// last connect ("20-Dec-2026") in 116-126, then the tail.
-std::string RecordLine(std::string_view call, std::string_view name, std::string_view qth, std::string_view date,
-                       std::string_view tail = {});
 // Every entry of a directory by name, with the bytes of a file or "<dir>".
 using Files = std::map<std::string, std::string>;
 Files DirectoryContents(const std::string& dir);

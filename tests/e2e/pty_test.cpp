@@ -533,17 +533,6 @@ std::string TodayText() {
   return text;
 }
 
-// One record line in the export's fixed columns: callsign 1-12, name 14-34,
-// QTH 36-113, last connect 116-126.
-std::string RecordLine(std::string_view call, std::string_view name, std::string_view qth, std::string_view date) {
-  std::string line(126, ' ');
-  line.replace(0, call.size(), call);
-  line.replace(13, name.size(), name);
-  line.replace(35, qth.size(), qth);
-  line.replace(115, date.size(), date);
-  return line;
-}
-
 constexpr std::string_view kTitleLine = "Call         Name                  QTH";
 
 struct SmallExport {

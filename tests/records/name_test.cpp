@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/cp437_text.h"
 #include "records/record_line.h"
@@ -158,22 +159,24 @@ TEST(CheckName, RewritesAndJudgesTheWorkedExamples) {
   }
 }
 
+struct ShortLineCase {
+  std::string_view read;
+  Reason reason;
+  std::string_view after;
+};
+
+constexpr ShortLineCase kShortLineCases[] = {
+    {"DL1ABC       Bernd73", Reason::kKept, "DL1ABC       Bernd                "},
+    {"DL1ABC       hans", Reason::kKept, "DL1ABC       Hans                 "},
+    {"DL1ABC       dr.hans mei", Reason::kKept, "DL1ABC       Dr. Hans Mei         "},
+    // A run is judged on the column as written, which the line keeps.
+    {"DL1ABC       aaa", Reason::kName, "DL1ABC       Aaa                  "},
+    {"DL1ABC       help", Reason::kName, "DL1ABC       help"},
+};
+
 TEST(CheckName, ShortLineGrowsToColumn34) {
   const RunSettings settings = NameCheckOn();
-  struct Row {
-    std::string_view read;
-    Reason reason;
-    std::string_view after;
-  };
-  constexpr Row kRows[] = {
-      {"DL1ABC       Bernd73", Reason::kKept, "DL1ABC       Bernd                "},
-      {"DL1ABC       hans", Reason::kKept, "DL1ABC       Hans                 "},
-      {"DL1ABC       dr.hans mei", Reason::kKept, "DL1ABC       Dr. Hans Mei         "},
-      // A run is judged on the column as written, which the line keeps.
-      {"DL1ABC       aaa", Reason::kName, "DL1ABC       Aaa                  "},
-      {"DL1ABC       help", Reason::kName, "DL1ABC       help"},
-  };
-  for (const Row& row : kRows) {
+  for (const ShortLineCase& row : kShortLineCases) {
     SCOPED_TRACE(row.read);
     Text line(row.read);
 
@@ -183,11 +186,13 @@ TEST(CheckName, ShortLineGrowsToColumn34) {
   }
 }
 
+constexpr std::string_view kLineEndFields[] = {"hans", "dr.hans", "Max (Moritz)", "help"};
+
 // A line that ends just past the column, its end anywhere within the next
 // characters, keeps its length and gets the column as a long line does.
 TEST(CheckName, LineEndingJustPastTheColumnKeepsItsLength) {
   const RunSettings settings = NameCheckOn();
-  for (std::string_view field : {"hans", "dr.hans", "Max (Moritz)", "help"}) {
+  for (std::string_view field : kLineEndFields) {
     const std::string read_whole = NameLine(field);
     Text whole(read_whole);
     const Reason reason = CheckName(whole, settings);
@@ -202,9 +207,11 @@ TEST(CheckName, LineEndingJustPastTheColumnKeepsItsLength) {
   }
 }
 
+constexpr std::string_view kLinesWithoutName[] = {"DL1ABC", "DL1ABC       ", "DL1ABC       x"};
+
 TEST(CheckName, ShortLineWithoutNameIsDroppedSilently) {
   const RunSettings settings = NameCheckOn();
-  for (std::string_view text : {"DL1ABC", "DL1ABC       ", "DL1ABC       x"}) {
+  for (std::string_view text : kLinesWithoutName) {
     SCOPED_TRACE(text);
     Text line(text);
 
@@ -214,9 +221,11 @@ TEST(CheckName, ShortLineWithoutNameIsDroppedSilently) {
   }
 }
 
+std::string FullLengthLine() { return Padded(NameLine("dr.hans") + std::string(200, '\xB0'), 255); }
+
 TEST(CheckName, FullLengthLineKeepsItsLengthAndTail) {
   const RunSettings settings = NameCheckOn();
-  const std::string read = Padded(NameLine("dr.hans") + std::string(200, '\xB0'), 255);
+  const std::string read = FullLengthLine();
   Text line(read);
 
   EXPECT_EQ(CheckName(line, settings), Reason::kKept);
@@ -237,6 +246,71 @@ TEST(CheckName, KeepsEveryNameUntouchedWhenOff) {
     EXPECT_EQ(CheckName(line, off), Reason::kKept);
 
     EXPECT_EQ(line.View(), read);
+  }
+}
+
+// ---- the plain reference
+
+// Every line of the tables above, as read.
+std::vector<std::string> EveryTabledLine() {
+  std::vector<std::string> lines;
+  for (const NameCase& row : kNameCases) lines.push_back(NameLine(Cp437(row.field)));
+  for (const ShortLineCase& row : kShortLineCases) lines.emplace_back(row.read);
+  for (std::string_view field : kLineEndFields) {
+    for (std::size_t size = 34; size <= 42; ++size) lines.push_back(NameLine(field).substr(0, size));
+  }
+  for (std::string_view text : kLinesWithoutName) lines.emplace_back(text);
+  lines.push_back(FullLengthLine());
+  return lines;
+}
+
+TEST(ExplainName, GivesTheVerdictAndTheLineOfTheCheck) {
+  const RunSettings settings = NameCheckOn();
+  for (const std::string& read : EveryTabledLine()) {
+    SCOPED_TRACE(read);
+    Text line(read);
+    const Reason reason = CheckName(line, settings);
+
+    const Explanation explained = ExplainName(read);
+
+    EXPECT_EQ(explained.reason, reason);
+    EXPECT_EQ(explained.line.View(), line.View());
+  }
+}
+
+struct ExplainCase {
+  std::string_view field;
+  std::string_view rule;   // the label of the rule that fired
+  std::string_view match;  // what it found, as the column holds it
+};
+
+constexpr ExplainCase kExplainCases[] = {
+    {"hans", "", ""},
+    {"", "too short", ""},
+    {"X", "too short", ""},
+    {"A B C D E F", "many spaces", ""},
+    {"(Gast)", "nothing left", ""},
+    {"123", "nothing left", ""},
+    {"[x) y", "nothing left", ""},
+    {"Helpme", "command word", "HELP"},
+    {"Yesenia", "command word", "YES"},
+    {"Ernst Link", "command word", "LINK"},
+    {"A.B.C.D.E.F.G.H.Bye", "command word", "BYE"},
+    {"hans bye-bye", "command word", "BYE"},
+    {"OTTTO", "repeated character", "ttt"},
+    {"aaa", "repeated character", "Aaa"},
+    {"MÜÜÜLLER", "repeated character", "üüü"},
+    {"Anna---Lena", "repeated character", "---"},
+};
+
+TEST(ExplainName, NamesTheRuleAndWhatItFound) {
+  for (const ExplainCase& row : kExplainCases) {
+    SCOPED_TRACE(row.field);
+
+    const Explanation explained = ExplainName(NameLine(Cp437(row.field)));
+
+    EXPECT_EQ(LabelOf(explained.rule), row.rule);
+    EXPECT_EQ(explained.match.View(), Cp437(row.match));
   }
 }
 

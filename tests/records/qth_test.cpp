@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/cp437_text.h"
 #include "records/record_line.h"
@@ -131,8 +132,14 @@ TEST(CheckQTHTest, WorkedExamples) {
   }
 }
 
+constexpr std::string_view kShortLines[] = {
+    "DL1ABC       Hans                  bonn",
+    "DL1ABC       Hans                  help",
+    "DL1ABC       Hans",
+};
+
 TEST(CheckQTHTest, ShortLineGrowsToTheEndOfTheColumn) {
-  Text line(std::string_view("DL1ABC       Hans                  bonn"));
+  Text line(kShortLines[0]);
 
   EXPECT_EQ(CheckQTH(line, QthOn()), Reason::kKept);
 
@@ -141,7 +148,7 @@ TEST(CheckQTHTest, ShortLineGrowsToTheEndOfTheColumn) {
 }
 
 TEST(CheckQTHTest, ShortLineRejectedAsJunkIsLeftGrown) {
-  Text line(std::string_view("DL1ABC       Hans                  help"));
+  Text line(kShortLines[1]);
 
   EXPECT_EQ(CheckQTH(line, QthOn()), Reason::kQth);
 
@@ -149,18 +156,24 @@ TEST(CheckQTHTest, ShortLineRejectedAsJunkIsLeftGrown) {
 }
 
 TEST(CheckQTHTest, LineEndingBeforeTheColumnIsDroppedUnchanged) {
-  Text line(std::string_view("DL1ABC       Hans"));
+  Text line(kShortLines[2]);
 
   EXPECT_EQ(CheckQTH(line, QthOn()), Reason::kQth);
 
   EXPECT_EQ(line.View(), "DL1ABC       Hans");
 }
 
+const std::string kFullLineTail(129, '\xDB');
+std::string FullLine() {
+  return MakeLine(
+             "Essen JO31AB k\x94"
+             "ln") +
+         kFullLineTail;
+}
+
 TEST(CheckQTHTest, FullLineKeepsEverythingBehindTheColumn) {
-  const std::string tail(129, '\xDB');
-  Text line(MakeLine("Essen JO31AB k\x94"
-                     "ln") +
-            tail);
+  const std::string& tail = kFullLineTail;
+  Text line(FullLine());
   ASSERT_EQ(line.size(), 255u);
 
   EXPECT_EQ(CheckQTH(line, QthOn()), Reason::kKept);
@@ -175,6 +188,68 @@ TEST(CheckQTHTest, KeepsEveryQthUntouchedWhenOff) {
   Text line(read);
   EXPECT_EQ(CheckQTH(line, RunSettings{}), Reason::kKept);
   EXPECT_EQ(line.View(), read);
+}
+
+// ---- the plain reference
+
+// Every line of the tables above, as read.
+std::vector<std::string> EveryTabledLine() {
+  std::vector<std::string> lines;
+  for (const QthCase& row : kCases) lines.push_back(MakeLine(Cp437(row.qth)));
+  for (std::string_view line : kShortLines) lines.emplace_back(line);
+  lines.push_back(FullLine());
+  return lines;
+}
+
+TEST(ExplainQTHTest, GivesTheVerdictAndTheLineOfTheCheck) {
+  for (const std::string& read : EveryTabledLine()) {
+    SCOPED_TRACE(read);
+    Text line(read);
+    const Reason reason = CheckQTH(line, QthOn());
+
+    const Explanation explained = ExplainQTH(read);
+
+    EXPECT_EQ(explained.reason, reason);
+    EXPECT_EQ(explained.line.View(), line.View());
+  }
+}
+
+struct ExplainCase {
+  const char* qth;
+  std::string_view rule;   // the label of the rule that fired
+  std::string_view match;  // what it found, as the column holds it
+};
+
+constexpr ExplainCase kExplainCases[] = {
+    {"Berlin", "", ""},
+    {"", "too short", ""},
+    {"AB", "too short", ""},
+    {"A B", "nothing left", ""},
+    {"JO31AB", "nothing left", ""},
+    {"ö km 12", "nothing left", ""},
+    {"Help", "command word", "HELP"},
+    {"Quitman TX", "command word", "QUIT"},
+    {"Show Low", "command word", "SHOW"},
+    {"Link", "command word", "LINK"},
+    {"LINK FAILURE", "command word", "LINK"},  // the command words come first
+    {"sh/u", "forbidden text", "SH/"},
+    {"Marsh/Kent", "forbidden text", "SH/"},
+    {"Square JO31", "forbidden text", "SQUARE"},
+    {"/QTH Bonn", "forbidden text", "/QT"},
+    {"xxx", "repeated character", "XXX"},
+    {"MüüÜller", "repeated character", "ÜÜÜ"},
+    {"Essen...", "repeated character", "..."},
+};
+
+TEST(ExplainQTHTest, NamesTheRuleAndWhatItFound) {
+  for (const ExplainCase& row : kExplainCases) {
+    SCOPED_TRACE(row.qth);
+
+    const Explanation explained = ExplainQTH(MakeLine(Cp437(row.qth)));
+
+    EXPECT_EQ(LabelOf(explained.rule), row.rule);
+    EXPECT_EQ(explained.match.View(), Cp437(row.match));
+  }
 }
 
 TEST(IsLocatorTest, SixCharactersLetterLetterDigitDigitLetterLetter) {

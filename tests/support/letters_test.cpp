@@ -57,14 +57,12 @@ TEST(LettersTest, CasePairsGoBothWays) {
 }
 
 TEST(LettersTest, UpperCaseRulesKeepTheirOwnLetters) {
-  std::string upper, upper_umlaut;
+  std::string upper;
   for (int c = 0; c < 256; ++c) {
     const auto u = static_cast<unsigned char>(c);
     if (UpperChar(u) != u) upper += Glyph(c) + Glyph(UpperChar(u));
-    if (UpperCharUmlaut(u) != u) upper_umlaut += Glyph(c) + Glyph(UpperCharUmlaut(u));
   }
   EXPECT_EQ(upper, "aAbBcCdDeEfFgGhHiIjJkKlLmMnNoOpPqQrRsStTuUvVwWxXyYzZ");
-  EXPECT_EQ(upper_umlaut, "aAbBcCdDeEfFgGhHiIjJkKlLmMnNoOpPqQrRsStTuUvVwWxXyYzZüÜäÄöÖ");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Tests of the 255-character Text value and of the word, case, padding,
-// squeezing, dash and substitution operations, with code page 437 bytes above 127
+// squeezing, removing and dash operations, with code page 437 bytes above 127
 // in every table (0x81 u-umlaut, 0x84 a-umlaut, 0x94 o-umlaut, 0x82 e-acute,
 // 0xE1 sharp s, 0xDB full block, 0xFF non-breaking space).
 #include "support/text.h"
@@ -83,48 +83,6 @@ TEST(TextValueTest, AppendKeepsTheFirst255Characters) {
   EXPECT_EQ(u.View(),
             "\xE1"
             "ab"sv);
-}
-
-TEST(TextValueTest, InsertPutsTextBeforeThePosition) {
-  struct Row {
-    std::string_view text;
-    int pos;
-    std::string_view insert;
-    std::string_view expected;
-  };
-  static constexpr Row kRows[] = {
-      {"ABCD", 1, "x", "xABCD"},
-      {"ABCD", 3, "xy", "ABxyCD"},
-      {"ABCD", 4, "\x84",
-       "ABC\x84"
-       "D"},
-      {"ABCD", 5, "Z", "ABCDZ"},  // one past the end appends
-      {"", 1, "\xE1\xFF", "\xE1\xFF"},
-      {"ABCD", 2, "", "ABCD"},
-  };
-  for (const Row& row : kRows) {
-    SCOPED_TRACE(row.expected);
-    Text t(row.text);
-    t.Insert(row.pos, row.insert);
-    EXPECT_EQ(t.View(), row.expected);
-  }
-}
-
-TEST(TextValueTest, InsertDropsWhatWouldPass255Characters) {
-  const std::string full = Pattern(255);
-  Text t(full);
-  t.Insert(2, "XY");
-  EXPECT_EQ(t.View(), full.substr(0, 1) + "XY" + full.substr(1, 252));
-
-  Text u(Pattern(250));
-  u.Insert(1, "0123456789");
-  EXPECT_EQ(u.View(), "0123456789" + Pattern(245));
-
-  // An insert longer than the room left keeps only what fits, and the old
-  // tail falls off entirely.
-  Text v(Pattern(10));
-  v.Insert(3, Pattern(300, 7));
-  EXPECT_EQ(v.View(), Pattern(2) + Pattern(253, 7));
 }
 
 TEST(TextValueTest, EraseDeletesInsideTheTextOnly) {
@@ -271,13 +229,11 @@ TEST(WordTest, WordsAreRunsOfNonSpaces) {
     EXPECT_EQ(WordCount(row.text), count);
     for (int n = 1; n <= count; ++n) {
       SCOPED_TRACE(n);
-      EXPECT_EQ(ExtractWord(row.text, n).View(), row.words[static_cast<std::size_t>(n - 1)]);
       EXPECT_EQ(WordView(row.text, n), row.words[static_cast<std::size_t>(n - 1)]);
     }
     // Beyond the last word, and n below 1, there is no word.
     for (int n : {count + 1, count + 2, 0, -1, -32768, 32767}) {
       SCOPED_TRACE(n);
-      EXPECT_TRUE(ExtractWord(row.text, n).empty());
       EXPECT_TRUE(WordView(row.text, n).empty());
     }
   }
@@ -286,8 +242,8 @@ TEST(WordTest, WordsAreRunsOfNonSpaces) {
 TEST(WordTest, OneWordFillingTheWholeText) {
   const std::string word = Pattern(255);
   EXPECT_EQ(WordCount(word), 1);
-  EXPECT_EQ(ExtractWord(word, 1).View(), word);
-  EXPECT_TRUE(ExtractWord(word, 2).empty());
+  EXPECT_EQ(WordView(word, 1), word);
+  EXPECT_TRUE(WordView(word, 2).empty());
 }
 
 TEST(WordTest, HundredTwentyEightOneLetterWords) {
@@ -298,11 +254,11 @@ TEST(WordTest, HundredTwentyEightOneLetterWords) {
   }
   ASSERT_EQ(text.size(), 255u);
   EXPECT_EQ(WordCount(text), 128);
-  EXPECT_EQ(ExtractWord(text, 1).View(), "a");
-  EXPECT_EQ(ExtractWord(text, 27).View(), "a");
-  EXPECT_EQ(ExtractWord(text, 28).View(), "b");
-  EXPECT_EQ(ExtractWord(text, 128).View(), "\x9A");
-  EXPECT_TRUE(ExtractWord(text, 129).empty());
+  EXPECT_EQ(WordView(text, 1), "a");
+  EXPECT_EQ(WordView(text, 27), "a");
+  EXPECT_EQ(WordView(text, 28), "b");
+  EXPECT_EQ(WordView(text, 128), "\x9A");
+  EXPECT_TRUE(WordView(text, 129).empty());
 }
 
 TEST(TrimTest, SpacesGoFromBothEnds) {
@@ -338,45 +294,38 @@ TEST(TrimTest, A255CharacterTextKeepsItsLength) {
 
 // ---- Case operations --------------------------------------------------------
 
-TEST(CaseTest, UpperCaseAndUpperCaseUmlaut) {
+TEST(CaseTest, UpperCaseChangesOnlyAToZ) {
   struct Row {
     std::string_view text;
     std::string_view upper;
-    std::string_view upper_umlaut;
   };
   static constexpr Row kRows[] = {
-      {"", "", ""},
-      {"abcxyz", "ABCXYZ", "ABCXYZ"},
-      {"ABC 123 .,;-!", "ABC 123 .,;-!", "ABC 123 .,;-!"},
-      {"`{@[", "`{@[", "`{@["},  // the neighbours of a-z and A-Z
-      {"\x84\x94\x81", "\x84\x94\x81", "\x8E\x99\x9A"},
-      {"\x82\xE1", "\x82\xE1", "\x82\xE1"},              // e-acute and sharp s stay
-      {"\x8E\x99\x9A", "\x8E\x99\x9A", "\x8E\x99\x9A"},  // already upper case
-      {"m\x81nchen", "M\x81NCHEN", "M\x9ANCHEN"},
-      {"k\x94ln a.\tr.", "K\x94LN A.\tR.", "K\x99LN A.\tR."},
-      {"\xA0\xA4\x87\xFF", "\xA0\xA4\x87\xFF", "\xA0\xA4\x87\xFF"},  // other accents stay
+      {"", ""},
+      {"abcxyz", "ABCXYZ"},
+      {"ABC 123 .,;-!", "ABC 123 .,;-!"},
+      {"`{@[", "`{@["},  // the neighbours of a-z and A-Z
+      {"\x84\x94\x81", "\x84\x94\x81"},
+      {"\x82\xE1", "\x82\xE1"},          // e-acute and sharp s stay
+      {"\x8E\x99\x9A", "\x8E\x99\x9A"},  // already upper case
+      {"m\x81nchen", "M\x81NCHEN"},
+      {"k\x94ln a.\tr.", "K\x94LN A.\tR."},
+      {"\xA0\xA4\x87\xFF", "\xA0\xA4\x87\xFF"},  // other accents stay
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(testing::Message() << '"' << row.text << '"');
     EXPECT_EQ(UpperCase(row.text).View(), row.upper);
-    EXPECT_EQ(UpperCaseUmlaut(row.text).View(), row.upper_umlaut);
   }
 }
 
 TEST(CaseTest, EveryByteFollowsTheRule) {
   // Bytes 1 to 255 make a text of exactly 255 characters.
-  std::string text, upper, upper_umlaut;
+  std::string text, upper;
   for (int b = 1; b <= 255; ++b) {
     const unsigned char c = static_cast<unsigned char>(b);
-    const unsigned char u = c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
     text += static_cast<char>(c);
-    upper += static_cast<char>(u);
-    upper_umlaut += static_cast<char>(c == 132 ? 142 : c == 148 ? 153 : c == 129 ? 154 : u);
+    upper += static_cast<char>(c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c);
   }
   EXPECT_EQ(UpperCase(text).View(), upper);
-  EXPECT_EQ(UpperCaseUmlaut(text).View(), upper_umlaut);
-  EXPECT_EQ(UpperCharUmlaut(132), 142);
-  EXPECT_EQ(UpperCharUmlaut(225), 225);
   EXPECT_EQ(UpperChar(129), 129);
 }
 
@@ -502,7 +451,7 @@ TEST(SqueezeTest, WritingStopsAt255Characters) {
             std::string(1, 'a') + std::string(10, ' ') + word.substr(0, 244));
 }
 
-// ---- Removing and replacing -------------------------------------------------
+// ---- Removing ---------------------------------------------------------------
 
 TEST(RemoveCharTest, EveryEqualCharacterGoes) {
   struct Row {
@@ -525,87 +474,6 @@ TEST(RemoveCharTest, EveryEqualCharacterGoes) {
     SCOPED_TRACE(testing::Message() << '"' << row.text << "\" without " << static_cast<int>(row.c));
     EXPECT_EQ(RemoveChar(row.text, row.c).View(), row.expected);
   }
-}
-
-TEST(ReplaceFirstTest, OnlyTheFirstOccurrenceIsReplaced) {
-  struct Row {
-    std::string_view search;
-    std::string_view text;
-    std::string_view replacement;
-    std::string_view expected;
-  };
-  static constexpr Row kRows[] = {
-      {"AB", "xABxAB", "-", "x-xAB"},
-      {"ab", "XABX", " ", "XABX"},  // case-sensitive: not found
-      {"LOC", "JN58 LOC MUNICH", " ", "JN58   MUNICH"},
-      {"QTH", "QTH", " ", " "},
-      {"ABCD", "ABC", "x", "ABC"},
-      {"C", "ABC", "", "AB"},
-      {"A", "A", "", ""},
-      {"", "ABC", "x", "xABC"},  // an empty search text is found at 1
-      {"", "", "x", ""},         // but not in an empty text
-      {"x", "", "y", ""},
-      {"\x84", "K\x84se", "ae", "Kaese"},
-      {"\x8E", "K\x84se", "ae", "K\x84se"},
-      {"M\x9ANCHEN", "80331 M\x9ANCHEN M\x9ANCHEN", " ", "80331   M\x9ANCHEN"},
-      {"AA", "AAAA", "A", "AAA"},
-  };
-  for (const Row& row : kRows) {
-    SCOPED_TRACE(testing::Message() << '"' << row.search << "\" in \"" << row.text << '"');
-    EXPECT_EQ(ReplaceFirst(row.search, row.text, row.replacement).View(), row.expected);
-  }
-}
-
-TEST(ReplaceFirstTest, ALongerResultIsCutTo255) {
-  // 101 + 199 = 300 characters before the cut.
-  const std::string tail = Pattern(199);
-  EXPECT_EQ(ReplaceFirst("#", "#" + tail, std::string(101, 'r')).View(), std::string(101, 'r') + tail.substr(0, 154));
-
-  // The cut falls inside the replacement; the rest of the text is lost.
-  const std::string text = std::string(200, '\x84') + "#" + std::string(54, 'b');
-  EXPECT_EQ(ReplaceFirst("#", text, std::string(100, 'r')).View(), std::string(200, '\x84') + std::string(55, 'r'));
-
-  // An empty search text in a full text: the replacement goes in front.
-  EXPECT_EQ(ReplaceFirst("", Pattern(255), "\xE1\xE1").View(), "\xE1\xE1" + Pattern(253));
-}
-
-// ---- Repeating --------------------------------------------------------------
-
-TEST(RepeatTextTest, OnlyWholeCopiesThatFit) {
-  struct Row {
-    std::string_view text;
-    int n;
-    std::size_t copies;
-  };
-  static constexpr Row kRows[] = {
-      {"ab", 200, 127},  // 254 characters, never a cut copy
-      {"abc", 100, 85},  // exactly 255
-      {"ab", 3, 3},       {"\xDB\xB1", 5, 5}, {"\x84\x94\x81", 86, 85},
-      {"ab", 0, 0},       {"ab", -1, 0},      {"ab", -32768, 0},
-      {"ab", 32767, 127}, {"", 5, 0},         {"", 300, 0},
-  };
-  for (const Row& row : kRows) {
-    SCOPED_TRACE(testing::Message() << '"' << row.text << "\" x " << row.n);
-    EXPECT_EQ(RepeatText(row.text, row.n).View(), Repeat(row.text, row.copies));
-  }
-}
-
-TEST(RepeatTextTest, OneCharacterGivesNCharactersUpTo255) {
-  for (int n = 0; n <= 255; ++n) {
-    SCOPED_TRACE(n);
-    EXPECT_EQ(RepeatText("\xE1", n).View(), std::string(static_cast<std::size_t>(n), '\xE1'));
-  }
-  for (int n : {256, 1000, 32767}) {
-    SCOPED_TRACE(n);
-    EXPECT_EQ(RepeatText("*", n).View(), std::string(255, '*'));
-  }
-}
-
-TEST(RepeatTextTest, LongTextsFitOnceOrNotAtAll) {
-  EXPECT_EQ(RepeatText(Pattern(255), 2).View(), Pattern(255));
-  EXPECT_EQ(RepeatText(Pattern(128), 2).View(), Pattern(128));
-  EXPECT_EQ(RepeatText(Pattern(127), 2).View(), Pattern(127) + Pattern(127));
-  EXPECT_EQ(RepeatText(Pattern(85), 4).View(), Pattern(85) + Pattern(85) + Pattern(85));
 }
 
 struct DashCase {
@@ -638,33 +506,6 @@ TEST(TidyDash, RemovesTheSpacesAroundTheFirstDash) {
     Text text(row.text);
     TidyDash(text);
     EXPECT_EQ(text.View(), row.tidied);
-  }
-}
-
-TEST(CollapseSpaceRunsTest, EveryRunBecomesOneSpace) {
-  struct Row {
-    const char* in;
-    const char* out;
-  };
-  constexpr Row kRows[] = {
-      {"ESSEN  BOCHUM", "ESSEN BOCHUM"},
-      {"  A   B  ", " A B "},
-      {"   ", " "},
-      {"", ""},
-      {"ABC", "ABC"},
-      {"K\x99"
-       "LN    \x8E"
-       "RZEN \xE1",
-       "K\x99"
-       "LN \x8E"
-       "RZEN \xE1"},
-      {"A\t\tB \t  C", "A\t\tB \t C"},
-  };
-  for (const Row& row : kRows) {
-    SCOPED_TRACE(row.in);
-    Text text{std::string_view(row.in)};
-    CollapseSpaceRuns(text);
-    EXPECT_EQ(text.View(), row.out);
   }
 }
 
