@@ -1,4 +1,4 @@
-// Opening the lists of callsigns, and loading LOCKOUT.LST.
+// Opening the lists of callsigns, and loading LOCKOUT.LST and KEEP.LST.
 #include "app/callsign_list_file.h"
 
 #include <cerrno>
@@ -29,6 +29,15 @@ void LoadLockoutFile(RunSettings& settings, LockoutTable& table, ReportSink& rep
   LineReader* const reader = file ? file->Reader() : nullptr;
   if (settings.exclude_mode && reader == nullptr) errors.Warn("/E: LOCKOUT.LST not found; no station is locked out");
   LoadLockoutList(reader, settings, table, report, errors);
+}
+
+const KeepList* LoadKeepFile(bool keep_asked, const RunSettings& settings, const LockoutTable& lockout, KeepList& keep,
+                             StandardError& errors) {
+  if (!keep_asked) return nullptr;
+  const CallsignListFile file("KEEP.LST", errors);
+  if (file.Reader() == nullptr) errors.Warn("--keep: KEEP.LST not found; no station is kept");
+  LoadKeepList(file.Reader(), settings, lockout, keep, errors);
+  return &keep;
 }
 
 }  // namespace talsift

@@ -34,4 +34,10 @@ class CallsignListFile {
 // moves past them.
 void LoadLockoutFile(RunSettings& settings, LockoutTable& table, ReportSink& report, StandardError& errors);
 
+// With --keep (keep_asked), LoadKeepList on KEEP.LST, after the lockout list
+// is loaded; a missing KEEP.LST is said on `errors` and keeps nobody. The
+// keep list the checks are to use: null without --keep.
+const KeepList* LoadKeepFile(bool keep_asked, const RunSettings& settings, const LockoutTable& lockout, KeepList& keep,
+                             StandardError& errors);
+
 }  // namespace talsift

@@ -60,6 +60,9 @@ struct LongOptions {
   // --max-drop=PCT, a whole percentage from 0 to 100: a run that would drop
   // more than that share of the records leaves OPER.NEW as it was.
   std::optional<int> max_drop;
+  // --keep: the stations of KEEP.LST stay whatever their age, name or QTH,
+  // every record of them.
+  bool keep = false;
   // --threads=N: the record loop's threads; none for one per core.
   std::optional<int> threads;
   // --help: the help screen with the long words; --version: the version.

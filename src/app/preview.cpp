@@ -36,9 +36,12 @@ constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun"
 constexpr char kBlock = '\xDB';
 constexpr std::string_view kIndent = "  ";
 constexpr std::string_view kProcessedLabel = "Processed Records";
+// The row after "kept" with a keep list: the records in it that the list
+// alone keeps.
+constexpr std::string_view kKeptByListLabel = "kept by KEEP.LST";
 // The widest label of the counts by reason.
 constexpr std::size_t kLabelWidth = [] {
-  std::size_t width = kProcessedLabel.size();
+  std::size_t width = std::max(kProcessedLabel.size(), kKeptByListLabel.size());
   for (const ReasonName& r : kReasonNames) width = std::max(width, r.label.size());
   return width;
 }();
@@ -178,6 +181,7 @@ std::vector<std::string> PreviewText(const PreviewFigures& f, const RunSettings&
   std::vector<std::string> counts = {"Records by the check that drops them:"};
   for (const ReasonName& r : kReasonNames)
     counts.push_back(CountRow(r.label, Count(f, r.reason), f.processed, count_width));
+  if (f.kept_by_list) counts.push_back(CountRow(kKeptByListLabel, *f.kept_by_list, f.processed, count_width));
   counts.push_back(CountRow(kProcessedLabel, f.processed, f.processed, count_width));
 
   std::vector<std::string> table = {Left("Max_Age", kIndent.size() + kMaxAgeWidth) + " " + Right("kept", count_width) +
@@ -238,6 +242,7 @@ std::string PreviewJson(const PreviewFigures& f, const RunSettings& settings, co
   field("exclude_mode", flag(settings.exclude_mode));
   field("processed", number(f.processed));
   field("saved", number(Count(f, Reason::kKept)));
+  if (f.kept_by_list) field("kept_by_list", number(*f.kept_by_list));
   field("oper_new_records", f.standing_records ? number(*f.standing_records) : std::string("null"));
   field("reasons", "{");
   for (const ReasonName& r : kReasonNames) field(r.key, number(Count(f, r.reason)));

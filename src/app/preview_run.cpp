@@ -64,6 +64,7 @@ class PreviewRun {
     FillMonthNames(months_);
     NoReport no_report;
     LoadLockoutFile(settings_, lockout_, no_report, errors_);
+    keep_list_ = LoadKeepFile(parsed_.long_options.keep, settings_, lockout_, keep_, errors_);
     const LocalTime today = clock_.Now();
     today_key_ = ComputeTodayKey(today);
     const PreviewFigures figures = Tally();
@@ -104,8 +105,8 @@ class PreviewRun {
     }
     const std::optional<std::uint64_t> standing = CountStandingRecords(errors_);
     const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
-    const LineChecks checks{settings_, age, lockout_};
-    PreviewTally tally(settings_.max_age);
+    const LineChecks checks{settings_, age, lockout_, keep_list_};
+    PreviewTally tally(settings_.max_age, keep_list_ != nullptr);
     PreviewRecords(reader, checks, tally, threads_);
     PreviewFigures figures = tally.Figures();
     figures.standing_records = standing;
@@ -121,6 +122,8 @@ class PreviewRun {
   MonthNames months_;
   Text today_key_;
   LockoutTable lockout_;
+  KeepList keep_;
+  const KeepList* keep_list_ = nullptr;  // null without --keep
 };
 
 }  // namespace

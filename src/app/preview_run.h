@@ -10,7 +10,7 @@
 
 namespace talsift {
 
-// The options, the lockout list and today's date as a run has them, then
+// The options, the lockout and keep lists and today's date as a run has them, then
 // every record through the checks into the tally, and the figures as text
 // or, with --json, as one line of JSON. No banner, no prompt, no /T, no
 // counters; nothing in the directory is created, changed or erased. Returns

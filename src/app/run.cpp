@@ -1,5 +1,5 @@
 // The run sequence: the lock on the working directory, banner, options,
-// lockout list, today's date, summary and prompt, record loop, statistics,
+// lockout and keep lists, today's date, summary and prompt, record loop, statistics,
 // FinishRun. Every orderly stop throws RunStop; a failed file operation
 // throws FileError, running out of memory std::bad_alloc. All of them unwind
 // through the open files, so an unfinished OPER.NEW is never left behind.
@@ -136,6 +136,7 @@ class Run {
     FillMonthNames(months_);
     ReadOptions(parameters);
     LoadLockoutFile(settings_, lockout_, held_, standard_error_);
+    keep_list_ = LoadKeepFile(parsed_.long_options.keep, settings_, lockout_, keep_, standard_error_);
     today_key_ = ComputeTodayKey(clock_.Now());
     ShowSettings(console_, settings_);
     // Opened before the prompt and read by the record loop through the same
@@ -294,7 +295,7 @@ class Run {
     }
 
     const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
-    const LineChecks checks{settings_, age, lockout_};
+    const LineChecks checks{settings_, age, lockout_, keep_list_};
     ProgressDisplay progress(console_, report_);
     if (!ProcessRecords(reader, out, report_, progress, checks, accepted_, counters_, threads_, &BreakFlag())) {
       EndOnBreak();
@@ -390,6 +391,8 @@ class Run {
   MonthNames months_;
   Text today_key_;
   LockoutTable lockout_;
+  KeepList keep_;
+  const KeepList* keep_list_ = nullptr;  // null without --keep
   KeySet accepted_;
 };
 

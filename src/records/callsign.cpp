@@ -79,7 +79,13 @@ bool IsValidCallsign(std::string_view s, unsigned minimum_length) {
   return true;
 }
 
-bool ReadCallsignList(LineReader& file, std::string_view name, KeySet& keys, WarningSink& warnings) {
+namespace {
+
+// The lines of a callsign list by the rules of ReadCallsignList: the key of
+// every line that gives a valid callsign goes to take, in the order of the
+// file.
+template <typename TakeKey>
+bool ReadListKeys(LineReader& file, std::string_view name, WarningSink& warnings, TakeKey take) {
   bool any_valid = false;
   std::string_view line;
   std::uint64_t number = 0;
@@ -96,7 +102,7 @@ bool ReadCallsignList(LineReader& file, std::string_view name, KeySet& keys, War
     // SSID or a remark after them.
     const Text candidate = ListCandidate(line);
     if (IsValidCallsign(candidate, 4)) {
-      keys.Insert(candidate);
+      take(candidate);
       any_valid = true;
       continue;
     }
@@ -114,6 +120,12 @@ bool ReadCallsignList(LineReader& file, std::string_view name, KeySet& keys, War
   return any_valid;
 }
 
+}  // namespace
+
+bool ReadCallsignList(LineReader& file, std::string_view name, KeySet& keys, WarningSink& warnings) {
+  return ReadListKeys(file, name, warnings, [&keys](const Text& key) { keys.Insert(key); });
+}
+
 void LoadLockoutList(LineReader* lockout_file, RunSettings& settings, LockoutTable& table, ReportSink& report,
                      WarningSink& warnings) {
   const bool read = settings.exclude_mode && lockout_file != nullptr;
@@ -125,9 +137,28 @@ void LoadLockoutList(LineReader* lockout_file, RunSettings& settings, LockoutTab
   report.ReportWrite(" ");
 }
 
+void LoadKeepList(LineReader* keep_file, const RunSettings& settings, const LockoutTable& lockout, KeepList& keep,
+                  WarningSink& warnings) {
+  if (keep_file == nullptr) return;
+  KeySet named;  // the keys on both lists said so far
+  std::string message;
+  const bool any_valid = ReadListKeys(*keep_file, "KEEP.LST", warnings, [&](const Text& key) {
+    if (!settings.exclude_mode || !lockout.Contains(key)) {
+      keep.Insert(key);
+      return;
+    }
+    if (!named.Insert(key)) return;
+    message.assign("--keep: ").append(key.View()).append(" stands in LOCKOUT.LST too; it stays locked out");
+    warnings.Warn(message);
+  });
+  if (!any_valid) warnings.Warn("--keep: KEEP.LST holds no valid callsign; no station is kept");
+}
+
+Text FormCallsignKey(std::string_view line) { return Text(KeyOf(Substring(line, 1, 12))); }
+
 Reason CheckCallsign(std::string_view line, Text& callsign_key, const RunSettings& settings,
                      const LockoutTable& table) {
-  callsign_key = Text(KeyOf(Substring(line, 1, 12)));
+  callsign_key = FormCallsignKey(line);
   if (!IsValidCallsign(callsign_key, 4)) return Reason::kCallsign;
   if (!settings.exclude_mode || !table.Contains(callsign_key)) return Reason::kKept;
   return Reason::kLocked;

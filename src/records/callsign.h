@@ -37,10 +37,25 @@ bool ReadCallsignList(LineReader& file, std::string_view name, KeySet& keys, War
 void LoadLockoutList(LineReader* lockout_file, RunSettings& settings, LockoutTable& table, ReportSink& report,
                      WarningSink& warnings);
 
-// Forms the CallsignKey (columns 1-12 trimmed, cut before the first space or
-// "-", cut to 6, one "/" at its end removed) and judges it: kCallsign when it
-// is not a plausible callsign, kLocked when exclude_mode is on and it stands
-// in the lockout table, otherwise kKept.
+// The stations the sysop keeps whatever their age, name or QTH: the valid
+// callsigns of KEEP.LST, as keys, less those that stand in the lockout table
+// too while exclude_mode is on.
+using KeepList = KeySet;
+
+// keep_file is null when KEEP.LST could not be opened. Reads it by the rules
+// of ReadCallsignList into keep, with a warning when it gives no valid
+// callsign, and one for each key that the lockout table holds too (once per
+// key): the lockout stands, and the key is left out of keep.
+void LoadKeepList(LineReader* keep_file, const RunSettings& settings, const LockoutTable& lockout, KeepList& keep,
+                  WarningSink& warnings);
+
+// The CallsignKey of a record line: columns 1-12 trimmed, cut before the
+// first space or "-", cut to 6, one "/" at its end removed.
+Text FormCallsignKey(std::string_view line);
+
+// Forms the CallsignKey and judges it: kCallsign when it is not a plausible
+// callsign, kLocked when exclude_mode is on and it stands in the lockout
+// table, otherwise kKept.
 Reason CheckCallsign(std::string_view line, Text& callsign_key, const RunSettings& settings, const LockoutTable& table);
 
 }  // namespace talsift

@@ -1,6 +1,7 @@
 // The check chain in its order, and the report entry of each reason.
 #include "records/check_chain.h"
 
+#include <initializer_list>
 #include <utility>
 
 #include "records/name.h"
@@ -29,7 +30,27 @@ std::string_view RejectionPrefixOf(Reason reason) {
   return {};
 }
 
+// The verdict on a non-empty line of a station on the keep list: the age,
+// Name and QTH checks cannot drop it, and none of them changes the line when
+// it would.
+void JudgeKept(Verdict& v, const LineChecks& checks, DateMemo* memo) {
+  Reason would_go = memo != nullptr ? checks.age.JudgeConnectAge(v.line, *memo) : checks.age.JudgeConnectAge(v.line);
+  for (Reason (*check)(Text&, const RunSettings&) : {&CheckName, &CheckQTH}) {
+    const Text as_read = v.line;
+    const Reason reason = check(v.line, checks.settings);
+    if (reason == Reason::kKept) continue;
+    v.line = as_read;
+    if (would_go == Reason::kKept) would_go = reason;
+  }
+  v.reason = CheckCallsign(v.line, v.key, checks.settings, checks.lockout);
+  if (v.reason == Reason::kKept) v.would_go = would_go;
+}
+
 }  // namespace
+
+bool OnKeepList(std::string_view line, const LineChecks& checks) {
+  return checks.keep != nullptr && checks.keep->Contains(FormCallsignKey(line));
+}
 
 Verdict JudgeLine(std::string_view head, const LineChecks& checks, DateMemo* memo) {
   Verdict v;
@@ -37,6 +58,11 @@ Verdict JudgeLine(std::string_view head, const LineChecks& checks, DateMemo* mem
   // An empty line has no date: the age filter would drop it without an entry.
   if (v.line.empty()) {
     v.reason = Reason::kEmptyLine;
+    return v;
+  }
+  // The key needs columns 1-12 only, which no check rewrites.
+  if (OnKeepList(v.line, checks)) {
+    JudgeKept(v, checks, memo);
     return v;
   }
   v.reason = memo != nullptr ? checks.age.JudgeConnectAge(v.line, *memo) : checks.age.JudgeConnectAge(v.line);

@@ -15,12 +15,14 @@
 
 namespace talsift {
 
-// What the checks of a record line read: the run settings, the age filter
-// and the lockout list, all left as they are.
+// What the checks of a record line read: the run settings, the age filter,
+// the lockout list and the keep list (null without one), all left as they
+// are.
 struct LineChecks {
   const RunSettings& settings;
   const ConnectAgeFilter& age;
   const LockoutTable& lockout;
+  const KeepList* keep = nullptr;
 };
 
 // The checks that need only the line, in the order of the chain: an empty
@@ -28,7 +30,17 @@ struct LineChecks {
 // list. The first one that drops the line gives the verdict; the later ones
 // do not run. head is the line's first 255 characters. A thread that judges
 // many lines gives its own memo of the dates' verdicts.
+//
+// A line whose CallsignKey stands in the keep list is judged otherwise: the
+// age, Name and QTH checks all run and drop nothing. The first of them that
+// would drop the line gives would_go; a Name or QTH check that passes
+// rewrites its column, one that would drop the line leaves it as read. The
+// callsign and lockout checks judge it as any other line.
 Verdict JudgeLine(std::string_view head, const LineChecks& checks, DateMemo* memo = nullptr);
+
+// True when there is a keep list and the CallsignKey of line stands in it:
+// the duplicate test passes every record of that key.
+bool OnKeepList(std::string_view line, const LineChecks& checks);
 
 // The checks of JudgeLine after the connect age, which depend neither on
 // Max_Age nor on the records before: the Name, the QTH, the callsign and the

@@ -12,9 +12,19 @@ constexpr std::size_t kPrefetchDistance = 8;
 
 }  // namespace
 
-void FindDuplicates(std::span<const std::uint64_t> keys, KeySet& accepted, std::vector<std::uint32_t>& duplicates) {
+void FindDuplicates(std::span<const std::uint64_t> keys, KeySet& accepted, std::vector<std::uint32_t>& duplicates,
+                    const KeySet* keep) {
   duplicates.clear();
   const std::size_t count = keys.size();
+  if (keep != nullptr) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + kPrefetchDistance < count) accepted.Prefetch(KeySet::Hash(keys[i + kPrefetchDistance]));
+      const std::uint64_t hash = KeySet::Hash(keys[i]);
+      if (keep->ContainsHashed(keys[i], hash)) continue;
+      if (!accepted.InsertHashed(keys[i], hash)) duplicates.push_back(static_cast<std::uint32_t>(i));
+    }
+    return;
+  }
   for (std::size_t i = 0; i < count; ++i) {
     // The hash is cheaper to work out twice than to fetch from memory.
     if (i + kPrefetchDistance < count) accepted.Prefetch(KeySet::Hash(keys[i + kPrefetchDistance]));

@@ -16,7 +16,9 @@ namespace talsift {
 // chain keeps, in their order: a key that `accepted` holds already, from an
 // earlier chunk or from earlier in keys, makes its record a duplicate; every
 // other key is accepted. duplicates is set to the duplicates' places in keys,
-// ascending.
-void FindDuplicates(std::span<const std::uint64_t> keys, KeySet& accepted, std::vector<std::uint32_t>& duplicates);
+// ascending. A key that `keep` holds (the stations of the keep list) is never
+// a duplicate, and is not added to accepted.
+void FindDuplicates(std::span<const std::uint64_t> keys, KeySet& accepted, std::vector<std::uint32_t>& duplicates,
+                    const KeySet* keep = nullptr);
 
 }  // namespace talsift

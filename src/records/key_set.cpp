@@ -33,7 +33,10 @@ std::uint64_t KeySet::Hash(std::uint64_t packed) {
 
 bool KeySet::Contains(std::string_view key) const {
   const std::uint64_t packed = PackKey(key);
-  const std::uint64_t hash = Hash(packed);
+  return ContainsHashed(packed, Hash(packed));
+}
+
+bool KeySet::ContainsHashed(std::uint64_t packed, std::uint64_t hash) const {
   const Shard& shard = shards_[ShardOf(hash)];
   if (shard.slots.empty()) return false;
   for (std::size_t i = SlotOf(shard, hash);; i = (i + 1) & (shard.slots.size() - 1)) {

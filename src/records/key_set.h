@@ -18,6 +18,8 @@ std::uint64_t PackKey(std::string_view key);
 class KeySet {
  public:
   bool Contains(std::string_view key) const;
+  // The same for a key packed by PackKey, with its Hash.
+  bool ContainsHashed(std::uint64_t packed, std::uint64_t hash) const;
   // False when the key was there already.
   bool Insert(std::string_view key);
   // The same for a key packed by PackKey, with its Hash.

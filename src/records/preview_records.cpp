@@ -18,11 +18,15 @@ namespace {
 // What the preview's judging leaves of one record for its tally: the reason
 // it goes whatever the Max_Age, or kKept when the checks that do not depend
 // on Max_Age let it pass; its age in days, -1 without a readable date; for a
-// record that passes, its packed CallsignKey.
+// record that passes, its packed CallsignKey. A record of a station on the
+// keep list is kept at every Max_Age: by_list, and in would_go the reason
+// the chain would have dropped it for with the Max_Age in force.
 struct PreviewFact {
   std::uint64_t key = 0;
   std::int32_t age = -1;
   Reason reason = Reason::kKept;
+  Reason would_go = Reason::kKept;
+  bool by_list = false;
 };
 
 // The facts of one chunk's records, kept at the chunk's index.
@@ -46,6 +50,15 @@ PreviewFact Judge(std::string_view raw, const LineChecks& checks, std::int32_t o
     return f;
   }
   const std::optional<std::int32_t> age = checks.age.ConnectAge(line);
+  if (OnKeepList(line, checks)) {
+    const Verdict v = JudgeLine(line, checks);
+    f.age = age.value_or(-1);
+    f.reason = v.reason;
+    f.would_go = v.would_go;
+    f.by_list = true;
+    f.key = PackKey(v.key);
+    return f;
+  }
   if (!age) {
     f.reason = Reason::kUnreadableDate;
     return f;
@@ -83,6 +96,8 @@ void Apply(const PreviewFact& f, PreviewTally& tally) {
   const std::optional<std::int32_t> age = f.age < 0 ? std::nullopt : std::optional<std::int32_t>(f.age);
   if (f.reason != Reason::kKept) {
     tally.AddDropped(f.reason, age);
+  } else if (f.by_list) {
+    tally.AddKeptByListPacked(age, f.would_go, f.key);
   } else {
     tally.AddPassingPacked(f.age, f.key);
   }
@@ -114,7 +129,9 @@ void PreviewRecords(LineReader& in, const LineChecks& checks, PreviewTally& tall
     const std::vector<PreviewFact>& facts = facts_of[c->index].facts;
     for (std::size_t i = 0; i < facts.size(); ++i) {
       const std::size_t ahead = i + kPrefetchDistance;
-      if (ahead < facts.size() && facts[ahead].reason == Reason::kKept) tally.Prefetch(facts[ahead].key);
+      if (ahead < facts.size() && facts[ahead].reason == Reason::kKept && !facts[ahead].by_list) {
+        tally.Prefetch(facts[ahead].key);
+      }
       Apply(facts[i], tally);
     }
     pool.Return(*c);

@@ -99,12 +99,29 @@ Reason PreviewTally::AddPassingPacked(std::int32_t age, std::uint64_t packed) {
   return reason;
 }
 
+Reason PreviewTally::AddKeptByList(std::optional<std::int32_t> age, Reason would_go, std::string_view key) {
+  return AddKeptByListPacked(age, would_go, PackKey(key));
+}
+
+Reason PreviewTally::AddKeptByListPacked(std::optional<std::int32_t> age, Reason would_go, std::uint64_t packed) {
+  // Without the list, the first record of the key that passes every check
+  // stays; every later one is a duplicate.
+  if (would_go == Reason::kKept && !list_keys_passed_.InsertHashed(packed, KeySet::Hash(packed))) {
+    would_go = Reason::kDuplicate;
+  }
+  AddDropped(Reason::kKept, age);
+  ++list_records_;
+  if (would_go != Reason::kKept) ++kept_by_list_;
+  return would_go;
+}
+
 PreviewFigures PreviewTally::Figures() const {
   const std::int32_t max_age = max_age_;
   PreviewFigures f;
   f.reasons = reasons_;
   for (std::uint64_t n : reasons_) f.processed += n;
   f.max_age = max_age;
+  if (keep_list_) f.kept_by_list = kept_by_list_;
 
   std::vector<std::int32_t> least;
   least.reserve(keys_);
@@ -119,7 +136,7 @@ PreviewFigures PreviewTally::Figures() const {
   for (std::int32_t m : limits) {
     // The age test keeps an age equal to Max_Age.
     const auto kept = std::upper_bound(least.begin(), least.end(), m) - least.begin();
-    f.max_ages.push_back(MaxAgeRow{m, static_cast<std::uint64_t>(kept)});
+    f.max_ages.push_back(MaxAgeRow{m, static_cast<std::uint64_t>(kept) + list_records_});
   }
 
   f.max_age_bar = max_age < 0 ? 0 : BarOf(max_age);

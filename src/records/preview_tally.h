@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records/key_set.h"
 #include "records/verdict.h"
 
 namespace talsift {
@@ -46,6 +47,8 @@ struct PreviewFigures {
   // Max_Age in force, whichever lies further back.
   std::vector<AgeBar> chart;
   std::size_t max_age_bar = 0;  // the bar that holds the age Max_Age
+  // With a keep list: the records it alone keeps, which are in "kept" too.
+  std::optional<std::uint64_t> kept_by_list;
   // Not the tally's: the records of the OPER.NEW that stands beside the
   // export, for its caller to give; none when there is none to read.
   std::optional<std::uint64_t> standing_records;
@@ -59,9 +62,12 @@ struct PreviewFigures {
 // least age per key, and beside it whether the key has had its record kept
 // with the Max_Age in force: that is the duplicate test of the run, for the
 // cost of one look-up.
+//
+// The records of a station on the keep list are kept at every Max_Age; they
+// are counted apart, and every row of the Max_Age table holds all of them.
 class PreviewTally {
  public:
-  explicit PreviewTally(std::int32_t max_age) : max_age_(max_age) {}
+  explicit PreviewTally(std::int32_t max_age, bool keep_list = false) : max_age_(max_age), keep_list_(keep_list) {}
 
   // A record dropped for `reason` before the duplicate test could see it;
   // age as the age test counts it (the same for a date in the future), none
@@ -73,6 +79,13 @@ class PreviewTally {
   Reason AddPassing(std::int32_t age, std::string_view key);
   // The same with the key as PackKey packs it.
   Reason AddPassingPacked(std::int32_t age, std::uint64_t packed);
+  // A record of a station on the keep list that the callsign and lockout
+  // checks pass, with its CallsignKey: kept. would_go is the reason the
+  // checks before would have dropped it for (kKept for none); returned, with
+  // kDuplicate for a record that only the duplicate test would drop. Kept by
+  // the list alone when that is not kKept.
+  Reason AddKeptByList(std::optional<std::int32_t> age, Reason would_go, std::string_view key);
+  Reason AddKeptByListPacked(std::optional<std::int32_t> age, Reason would_go, std::uint64_t packed);
 
   // True when a record of key at most `age` days old was passed before: a
   // record of that key and age adds nothing to the Max_Age table.
@@ -99,12 +112,18 @@ class PreviewTally {
   void Count(Reason reason, std::int32_t age);
 
   std::int32_t max_age_;
+  bool keep_list_;
   std::array<std::uint64_t, kReasonCount> reasons_{};
   std::array<std::uint64_t, kDatedBars + 1> bars_{};
   std::size_t oldest_bar_ = 0;
   bool any_dated_ = false;
   std::vector<Slot> slots_;
   std::size_t keys_ = 0;
+  // The records of the keep list's stations, all kept, and of them those
+  // kept by the list alone; the keys of theirs that the chain would keep.
+  std::uint64_t list_records_ = 0;
+  std::uint64_t kept_by_list_ = 0;
+  KeySet list_keys_passed_;
 };
 
 }  // namespace talsift

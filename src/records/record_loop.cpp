@@ -161,8 +161,8 @@ void JudgeChunk(const Chunk& c, ChunkRecords& r, const LineChecks& checks, bool 
 // The loop thread's part, in the order of the records: the duplicate test,
 // and nothing else, as it is the one stage that no other thread can share.
 // It touches only the keys: the bytes of the duplicates stay in the chunk.
-void TakeChunk(ChunkRecords& r, KeySet& accepted, RecordCounters& counters) {
-  FindDuplicates(r.keys, accepted, r.duplicates);
+void TakeChunk(ChunkRecords& r, KeySet& accepted, const KeySet* keep, RecordCounters& counters) {
+  FindDuplicates(r.keys, accepted, r.duplicates, keep);
   counters.processed_count += r.record_count;
   counters.saved_count += r.keys.size() - r.duplicates.size();
   r.processed_after = counters.processed_count;
@@ -250,7 +250,7 @@ bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, Progr
     while (!writer.Failed()) {
       Chunk* c = pool.Next();
       if (c == nullptr) break;
-      TakeChunk(records[c->index], accepted, counters);
+      TakeChunk(records[c->index], accepted, checks.keep, counters);
       pool.Assemble(*c);
       writer.Put(*c);
       if (stop != nullptr && stop->load(std::memory_order_relaxed)) {

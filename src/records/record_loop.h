@@ -69,7 +69,9 @@ inline constexpr unsigned kMaxThreads = 16;
 // Every line after the column-title line, to the end of the input: each
 // record's verdict, its report entries, and the accepted ones to OPER.NEW and
 // OPER.LST (with make_list on). accepted holds the CallsignKeys of the
-// records accepted so far, and takes those of the records accepted here. The work is shared out over `threads`
+// records accepted so far, and takes those of the records accepted here;
+// the records of a key on the keep list of the checks are never duplicates.
+// The work is shared out over `threads`
 // threads, this one included (1: no other thread at all): the line checks
 // on all but two, the duplicate test on this one and the writing on one of
 // its own, both in the order of the records, so that the outputs are the

@@ -25,8 +25,12 @@ enum class Reason : std::uint8_t {
 // The verdict on one record line: kept, or the reason it is dropped, with the
 // line as the name and QTH checks left it (the line the report entry, OPER.NEW
 // and OPER.LST show) and the CallsignKey, formed when the callsign check ran.
+// A record that the keep list alone keeps has the reason kKept and in
+// would_go the reason the chain would have dropped it for (its age, its
+// name, its QTH, or as a duplicate); every other record has kKept there.
 struct Verdict {
   Reason reason = Reason::kKept;
+  Reason would_go = Reason::kKept;
   Text line;
   Text key;
 };

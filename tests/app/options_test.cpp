@@ -282,6 +282,7 @@ TEST(ParseOptions, LongWords) {
     ParsedOptions::Stop stop;
     std::string said;  // the usage error, or the one warning
     const char* hour = "10";
+    bool keep = false;
   };
   const auto percentage = [](std::string word) {
     return word + ": needs a whole number from 0 to 100, as in --max-drop=20";
@@ -289,7 +290,7 @@ TEST(ParseOptions, LongWords) {
   const auto threads = [](std::string word) { return word + ": needs a whole number from 1 to 16, as in --threads=4"; };
   const auto unknown = [](std::string word) {
     return word +
-           ": not an option; the long options are --preview, --json, --max-drop=PCT, --threads=N, --version, "
+           ": not an option; the long options are --preview, --json, --max-drop=PCT, --keep, --threads=N, --version, "
            "--help";
   };
   const Row kRows[] = {
@@ -301,6 +302,8 @@ TEST(ParseOptions, LongWords) {
       {"/A --THREADS=1", false, false, {}, 1, kGo, ""},
       {"--MAX-DROP=0 --MAX-DROP=100", false, false, 100, {}, kGo, "--MAX-DROP=0: replaced by the later --MAX-DROP=100"},
       {"--max-drop=020 --threads=04", false, false, 20, 4, kGo, ""},
+      {"/A /E --Keep", false, false, {}, {}, kGo, "", "10", true},
+      {"--KEEP --preview --keep", true, false, {}, {}, kGo, "", "10", true},
       // A wrong hour does not stop a preview, wherever /T stands.
       {"/T03 --PREVIEW", true, false, {}, {}, kGo, ""},
       // A long word after a bare /T is still the long word, and the hour is
@@ -322,6 +325,7 @@ TEST(ParseOptions, LongWords) {
       {"--PREVIEW=YES", false, false, {}, {}, kUsage, "--PREVIEW=YES: takes no value"},
       {"--PREVIEW --JSON=1", true, false, {}, {}, kUsage, "--JSON=1: takes no value"},
       {"--version=2", false, false, {}, {}, kUsage, "--version=2: takes no value"},
+      {"--keep=KEEP.LST", false, false, {}, {}, kUsage, "--keep=KEEP.LST: takes no value"},
       {"--PREVIEWS", false, false, {}, {}, kUsage, unknown("--PREVIEWS")},
       {"--", false, false, {}, {}, kUsage, unknown("--")},
       {"/A --frob /T03", false, false, {}, {}, kUsage, unknown("--frob")},
@@ -349,6 +353,7 @@ TEST(ParseOptions, LongWords) {
     EXPECT_EQ(p.long_options.json, row.json);
     EXPECT_EQ(p.long_options.max_drop, row.max_drop);
     EXPECT_EQ(p.long_options.threads, row.threads);
+    EXPECT_EQ(p.long_options.keep, row.keep);
     if (!row.said.empty()) {
       ASSERT_FALSE(p.warnings.empty());
       EXPECT_EQ(p.warnings.front(), row.said);
