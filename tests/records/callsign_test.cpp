@@ -358,6 +358,65 @@ TEST(ReadCallsignListTest, NamesTheLinesUnderTheListsName) {
   EXPECT_TRUE(keys.Contains("DL1ABC"));
 }
 
+// KEEP.LST by the rules of the other lists, under its own name; a key that
+// the lockout list holds too, with /E on, stays out of the keep list and is
+// named once.
+TEST(LoadKeepListTest, TakesTheListsCallsignsLessTheLockedOutOnes) {
+  struct Row {
+    const char* name;
+    std::string content;
+    bool exclude_mode;
+    std::vector<std::string> members;
+    Entries warnings;
+  };
+  constexpr char kNoneKept[] = "--keep: KEEP.LST holds no valid callsign; no station is kept";
+  const auto both = [](std::string key) {
+    return "--keep: " + key + " stands in LOCKOUT.LST too; it stays locked out";
+  };
+  const Row kRows[] = {
+      {"comments, a remark, an SSID, a bad line",
+       "\xEF\xBB\xBF; our nodes\r\ndb0ab-1\r\n\t# DL1ABC went QRT\r\n\tdl1xyz club call\r\nXYZ\r\n",
+       false,
+       {"DB0AB", "DL1XYZ"},
+       {"KEEP.LST line 5: not a callsign, skipped"}},
+      {"on both lists, named once however often listed",
+       "DK2XY\r\nDB0AB\r\ndk2xy-3\r\nG4ABC\r\n",
+       true,
+       {"DB0AB"},
+       {both("DK2XY"), both("G4ABC")}},
+      {"without /E the lockout list does not count", "DK2XY\r\n", false, {"DK2XY"}, {}},
+      {"every callsign locked out: valid, but none kept", "DK2XY\r\n", true, {}, {both("DK2XY")}},
+      {"no valid callsign",
+       "; nothing yet\r\nXYZ\r\n",
+       false,
+       {},
+       {"KEEP.LST line 2: not a callsign, skipped", kNoneKept}},
+      {"empty", "", false, {}, {kNoneKept}},
+  };
+  LockoutTable lockout;
+  lockout.Insert("DK2XY");
+  lockout.Insert("G4ABC");
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    MemorySource source(row.content);
+    LineReader reader(source);
+    RunSettings settings;
+    settings.exclude_mode = row.exclude_mode;
+    KeepList keep;
+    RecordingWarnings warnings;
+    LoadKeepList(&reader, settings, lockout, keep, warnings);
+    EXPECT_EQ(warnings.lines, row.warnings);
+    EXPECT_EQ(keep.size(), row.members.size());
+    for (const std::string& member : row.members) EXPECT_TRUE(keep.Contains(member)) << member;
+  }
+  // Whether the file was found is the caller's to say.
+  KeepList keep;
+  RecordingWarnings warnings;
+  LoadKeepList(nullptr, RunSettings{}, lockout, keep, warnings);
+  EXPECT_EQ(warnings.lines, Entries{});
+  EXPECT_EQ(keep.size(), 0u);
+}
+
 // DL0AAA, DL1AAA, ..., DL9AAA, DL0AAB, ...: all valid and all different.
 std::string GeneratedCallsign(int i) {
   std::string call = "DL";

@@ -110,6 +110,76 @@ TEST(JudgeLine, GivesTheFirstReasonOfTheChainAndItsEntries) {
   }
 }
 
+// A station on the keep list: nothing but the callsign and lockout checks
+// drops it. would_go holds the first reason of the chain that would have;
+// a column that passes its check is rewritten, one that would drop the
+// record stays as read. Every check on, DL1ABC and DK2XY kept, DK2XY and
+// G4ABC locked out.
+TEST(JudgeLine, KeepsAStationOfTheKeepListWhateverItsAgeNameOrQth) {
+  struct Row {
+    const char* what;
+    std::string line;
+    Reason reason, would_go;
+    std::string written;  // the verdict's line
+  };
+  const std::string as_read_name = RecordLine("DL1ABC-1", "xxx", "berlin", "01-Dec-2026");
+  const Row rows[] = {
+      {"young: kept as without the list", RecordLine("DL1ABC-1", "hans", "berlin", kRecent), Reason::kKept,
+       Reason::kKept, RecordLine("DL1ABC-1", "Hans", "BERLIN", kRecent)},
+      {"too old, both columns cleaned", RecordLine("DL1ABC-2", "hans", "berlin jo62qm", "01-Dec-2026"), Reason::kKept,
+       Reason::kTooOld, RecordLine("DL1ABC-2", "Hans", "BERLIN", "01-Dec-2026")},
+      {"unreadable date", RecordLine("DL1ABC", "hans", "berlin", "31-Nov-2026"), Reason::kKept, Reason::kUnreadableDate,
+       RecordLine("DL1ABC", "Hans", "BERLIN", "31-Nov-2026")},
+      {"a line that ends before the date", "DL1ABC       hans                  berlin", Reason::kKept,
+       Reason::kUnreadableDate, RecordLine("DL1ABC", "Hans", "BERLIN", "").substr(0, 113)},
+      {"short name, the QTH still cleaned", RecordLine("DL1ABC", "x", "berlin", kRecent), Reason::kKept,
+       Reason::kShortName, RecordLine("DL1ABC", "x", "BERLIN", kRecent)},
+      {"junk name as read, the QTH cleaned", RecordLine("DL1ABC", "xxx", "berlin", kRecent), Reason::kKept,
+       Reason::kName, RecordLine("DL1ABC", "xxx", "BERLIN", kRecent)},
+      {"command word in the name", RecordLine("DL1ABC", "Helpme", "berlin", kRecent), Reason::kKept, Reason::kName,
+       RecordLine("DL1ABC", "Helpme", "BERLIN", kRecent)},
+      {"junk QTH as read, the name cleaned", RecordLine("DL1ABC", "hans", "sh/dx", kRecent), Reason::kKept,
+       Reason::kQth, RecordLine("DL1ABC", "Hans", "sh/dx", kRecent)},
+      {"nothing left of the QTH", RecordLine("DL1ABC", "hans", "QRV", kRecent), Reason::kKept, Reason::kQth,
+       RecordLine("DL1ABC", "Hans", "QRV", kRecent)},
+      {"too old and a junk name: the age comes first", as_read_name, Reason::kKept, Reason::kTooOld,
+       RecordLine("DL1ABC-1", "xxx", "BERLIN", "01-Dec-2026")},
+      {"on both lists: locked out", RecordLine("DK2XY", "hans", "berlin", "01-Dec-2026"), Reason::kLocked,
+       Reason::kKept, RecordLine("DK2XY", "Hans", "BERLIN", "01-Dec-2026")},
+      {"another station: judged as without the list", RecordLine("DL1ABD", "hans", "berlin", "01-Dec-2026"),
+       Reason::kTooOld, Reason::kKept, RecordLine("DL1ABD", "hans", "berlin", "01-Dec-2026")},
+      {"the key keeps its case", RecordLine("dl1abc", "hans", "berlin", kRecent), Reason::kCallsign, Reason::kKept,
+       RecordLine("dl1abc", "Hans", "BERLIN", kRecent)},
+      {"locked out, not on the keep list", RecordLine("G4ABC", "hans", "berlin", kRecent), Reason::kLocked,
+       Reason::kKept, RecordLine("G4ABC", "Hans", "BERLIN", kRecent)},
+  };
+  RunSettings settings;
+  settings.report_mode = settings.large_report = settings.exclude_mode = true;
+  settings.name_check = settings.qth_check = true;
+  MonthNames months;
+  FillMonthNames(months);
+  const ConnectAgeFilter age(months, "20261222", 20);
+  LockoutTable lockout;
+  lockout.Insert("DK2XY");
+  lockout.Insert("G4ABC");
+  KeepList keep;
+  keep.Insert("DL1ABC");
+  keep.Insert("DK2XY");
+  const LineChecks checks{settings, age, lockout, &keep};
+  DateMemo memo;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    // With the memo of a worker and without, the same verdict.
+    for (DateMemo* m : {static_cast<DateMemo*>(nullptr), &memo}) {
+      const Verdict v = JudgeLine(row.line, checks, m);
+      EXPECT_EQ(v.reason, row.reason);
+      EXPECT_EQ(v.would_go, row.would_go);
+      EXPECT_EQ(v.line.View(), row.written);
+    }
+    EXPECT_EQ(OnKeepList(row.line, checks), row.line.starts_with("DL1ABC") || row.line.starts_with("DK2XY"));
+  }
+}
+
 TEST(ReportVerdict, WritesEachEntryAsTheReportSizeAsks) {
   RunSettings settings;
   settings.report_mode = true;

@@ -60,5 +60,54 @@ TEST(FindDuplicatesTest, KeepsTheFirstRecordOfEachKeyAcrossChunks) {
   }
 }
 
+// With the keep list's stations: a key of the list is never a duplicate and
+// never taken into accepted; the other keys are tested as without the list.
+TEST(FindDuplicatesTest, PassesEveryRecordOfAKeyOnTheKeepList) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> keep;
+    std::vector<std::vector<std::string>> chunks;
+    std::vector<std::vector<std::uint32_t>> duplicates;
+    std::vector<std::string> accepted;
+  };
+  const Row kRows[] = {
+      {"a kept key three times among others",
+       {"DL1ABC"},
+       {{"DL1ABC", "G4ABC", "DL1ABC", "G4ABC", "DL1ABC"}},
+       {{3}},
+       {"G4ABC"}},
+      {"across chunks",
+       {"DB0AB", "K1AB"},
+       {{"DB0AB", "OE1XYZ"}, {"OE1XYZ", "DB0AB", "K1AB"}, {"K1AB", "DB0AB"}},
+       {{}, {0}, {}},
+       {"OE1XYZ"}},
+      {"the whole key counts", {"DL1AB"}, {{"DL1ABC", "DL1AB", "DL1ABC", "DL1AB"}}, {{2}}, {"DL1ABC"}},
+      {"an empty keep list", {}, {{"DL1ABC", "DL1ABC"}}, {{1}}, {"DL1ABC"}},
+      // Beyond the distance at which the slots of the keys ahead are fetched.
+      {"a long chunk",
+       {"DA1J"},
+       {{"DA1A", "DA1B", "DA1C", "DA1D", "DA1E", "DA1F", "DA1G", "DA1H", "DA1I", "DA1J", "DA1A", "DA1J", "DA1J",
+         "DA1B"}},
+       {{10, 13}},
+       {"DA1A", "DA1B", "DA1C", "DA1D", "DA1E", "DA1F", "DA1G", "DA1H", "DA1I"}},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    KeySet keep;
+    for (const std::string& key : row.keep) keep.Insert(key);
+    KeySet accepted;
+    std::vector<std::uint32_t> duplicates;
+    for (std::size_t c = 0; c < row.chunks.size(); ++c) {
+      SCOPED_TRACE(testing::Message() << "chunk " << c + 1);
+      std::vector<std::uint64_t> keys;
+      for (const std::string& key : row.chunks[c]) keys.push_back(PackKey(key));
+      FindDuplicates(keys, accepted, duplicates, &keep);
+      EXPECT_EQ(duplicates, row.duplicates[c]);
+    }
+    EXPECT_EQ(accepted.size(), row.accepted.size());
+    for (const std::string& key : row.accepted) EXPECT_TRUE(accepted.Contains(key)) << key;
+  }
+}
+
 }  // namespace
 }  // namespace talsift

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "records/preview_records.h"
@@ -67,6 +68,46 @@ TEST(PreviewTally, KeepsThePerKeyLeastAgeOfTheRecordsThatPassTheOtherChecks) {
   EXPECT_EQ(f.reasons[static_cast<std::size_t>(Reason::kKept)], 4u);
   EXPECT_EQ(f.reasons[static_cast<std::size_t>(Reason::kDuplicate)], 1u);
   EXPECT_EQ(f.reasons[static_cast<std::size_t>(Reason::kName)], 1u);
+}
+
+// The records of the keep list's stations: all kept, in every row of the
+// Max_Age table; those the list alone keeps counted apart.
+TEST(PreviewTally, CountsTheKeepListsRecordsAsKeptAtEveryMaxAge) {
+  PreviewTally tally(20, true);
+  EXPECT_EQ(tally.AddKeptByList(400, Reason::kTooOld, "DB0AB"), Reason::kTooOld);
+  EXPECT_EQ(tally.AddKeptByList(std::nullopt, Reason::kUnreadableDate, "DB0AB"), Reason::kUnreadableDate);
+  // The first that the chain would keep as well, then the ones it would
+  // take for duplicates.
+  EXPECT_EQ(tally.AddKeptByList(3, Reason::kKept, "DB0AB"), Reason::kKept);
+  EXPECT_EQ(tally.AddKeptByList(5, Reason::kKept, "DB0AB"), Reason::kDuplicate);
+  EXPECT_EQ(tally.AddKeptByList(10, Reason::kName, "DB0AB"), Reason::kName);
+  EXPECT_EQ(tally.AddKeptByList(2, Reason::kKept, "DL1ABC"), Reason::kKept);
+  // A station not on the list beside them, as without it.
+  EXPECT_EQ(tally.AddPassing(30, "G4ABC"), Reason::kTooOld);
+  EXPECT_EQ(tally.AddPassing(8, "G4ABC"), Reason::kKept);
+
+  const PreviewFigures f = tally.Figures();
+  ASSERT_TRUE(f.kept_by_list.has_value());
+  EXPECT_EQ(*f.kept_by_list, 4u);
+  EXPECT_EQ(f.reasons[static_cast<std::size_t>(Reason::kKept)], 7u);
+  EXPECT_EQ(f.reasons[static_cast<std::size_t>(Reason::kTooOld)], 1u);
+  EXPECT_EQ(f.processed, 8u);
+  const struct {
+    std::int32_t max_age;
+    std::uint64_t saved;
+  } kRows[] = {{7, 6}, {14, 7}, {20, 7}, {30, 7}, {365, 7}};
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.max_age);
+    EXPECT_EQ(SavedAt(f, row.max_age), row.saved);
+  }
+  // Charted by their ages as every other record.
+  ASSERT_EQ(f.chart.size(), 14u);
+  EXPECT_EQ(f.chart[0].records, 5u);
+  EXPECT_EQ(f.chart[1].records, 1u);
+  EXPECT_EQ(f.chart[13].records, 1u);
+
+  // Without a keep list, no such count.
+  EXPECT_FALSE(PreviewTally(20).Figures().kept_by_list.has_value());
 }
 
 // A record is covered when a record of its key at most as old has passed:
@@ -266,18 +307,44 @@ TEST(PreviewRecords, GivesEveryRecordTheVerdictOfARunAndTheTableTheSavedRecordsO
   settings.name_check = settings.qth_check = settings.exclude_mode = true;
   settings.report_mode = settings.large_report = true;
 
-  for (const auto& [in_force, threads] :
-       {std::pair<std::int16_t, unsigned>{20, 1}, {20, 4}, {45, 1}, {45, 3}, {989, 1}, {989, 8}}) {
-    SCOPED_TRACE(std::to_string(in_force) + " days, " + std::to_string(threads) + " threads");
+  // Stations the sysop keeps: two often heard, one SSID of a third.
+  KeepList keep_list;
+  for (const char* key : {"DL1ABC", "K1AB", "DB0AB"}) keep_list.Insert(key);
+  const auto run = [&](const RunSettings& s, const KeepList* keep, RecordingReport& report) {
+    const ConnectAgeFilter run_age(months, "20261222", s.max_age);
+    KeySet accepted;
+    MemorySource run_source(text);
+    LineReader run_reader(run_source);
+    NoOutput out;
+    NoProgress progress;
+    RecordCounters counters;
+    CopyColumnTitleLine(run_reader, out);
+    ProcessRecords(run_reader, out, report, progress, LineChecks{s, run_age, lockout, keep}, accepted, counters);
+    return counters;
+  };
+
+  for (const auto& [in_force, threads, keep] : {std::tuple<std::int16_t, unsigned, bool>{20, 1, false},
+                                                {20, 4, false},
+                                                {45, 1, false},
+                                                {45, 3, false},
+                                                {989, 1, false},
+                                                {989, 8, false},
+                                                {20, 1, true},
+                                                {20, 4, true},
+                                                {45, 3, true},
+                                                {989, 8, true}}) {
+    SCOPED_TRACE(std::to_string(in_force) + " days, " + std::to_string(threads) + " threads" +
+                 (keep ? ", keep list" : ""));
+    const KeepList* const keep_list_used = keep ? &keep_list : nullptr;
     settings.max_age = in_force;
     const ConnectAgeFilter age(months, "20261222", in_force);
-    PreviewTally tally(in_force);
+    PreviewTally tally(in_force, keep);
     // Small chunks, so that the export takes many and lines cross them.
     MemorySource source(text, 7);
     LineReader reader(source, 4096);
     NoOutput out;
     ASSERT_EQ(CopyColumnTitleLine(reader, out), TitleLine::kCopied);
-    PreviewRecords(reader, LineChecks{settings, age, lockout}, tally, threads);
+    PreviewRecords(reader, LineChecks{settings, age, lockout, keep_list_used}, tally, threads);
     const PreviewFigures f = tally.Figures();
 
     for (const MaxAgeRow& row : f.max_ages) {
@@ -285,16 +352,16 @@ TEST(PreviewRecords, GivesEveryRecordTheVerdictOfARunAndTheTableTheSavedRecordsO
       RunSettings s = settings;
       s.max_age = static_cast<std::int16_t>(row.max_age);
       RecordingReport report;
-      const ConnectAgeFilter run_age(months, "20261222", s.max_age);
-      KeySet accepted;
-      MemorySource run_source(text);
-      LineReader run_reader(run_source);
-      NoProgress progress;
-      RecordCounters counters;
-      CopyColumnTitleLine(run_reader, out);
-      ProcessRecords(run_reader, out, report, progress, LineChecks{s, run_age, lockout}, accepted, counters);
+      const RecordCounters counters = run(s, keep_list_used, report);
       EXPECT_EQ(row.saved, counters.saved_count);
       if (row.max_age != in_force) continue;
+      // The records the list alone keeps are those a run without it drops.
+      EXPECT_EQ(f.kept_by_list.has_value(), keep);
+      if (keep) {
+        RecordingReport without;
+        EXPECT_EQ(*f.kept_by_list, counters.saved_count - run(s, nullptr, without).saved_count);
+        EXPECT_GT(*f.kept_by_list, 0u);
+      }
       // The counts by reason: each reported reason has its own prefix,
       // except that an age entry stands for too old and unreadable alike.
       const auto count = [&f](Reason r) { return f.reasons[static_cast<std::size_t>(r)]; };
