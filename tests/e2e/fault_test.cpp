@@ -461,8 +461,8 @@ struct DirectoryCase {
 };
 
 // A directory where the run expects a file. An input of that name is no
-// file and is named: the export counts as missing, the lockout list as
-// absent (the summary and the report then say Exclude_Mode is off). An
+// file and is named: the export counts as missing, the lockout and keep
+// lists as absent (the summary and the report then say Exclude_Mode is off). An
 // output that cannot be made stops the run as a full disk does, before the
 // records are read; only the report is left to a warning.
 TEST(OddFiles, ADirectoryWhereAFileBelongsIsNamed) {
@@ -482,6 +482,15 @@ TEST(OddFiles, ADirectoryWhereAFileBelongsIsNamed) {
         {"OPER.LST", kSmallList},
         {"OPER.RPT", std::string(kSmallReportHeader) + "Parameters: /A /E /L /RS\r\n \r\n-Exclude-Mode OFF\r\n \r\n" +
                          kSmallReportTail}}},
+      {"KEEP.LST",
+       {"/A", "/L", "/RS", "--keep"},
+       0,
+       "talsift: KEEP.LST: Is a directory\n"
+       "talsift: --keep: KEEP.LST not found; no station is kept\n",
+       {{"OPER.NEW", kSmallNew},
+        {"OPER.LST", kSmallList},
+        {"OPER.RPT", std::string(kSmallReportHeader) +
+                         "Parameters: /A /L /RS --KEEP\r\n \r\n-Exclude-Mode OFF\r\n \r\n" + kSmallReportTail}}},
       // OPER.NEW is replaced by renaming, which a directory refuses.
       {"OPER.NEW", {"/A"}, 21, "talsift: OPER.NEW: Is a directory\n", {}},
       {"OPER.LST", {"/A", "/L"}, 21, "talsift: OPER.LST: Is a directory\n", {{"OPER.NEW", old_new}}},

@@ -433,6 +433,47 @@ TEST(OddFiles, FifosDevicesAndKernelFilesNeverBlockTheRun) {
   }
 }
 
+// KEEP.LST is opened as the other inputs are: a FIFO or a device in its
+// place is named and keeps nobody, and neither the run nor the preview
+// blocks on it.
+TEST(OddFiles, AKeepListThatIsNoFileKeepsNobody) {
+  constexpr char kNoKeep[] = "talsift: --keep: KEEP.LST not found; no station is kept\n";
+  const struct {
+    const char* target;  // null: a FIFO
+    const char* cause;
+  } cases[] = {{nullptr, "Is a FIFO, not a regular file"}, {"/dev/zero", "Is a device, not a regular file"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target == nullptr ? "a FIFO" : c.target);
+    Directory dir;
+    dir.Put("OPER.ASC", kSmallExport);
+    if (c.target == nullptr) {
+      ASSERT_EQ(mkfifo((dir / "KEEP.LST").c_str(), 0666), 0);
+    } else {
+      fs::create_symlink(c.target, dir / "KEEP.LST");
+    }
+    const std::string said = "talsift: KEEP.LST: " + std::string(c.cause) + "\n" + kNoKeep;
+
+    const ChildResult result = RunTalsiftIn(Options(dir, {"/A", "/L", "/RS", "--keep"}));
+
+    EXPECT_EQ(result.signal, 0) << "the run blocked";
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.err, said);
+    const Files expected = {{"OPER.ASC", kSmallExport},
+                            {"OPER.NEW", kSmallNew},
+                            {"OPER.LST", kSmallList},
+                            {"OPER.RPT", Report("/A /L /RS --KEEP", false)},
+                            {"KEEP.LST", c.target == nullptr ? "<fifo>" : "-> " + std::string(c.target)}};
+    EXPECT_EQ(FilesDifference(Listing(dir.path), expected), "");
+
+    const ChildResult preview = RunTalsiftIn(Options(dir, {"--preview", "--keep"}));
+
+    EXPECT_EQ(preview.signal, 0) << "the preview blocked";
+    EXPECT_EQ(preview.exit_code, 0);
+    EXPECT_EQ(preview.err, said);
+    EXPECT_EQ(FilesDifference(Listing(dir.path), expected), "");
+  }
+}
+
 // Another user of the host flips an input's name between a regular file
 // and a FIFO, as fast as renames go, while runs start one after the other. Each run reads the file or refuses the FIFO,
 // exactly as a run does that finds either standing still, and none opens
