@@ -93,13 +93,31 @@ bool IsCapitalLocator(std::string_view w) {
          IsCapital(CharAt(w, 4)) && IsCapital(CharAt(w, 5));
 }
 
+// The rule of IsNoiseWord, inline in the check.
+inline bool NoiseWord(std::string_view w) {
+  switch (w.size()) {
+    case 0:
+    case 1:
+      return true;
+    case 2:
+      return (IsDigit(CharAt(w, 0)) && IsDigit(CharAt(w, 1))) || w == "KM" || w == "MI";
+    case 3:
+      return w == "QTH" || w == "DOK" || w == "QRV" || w == "LOC" ||
+             (IsCapital(CharAt(w, 0)) && IsDigit(CharAt(w, 1)) && IsDigit(CharAt(w, 2)));
+    case 4:
+      return w == "TEL." || w == "TELE" || w == "LOC.";
+    default:
+      return false;
+  }
+}
+
 // Whether a word of the mapped column goes, judged on its own, so removing
 // one never changes another. A word that begins with "." is never a
 // locator, even when what follows the dot is one; it loses the dot (";" is
 // a space by then) before it is judged as a noise word.
 bool IsDroppedWord(std::string_view word, bool dotted) {
   if (word.size() > 6) return false;
-  return (!dotted && IsCapitalLocator(word)) || IsNoiseWord(word);
+  return (!dotted && IsCapitalLocator(word)) || NoiseWord(word);
 }
 
 // The QTH column cleaned into out: upper case, characters outside the set
@@ -352,21 +370,6 @@ bool IsLocator(std::string_view word) {
   return IsCapitalLocator(std::string_view(capitals, 6));
 }
 
-bool IsNoiseWord(std::string_view w) {
-  switch (w.size()) {
-    case 0:
-    case 1:
-      return true;
-    case 2:
-      return (IsDigit(CharAt(w, 0)) && IsDigit(CharAt(w, 1))) || w == "KM" || w == "MI";
-    case 3:
-      return w == "QTH" || w == "DOK" || w == "QRV" || w == "LOC" ||
-             (IsCapital(CharAt(w, 0)) && IsDigit(CharAt(w, 1)) && IsDigit(CharAt(w, 2)));
-    case 4:
-      return w == "TEL." || w == "TELE" || w == "LOC.";
-    default:
-      return false;
-  }
-}
+bool IsNoiseWord(std::string_view word) { return NoiseWord(word); }
 
 }  // namespace talsift
