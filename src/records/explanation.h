@@ -33,14 +33,14 @@ static_assert(std::size(kJunkRuleLabels) == static_cast<std::size_t>(JunkRule::k
 constexpr std::string_view LabelOf(JunkRule rule) { return kJunkRuleLabels[static_cast<std::size_t>(rule)]; }
 
 struct Explanation {
+  // The record line as the check leaves it, which a report entry shows.
+  Text line;
   Reason reason = Reason::kKept;
   JunkRule rule = JunkRule::kNone;
   // The command word or the forbidden text as the rules name it, or the
   // run of equal characters as the column holds it; empty for the other
   // rules.
   Text match;
-  // The record line as the check leaves it, which a report entry shows.
-  Text line;
 };
 
 }  // namespace talsift

@@ -121,19 +121,24 @@ bool LineReader::LooksAheadToData() {
   }
 }
 
+bool LineReader::TakeThroughLineFeed(std::size_t from, std::string_view& bytes) {
+  const char* base = buffer_.get();
+  const void* lf = std::memchr(base + from, '\n', end_ - from);
+  if (lf == nullptr) return false;
+  const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lf) - base);
+  std::size_t stop = at;
+  if (stop > begin_ && base[stop - 1] == '\r') --stop;
+  bytes = std::string_view(base + begin_, stop - begin_);
+  begin_ = at + 1;
+  return true;
+}
+
 bool LineReader::Next(std::string_view& line) {
   SkipRest();
   std::size_t scanned = begin_;
   while (true) {
+    if (TakeThroughLineFeed(scanned, line)) return true;
     const char* base = buffer_.get();
-    if (const void* lf = std::memchr(base + scanned, '\n', end_ - scanned)) {
-      const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lf) - base);
-      std::size_t stop = at;
-      if (stop > begin_ && base[stop - 1] == '\r') --stop;
-      line = std::string_view(base + begin_, stop - begin_);
-      begin_ = at + 1;
-      return true;
-    }
     if (end_ - begin_ == capacity_) {
       // A line longer than the buffer: its beginning now, the rest in
       // pieces. A CR at the end waits for the byte after it, which says
@@ -160,12 +165,7 @@ bool LineReader::NextPiece(std::string_view& piece) {
   while (continues_) {
     const char* base = buffer_.get();
     if (begin_ < end_) {
-      if (const void* lf = std::memchr(base + begin_, '\n', end_ - begin_)) {
-        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lf) - base);
-        std::size_t stop = at;
-        if (stop > begin_ && base[stop - 1] == '\r') --stop;
-        piece = std::string_view(base + begin_, stop - begin_);
-        begin_ = at + 1;
+      if (TakeThroughLineFeed(begin_, piece)) {
         continues_ = false;
         return !piece.empty();
       }

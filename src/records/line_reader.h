@@ -89,6 +89,9 @@ class LineReader {
   void SettlePadding(std::size_t from);
   bool LooksAheadToData();
   void SkipRest();
+  // The bytes from begin_ to the first LF at or after `from`, without the
+  // line end's CR, and begin_ past the LF; false when no LF is held.
+  bool TakeThroughLineFeed(std::size_t from, std::string_view& bytes);
 
   ByteSource& source_;
   std::unique_ptr<char[]> buffer_;
