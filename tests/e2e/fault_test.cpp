@@ -228,6 +228,8 @@ TEST(ChangedExport, StopsWith75AndKeepsTheOldFiles) {
   const ChangedExportCase cases[] = {
       {"read:OPER.ASC:2:GROW", Export::kSmall, "size", kSmallExport + "\r\n", small_drops},
       {"read:OPER.ASC:2:TRUNCATE", Export::kLarge, "size", "", ""},
+      // Cut before its title line is read: no bad export, a changed one.
+      {"read:OPER.ASC:1:TRUNCATE", Export::kSmall, "size", "", ""},
       {"read:OPER.ASC:2:TOUCH", Export::kSmall, "modification time", kSmallExport, small_drops},
       {"read:OPER.ASC:2:CHMOD", Export::kSmall, "change time", kSmallExport, small_drops},
   };
