@@ -317,6 +317,8 @@ class Run {
     }
     DeleteIfExists("OPER.BIN");  // a file OpensForReadAndWrite finds, or a link or FIFO of that name
     if (startup_cursor_) console_.SetCursorShape(*startup_cursor_);
+    // A break during these last steps came after the new files too.
+    if (LateBreakToSay()) SayOnStandardError(kLateBreak);
     throw RunStop{exit_code};
   }
 

@@ -340,6 +340,8 @@ TEST(BreakSignal, BeforeTheRenamesKeepsBothOldFilesAfterThemCompletesTheRun) {
       // the second comes after both.
       {"rename:OPER.LST:1:PAUSE", {SIGTERM}, true, true},
       {"rename:OPER.NEW:1:PAUSE", {SIGHUP}, true, true},
+      // So does one during the last step, the erase of OPER.BIN.
+      {"unlink:OPER.BIN:2:PAUSE", {SIGTERM}, true, true},
       // Two breaks during the renames: the second ends the run at once once
       // both are done, before the statistics.
       {"rename:OPER.LST:1:PAUSE", {SIGTERM, SIGINT}, true, false},
