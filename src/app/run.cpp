@@ -161,6 +161,8 @@ class Run {
     }
     DeleteIfExists("OPER.BIN");  // a file OpensForReadAndWrite finds, or a link or FIFO of that name
     if (startup_cursor_) console_.SetCursorShape(*startup_cursor_);
+    // A break during these last steps came after the new files too.
+    if (LateBreakToSay()) standard_error_.Say(kLateBreak);
     throw RunStop{exit_code};
   }
 
@@ -288,9 +290,13 @@ class Run {
     if (const char* stop = TitleLineStop(CopyColumnTitleLine(reader, out))) {
       // An empty or cut export, garbage, or one whose records all went into
       // its title line: reloading that OPER.NEW would wipe the host's
-      // database. The old OPER.NEW stays as it was.
+      // database. The old OPER.NEW stays as it was. An export cut or
+      // rewritten since the note is no bad export but one to read again.
       oper_new.reset();
       oper_bin.reset();
+      if (const char* change = export_file->ChangeSinceNoted()) {
+        StopOnBadExport(ChangedExport(change).c_str(), kExitTryAgain);
+      }
       StopOnBadExport(stop, kExitDataError);
     }
 

@@ -43,8 +43,9 @@ const std::atomic<bool>& BreakFlag();
 // the renames. Renames that fail never get here: a break then ends the run
 // as before them.
 void NewFilesInPlace();
-// True when a break came after NewFilesInPlace. The run then says
-// kLateBreak itself; an end at once after this call no longer does.
+// True when a break came after NewFilesInPlace and this has not been
+// true before: the run then says kLateBreak itself, once; an end at once
+// after this call no longer does.
 bool LateBreakToSay();
 inline constexpr char kLateBreak[] = "the break came after the new files were in place; they stay";
 

@@ -107,7 +107,7 @@ void NewFilesInPlace() { commit_begun = 1; }
 
 bool LateBreakToSay() {
   BreakSignalsBlocked blocked;
-  if (!commit_begun || !break_flag.load()) return false;
+  if (!commit_begun || !break_flag.load() || late_break_said) return false;
   late_break_said = 1;
   return true;
 }

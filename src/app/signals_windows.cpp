@@ -104,7 +104,7 @@ void NewFilesInPlace() { commit_begun = true; }
 
 bool LateBreakToSay() {
   BreakSignalsBlocked blocked;
-  if (!commit_begun.load() || !break_flag.load()) return false;
+  if (!commit_begun.load() || !break_flag.load() || late_break_said.load()) return false;
   late_break_said = true;
   return true;
 }

@@ -168,6 +168,8 @@ TEST(ChangedExport, StopsWith75AndKeepsTheOldFiles) {
   const ChangedExportCase cases[] = {
       {"read:OPER.ASC:2:GROW", Export::kSmall, "size", kSmallExport + "\r\n", kSmallReportDrops},
       {"read:OPER.ASC:2:TRUNCATE", Export::kLarge, "size", "", ""},
+      // Cut before its title line is read: no bad export, a changed one.
+      {"read:OPER.ASC:1:TRUNCATE", Export::kSmall, "size", "", ""},
       {"read:OPER.ASC:2:TOUCH", Export::kSmall, "modification time", kSmallExport, kSmallReportDrops},
       {"read:OPER.ASC:2:CHMOD", Export::kSmall, "change time", kSmallExport, kSmallReportDrops},
   };
@@ -278,6 +280,8 @@ TEST(BreakSignal, BeforeTheRenamesKeepsBothOldFilesAfterThemCompletesTheRun) {
       // the second comes after both.
       {"rename:OPER.LST:1:PAUSE", {SIGTERM}, true, true},
       {"rename:OPER.NEW:1:PAUSE", {SIGHUP}, true, true},
+      // So does one during the last step, the erase of OPER.BIN.
+      {"unlink:OPER.BIN:2:PAUSE", {SIGTERM}, true, true},
       // Two breaks during the renames: the second ends the run at once once
       // both are done, before the statistics.
       {"rename:OPER.LST:1:PAUSE", {SIGTERM, SIGINT}, true, false},
