@@ -79,7 +79,9 @@ bool IsValidCallsign(std::string_view s, unsigned minimum_length) {
   return true;
 }
 
-bool ReadCallsignList(LineReader& file, std::string_view name, KeySet& keys, WarningSink& warnings) {
+Text CallsignKeyOf(std::string_view callsign) { return Text(KeyOf(Substring(callsign, 1, 12))); }
+
+bool ReadCallsignList(LineReader& file, std::string_view name, KeySet& keys, WarningSink& warnings, KeyLines* lines) {
   bool any_valid = false;
   std::string_view line;
   std::uint64_t number = 0;
@@ -97,6 +99,7 @@ bool ReadCallsignList(LineReader& file, std::string_view name, KeySet& keys, War
     const Text candidate = ListCandidate(line);
     if (IsValidCallsign(candidate, 4)) {
       keys.Insert(candidate);
+      if (lines != nullptr) lines->try_emplace(PackKey(candidate), number);
       any_valid = true;
       continue;
     }
@@ -115,9 +118,9 @@ bool ReadCallsignList(LineReader& file, std::string_view name, KeySet& keys, War
 }
 
 void LoadLockoutList(LineReader* lockout_file, RunSettings& settings, LockoutTable& table, ReportSink& report,
-                     WarningSink& warnings) {
+                     WarningSink& warnings, KeyLines* lines) {
   const bool read = settings.exclude_mode && lockout_file != nullptr;
-  const bool any_valid = read && ReadCallsignList(*lockout_file, "LOCKOUT.LST", table, warnings);
+  const bool any_valid = read && ReadCallsignList(*lockout_file, "LOCKOUT.LST", table, warnings, lines);
   if (read && !any_valid) warnings.Warn("/E: LOCKOUT.LST holds no valid callsign; no station is locked out");
   if (!any_valid) settings.exclude_mode = false;
   report.ReportWrite(settings.exclude_mode ? std::string_view("-Exclude-Mode=ON")
@@ -127,7 +130,7 @@ void LoadLockoutList(LineReader* lockout_file, RunSettings& settings, LockoutTab
 
 Reason CheckCallsign(std::string_view line, Text& callsign_key, const RunSettings& settings,
                      const LockoutTable& table) {
-  callsign_key = Text(KeyOf(Substring(line, 1, 12)));
+  callsign_key = CallsignKeyOf(line);
   if (!IsValidCallsign(callsign_key, 4)) return Reason::kCallsign;
   if (!settings.exclude_mode || !table.Contains(callsign_key)) return Reason::kKept;
   return Reason::kLocked;

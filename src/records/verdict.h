@@ -25,8 +25,11 @@ enum class Reason : std::uint8_t {
 // The verdict on one record line: kept, or the reason it is dropped, with the
 // line as the name and QTH checks left it (the line the report entry, OPER.NEW
 // and OPER.LST show) and the CallsignKey, formed when the callsign check ran.
+// A record that KEEP.LST keeps is kKept, and would_go is the reason that
+// would have dropped it; kKept for every other record.
 struct Verdict {
   Reason reason = Reason::kKept;
+  Reason would_go = Reason::kKept;
   Text line;
   Text key;
 };
