@@ -181,7 +181,7 @@ bool TakeCallsigns(std::string_view value, LongOptions& options) {
   std::vector<Text> keys;
   for (;;) {
     const std::size_t comma = value.find(',');
-    const Text key = CallsignKeyOf(UpperCase(value.substr(0, comma)));
+    const Text key = FormCallsignKey(UpperCase(value.substr(0, comma)));
     if (key.empty()) return false;
     if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
     if (comma == std::string_view::npos) break;

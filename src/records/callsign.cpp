@@ -79,7 +79,7 @@ bool IsValidCallsign(std::string_view s, unsigned minimum_length) {
   return true;
 }
 
-Text CallsignKeyOf(std::string_view callsign) { return Text(KeyOf(Substring(callsign, 1, 12))); }
+Text FormCallsignKey(std::string_view callsign) { return Text(KeyOf(Substring(callsign, 1, 12))); }
 
 bool ReadCallsignList(LineReader& file, std::string_view name, KeySet& keys, WarningSink& warnings, KeyLines* lines) {
   bool any_valid = false;
@@ -130,7 +130,7 @@ void LoadLockoutList(LineReader* lockout_file, RunSettings& settings, LockoutTab
 
 Reason CheckCallsign(std::string_view line, Text& callsign_key, const RunSettings& settings,
                      const LockoutTable& table) {
-  callsign_key = CallsignKeyOf(line);
+  callsign_key = FormCallsignKey(line);
   if (!IsValidCallsign(callsign_key, 4)) return Reason::kCallsign;
   if (!settings.exclude_mode || !table.Contains(callsign_key)) return Reason::kKept;
   return Reason::kLocked;

@@ -50,7 +50,7 @@ constexpr std::string_view LabelOf(CallsignRule rule) { return kCallsignRuleLabe
 // The CallsignKey of a callsign column or of a callsign as a sysop writes
 // it: the spaces at both ends removed, cut before the first space or "-",
 // cut to 6, one "/" at its end removed.
-Text CallsignKeyOf(std::string_view callsign);
+Text FormCallsignKey(std::string_view callsign);
 
 struct CallsignExplanation {
   Text key;

@@ -52,7 +52,7 @@ WhyRecord Junk(WhyRecord r, const Explanation& e, std::string_view column) {
 WhyRecord ExplainLine(std::string_view head, const LineChecks& checks, const KeyLines& lockout_lines) {
   WhyRecord r;
   Text line(head);
-  r.key = CallsignKeyOf(line);
+  r.key = FormCallsignKey(line);
   if (line.empty()) {
     r.reason = Reason::kEmptyLine;
     return r;
@@ -124,7 +124,7 @@ void ExplainRecords(LineReader& in, std::uint64_t title_line, const LineChecks& 
       }
       bool list = reason != Reason::kKept || f.would_go != Reason::kKept;
       if (!wanted.empty()) {
-        const Text key = UpperCase(CallsignKeyOf(head));
+        const Text key = UpperCase(FormCallsignKey(head));
         const auto match = std::find(wanted.begin(), wanted.end(), key);
         list = match != wanted.end();
         if (list && !found.empty()) found[static_cast<std::size_t>(match - wanted.begin())] = true;

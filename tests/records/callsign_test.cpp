@@ -204,7 +204,7 @@ TEST(ExplainCallsignTest, AgreesWithTheCheckOnTheTables) {
     const CallsignExplanation e = ExplainCallsign(line);
     EXPECT_EQ(e.key, std::string_view(checked.key));
     EXPECT_EQ(e.rule != CallsignRule::kNone, checked.reason == Reason::kCallsign);
-    EXPECT_EQ(CallsignKeyOf(line), std::string_view(checked.key));
+    EXPECT_EQ(FormCallsignKey(line), std::string_view(checked.key));
   }
 }
 
