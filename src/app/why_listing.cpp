@@ -2,6 +2,7 @@
 #include "app/why_listing.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <string_view>
 
 #include "app/preview.h"
@@ -29,35 +30,39 @@ std::string Quoted(std::string_view text) {
 // The column's name in the text and in the JSON object.
 bool IsNameReason(Reason reason) { return reason == Reason::kShortName || reason == Reason::kName; }
 
+// The parts one after the other. Appended one at a time: GCC 12 warns of a
+// false overlap in the joined strings of the release build.
+std::string& Add(std::string& text, std::initializer_list<std::string_view> parts) {
+  for (const std::string_view part : parts) text.append(part);
+  return text;
+}
+
 // What decided `reason`, after its label.
 std::string Details(Reason reason, const WhyRecord& r, std::int32_t max_age) {
   std::string text(ReasonLabel(reason));
   switch (reason) {
     case Reason::kTooOld:
-      text += ": " + Quoted(r.date) + ", " + std::to_string(r.age_days.value_or(0)) + " days, Max_Age " +
-              std::to_string(max_age);
+      Add(text, {": ", Quoted(r.date), ", ", std::to_string(r.age_days.value_or(0)), " days, Max_Age ",
+                 std::to_string(max_age)});
       break;
     case Reason::kUnreadableDate:
-      text += ": " + Quoted(r.date);
+      Add(text, {": ", Quoted(r.date)});
       break;
     case Reason::kShortName:
     case Reason::kName:
     case Reason::kQth:
-      text += ": ";
-      text += LabelOf(r.rule);
-      if (!r.match.empty()) text += " " + Quoted(r.match);
-      text += IsNameReason(reason) ? ", Name " : ", QTH ";
-      text += Quoted(r.column);
+      Add(text, {": ", LabelOf(r.rule)});
+      if (!r.match.empty()) Add(text, {" ", Quoted(r.match)});
+      Add(text, {IsNameReason(reason) ? ", Name " : ", QTH ", Quoted(r.column)});
       break;
     case Reason::kCallsign:
-      text += ": fails ";
-      text += Quoted(LabelOf(r.callsign_rule));
+      Add(text, {": fails ", Quoted(LabelOf(r.callsign_rule))});
       break;
     case Reason::kLocked:
-      text += ": LOCKOUT.LST line " + std::to_string(r.lockout_line);
+      Add(text, {": LOCKOUT.LST line ", std::to_string(r.lockout_line)});
       break;
     case Reason::kDuplicate:
-      text += ": line " + std::to_string(r.kept_line) + " is kept";
+      Add(text, {": line ", std::to_string(r.kept_line), " is kept"});
       break;
     case Reason::kKept:
     case Reason::kEmptyLine:
@@ -95,7 +100,7 @@ std::string WhyText(const WhyRecord& r, std::int32_t max_age) {
   std::string key = Quoted(r.key).substr(1);
   key.pop_back();
   if (key.size() < kKeyWidth) key.append(kKeyWidth - key.size(), ' ');
-  line += key + "  ";
+  Add(line, {key, "  "});
   if (r.reason == Reason::kKept && r.would_go != Reason::kKept) {
     line += kByListMark;
     line += Details(r.would_go, r, max_age);
@@ -105,7 +110,10 @@ std::string WhyText(const WhyRecord& r, std::int32_t max_age) {
   return line;
 }
 
-std::string NoRecordText(const Text& key) { return std::string(key.View()) + ": no record in OPER.ASC"; }
+std::string NoRecordText(const Text& key) {
+  std::string line(key.View());
+  return Add(line, {": no record in OPER.ASC"});
+}
 
 std::string WhyJson(const WhyRecord& r, std::int32_t max_age) {
   std::string json = "{";
@@ -118,7 +126,11 @@ std::string WhyJson(const WhyRecord& r, std::int32_t max_age) {
   };
   field("line", std::to_string(r.line_number));
   field("key", JsonString(r.key));
-  field("reason", '"' + std::string(ReasonKey(r.reason)) + '"');
+  const auto name = [](Reason reason) {
+    std::string quoted = "\"";
+    return Add(quoted, {ReasonKey(reason), "\""});
+  };
+  field("reason", name(r.reason));
   const Reason decided = r.reason == Reason::kKept ? r.would_go : r.reason;
   switch (decided) {
     case Reason::kTooOld:
@@ -151,7 +163,7 @@ std::string WhyJson(const WhyRecord& r, std::int32_t max_age) {
   }
   if (r.reason == Reason::kKept && r.would_go != Reason::kKept) {
     field("by_list", "true");
-    field("would_go", '"' + std::string(ReasonKey(r.would_go)) + '"');
+    field("would_go", name(r.would_go));
   }
   json += '}';
   return json;
