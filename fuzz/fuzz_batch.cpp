@@ -79,6 +79,7 @@ class QuietConsole final : public talsift::Console {
     ++row_;
     column_ = 1;
   }
+  void WriteUtf8Line(std::string_view text) override { WriteConsoleLine(text); }
   void ClearScreen() override { column_ = row_ = 1; }
   void MoveCursorTo(int column, int row) override {
     column_ = column;

@@ -23,12 +23,13 @@ CallsignListFile::CallsignListFile(const char* name, StandardError& errors) {
   reader_ = std::make_unique<LineReader>(*file_, kListReadSize);
 }
 
-void LoadLockoutFile(RunSettings& settings, LockoutTable& table, ReportSink& report, StandardError& errors) {
+void LoadLockoutFile(RunSettings& settings, LockoutTable& table, ReportSink& report, StandardError& errors,
+                     KeyLines* lines) {
   std::optional<CallsignListFile> file;
   if (settings.exclude_mode) file.emplace("LOCKOUT.LST", errors);
   LineReader* const reader = file ? file->Reader() : nullptr;
   if (settings.exclude_mode && reader == nullptr) errors.Warn("/E: LOCKOUT.LST not found; no station is locked out");
-  LoadLockoutList(reader, settings, table, report, errors);
+  LoadLockoutList(reader, settings, table, report, errors, lines);
 }
 
 const KeepList* LoadKeepFile(bool keep_asked, const RunSettings& settings, const LockoutTable& lockout, KeepList& keep,

@@ -31,8 +31,10 @@ class CallsignListFile {
 // on. What the list says of its lines goes to `errors`: under cron, with
 // standard output thrown away, a lockout that is not in force must not pass
 // unnoticed. On a terminal the lines stand below the banner, and the console
-// moves past them.
-void LoadLockoutFile(RunSettings& settings, LockoutTable& table, ReportSink& report, StandardError& errors);
+// moves past them. With lines, the line of LOCKOUT.LST that gives each key
+// goes there.
+void LoadLockoutFile(RunSettings& settings, LockoutTable& table, ReportSink& report, StandardError& errors,
+                     KeyLines* lines = nullptr);
 
 // With --keep (keep_asked), LoadKeepList on KEEP.LST, after the lockout list
 // is loaded; a missing KEEP.LST is said on `errors` and keeps nobody. The

@@ -25,6 +25,10 @@ class Console {
  public:
   // Standard output: the text and a line end, flushed at once.
   virtual void WriteConsoleLine(std::string_view text) = 0;
+  // Standard output: text that is UTF-8 already (JSON), unchanged on a file
+  // or a pipe, and a line end, flushed at once. A terminal gets it whole,
+  // however many rows it takes.
+  virtual void WriteUtf8Line(std::string_view text) = 0;
   // The error number of the first line that could not be written to
   // standard output, 0 while every line got out.
   virtual int OutputError() const { return 0; }
@@ -101,6 +105,7 @@ class WindowsConsole final : public Console {
   WindowsConsole& operator=(const WindowsConsole&) = delete;
 
   void WriteConsoleLine(std::string_view text) override;
+  void WriteUtf8Line(std::string_view text) override;
   int OutputError() const override { return output_error_; }
   void ClearScreen() override;
   void MoveCursorTo(int column, int row) override;
@@ -160,6 +165,7 @@ class TerminalConsole final : public Console {
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
   void WriteConsoleLine(std::string_view text) override;
+  void WriteUtf8Line(std::string_view text) override;
   int OutputError() const override { return output_error_; }
   void ClearScreen() override;
   void MoveCursorTo(int column, int row) override;

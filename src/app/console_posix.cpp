@@ -109,6 +109,17 @@ void TerminalConsole::WriteConsoleLine(std::string_view text) {
   }
 }
 
+void TerminalConsole::WriteUtf8Line(std::string_view text) {
+  std::string line(text);
+  line.push_back('\n');
+  const int error = WriteAll(STDOUT_FILENO, line);
+  if (output_error_ == 0) output_error_ = error;
+  if (stdout_on_screen_) {
+    ++row_;
+    column_ = 1;
+  }
+}
+
 int TerminalConsole::OutputColumns() const {
   winsize size{};
   if (!stdout_on_screen_ || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;

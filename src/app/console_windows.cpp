@@ -168,6 +168,26 @@ void WindowsConsole::WriteConsoleLine(std::string_view text) {
   column_ = 1;
 }
 
+void WindowsConsole::WriteUtf8Line(std::string_view text) {
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  std::string line(text);
+  line.push_back('\n');
+  if (!stdout_on_screen_) {
+    const int error = WriteAll(out, line.data(), line.size());
+    if (output_error_ == 0) output_error_ = error;
+    return;
+  }
+  // On the console the characters go out as Unicode, whatever its code page.
+  NoteLineEnd();
+  std::wstring wide(line.size(), L' ');
+  const int n = MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), wide.data(),
+                                    static_cast<int>(wide.size()));
+  DWORD written = 0;
+  if (n > 0) WriteConsoleW(out, wide.data(), static_cast<DWORD>(n), &written, nullptr);
+  ++row_;
+  column_ = 1;
+}
+
 void WindowsConsole::ClearScreen() {
   // A redirected run leaves the console's contents alone.
   if (!stdout_on_screen_) return;

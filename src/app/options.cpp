@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/banner.h"
+#include "records/callsign.h"
 #include "records/record_loop.h"
 
 namespace talsift {
@@ -174,6 +175,24 @@ bool TakeWholeNumber(std::string_view value, LongOptions& options) {
   return true;
 }
 
+// Callsigns separated by commas, each giving a CallsignKey by the key rule
+// once it is in capitals.
+bool TakeCallsigns(std::string_view value, LongOptions& options) {
+  std::vector<Text> keys;
+  for (;;) {
+    const std::size_t comma = value.find(',');
+    const Text key = FormCallsignKey(UpperCase(value.substr(0, comma)));
+    if (key.empty()) return false;
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+    if (comma == std::string_view::npos) break;
+    value.remove_prefix(comma + 1);
+  }
+  options.why_keys = std::move(keys);
+  return true;
+}
+
+std::string CallsignsRule() { return "callsigns separated by commas"; }
+
 template <int Low, int High>
 std::string WholeNumberRule() {
   return "a whole number from " + std::to_string(Low) + " to " + std::to_string(High);
@@ -211,6 +230,11 @@ constexpr LongWord kLongWords[] = {
      .flag = &LongOptions::json,
      .only_with = &LongOptions::preview,
      .help = {"With --preview: the figures as one JSON object"}},
+    {.name = "--why",
+     .flag = &LongOptions::why,
+     .value = {"CALLS", "DL1ABC,DB0AB", TakeCallsigns, CallsignsRule},
+     .only_with = &LongOptions::preview,
+     .help = {"With --preview: each record that goes, and why;", "with =CALLS: every record of those callsigns"}},
     {.name = "--max-drop",
      .value = WholeNumber<&LongOptions::max_drop, 0, 100>("PCT", "20"),
      .help = {"Keeps the old OPER.NEW when more than PCT % of the", "records would be dropped (exit code 65)"}},

@@ -57,6 +57,12 @@ struct LongOptions {
   bool preview = false;
   // --json, with --preview only: the figures as one JSON object.
   bool json = false;
+  // --why, with --preview only: instead of the figures, the records that
+  // go, each with its reason; --why=CALL[,CALL...]: every record of those
+  // callsigns, kept ones too. why_keys are their CallsignKeys in capitals,
+  // each once, in the order given.
+  bool why = false;
+  std::vector<Text> why_keys;
   // --max-drop=PCT, a whole percentage from 0 to 100: a run that would drop
   // more than that share of the records leaves OPER.NEW as it was.
   std::optional<int> max_drop;

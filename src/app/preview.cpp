@@ -160,7 +160,15 @@ std::vector<ChartRow> ChartRows(const PreviewFigures& f) {
   return rows;
 }
 
+const ReasonName& NameOf(Reason reason) {
+  return *std::find_if(kReasonNames.begin(), kReasonNames.end(),
+                       [reason](const ReasonName& r) { return r.reason == reason; });
+}
+
 }  // namespace
+
+std::string_view ReasonLabel(Reason reason) { return NameOf(reason).label; }
+std::string_view ReasonKey(Reason reason) { return NameOf(reason).key; }
 
 std::vector<std::string> PreviewText(const PreviewFigures& f, const RunSettings& settings, const LocalTime& today,
                                      int columns, bool blocks) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "records/preview_tally.h"
@@ -12,6 +13,11 @@
 #include "support/clock.h"
 
 namespace talsift {
+
+// A reason as the preview's text names it ("junk QTH") and as its JSON
+// object names it ("junk_qth").
+std::string_view ReasonLabel(Reason reason);
+std::string_view ReasonKey(Reason reason);
 
 // The columns the text is laid out for when standard output is no terminal.
 inline constexpr int kPreviewColumns = 80;

@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/callsign_list_file.h"
 #include "app/exit_codes.h"
@@ -13,12 +15,14 @@
 #include "app/files.h"
 #include "app/preview.h"
 #include "app/standard_error.h"
+#include "app/why_listing.h"
 #include "records/age.h"
 #include "records/callsign.h"
 #include "records/check_chain.h"
 #include "records/line_reader.h"
 #include "records/preview_records.h"
 #include "records/record_loop.h"
+#include "records/why.h"
 
 namespace talsift {
 
@@ -63,10 +67,12 @@ class PreviewRun {
     for (const std::string& warning : parsed_.warnings) errors_.Say(warning);
     FillMonthNames(months_);
     NoReport no_report;
-    LoadLockoutFile(settings_, lockout_, no_report, errors_);
+    LoadLockoutFile(settings_, lockout_, no_report, errors_, parsed_.long_options.why ? &lockout_lines_ : nullptr);
     keep_list_ = LoadKeepFile(parsed_.long_options.keep, settings_, lockout_, keep_, errors_);
     const LocalTime today = clock_.Now();
     today_key_ = ComputeTodayKey(today);
+    OpenExport();
+    if (parsed_.long_options.why) return ListRecords();
     const PreviewFigures figures = Tally();
     if (parsed_.long_options.json) {
       console_.WriteConsoleLine(PreviewJson(figures, settings_, today));
@@ -80,34 +86,63 @@ class PreviewRun {
   }
 
  private:
-  // Every record of the export through the checks, and the records of the
-  // OPER.NEW that stands. An export a run would refuse is refused.
-  PreviewFigures Tally() {
+  // The export, read up to its title line. An export a run would refuse is
+  // refused.
+  void OpenExport() {
     // Opened as the run opens it, under the same lock: never through a FIFO
     // or a device.
     InputProblem problem;
-    std::unique_ptr<InputFile> export_file = InputFile::Open("OPER.ASC", problem);
-    if (!export_file) {
+    export_file_ = InputFile::Open("OPER.ASC", problem);
+    if (!export_file_) {
       if (problem.error != ENOENT) errors_.Say("OPER.ASC: " + problem.cause);
       errors_.Say(kMissingExport);
       throw RunStop{kExitNoInput};
     }
-    if (const char* convert = Utf8Conversion(*export_file)) {
+    if (const char* convert = Utf8Conversion(*export_file_)) {
       errors_.Say(kUtf8Export);
       errors_.Say(convert);
       throw RunStop{kExitDataError};
     }
-    LineReader reader(*export_file, kChunkSize);
+    reader_ = std::make_unique<LineReader>(*export_file_, kChunkSize);
     NoOutput nowhere;
-    if (const char* stop = TitleLineStop(CopyColumnTitleLine(reader, nowhere))) {
+    if (const char* stop = TitleLineStop(CopyColumnTitleLine(*reader_, nowhere, &title_line_))) {
       errors_.Say(stop);
       throw RunStop{kExitDataError};
     }
+  }
+
+  // --why: the records with their reasons, one line each; for --why=CALL a
+  // line for each callsign of which there is no record.
+  void ListRecords() {
+    const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
+    const LineChecks checks{settings_, age, lockout_, keep_list_};
+    const bool json = parsed_.long_options.json;
+    const std::vector<Text>& keys = parsed_.long_options.why_keys;
+    const std::unique_ptr<bool[]> found = std::make_unique<bool[]>(keys.size());
+    ExplainRecords(
+        *reader_, title_line_, checks, lockout_lines_, keys, threads_,
+        [this, json](const WhyRecord& r) {
+          if (json) {
+            console_.WriteUtf8Line(WhyJson(r, settings_.max_age));
+          } else {
+            console_.WriteConsoleLine(WhyText(r, settings_.max_age));
+          }
+        },
+        std::span<bool>(found.get(), keys.size()));
+    if (json) return;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (!found[i]) console_.WriteConsoleLine(NoRecordText(keys[i]));
+    }
+  }
+
+  // Every record of the export through the checks, and the records of the
+  // OPER.NEW that stands.
+  PreviewFigures Tally() {
     const std::optional<std::uint64_t> standing = CountStandingRecords(errors_);
     const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
     const LineChecks checks{settings_, age, lockout_, keep_list_};
     PreviewTally tally(settings_.max_age, keep_list_ != nullptr);
-    PreviewRecords(reader, checks, tally, threads_);
+    PreviewRecords(*reader_, checks, tally, threads_);
     PreviewFigures figures = tally.Figures();
     figures.standing_records = standing;
     return figures;
@@ -124,6 +159,10 @@ class PreviewRun {
   LockoutTable lockout_;
   KeepList keep_;
   const KeepList* keep_list_ = nullptr;  // null without --keep
+  KeyLines lockout_lines_;
+  std::unique_ptr<InputFile> export_file_;
+  std::unique_ptr<LineReader> reader_;
+  std::uint64_t title_line_ = 0;
 };
 
 }  // namespace

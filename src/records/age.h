@@ -16,6 +16,10 @@ namespace talsift {
 
 using MonthNames = std::array<Text, 12>;
 
+// The date of the last connect: day, month and year in columns 116-126.
+inline constexpr int kDateColumn = 116;
+inline constexpr int kDateWidth = 11;
+
 void FillMonthNames(MonthNames& names);
 
 // yyyymmdd of the given local date.

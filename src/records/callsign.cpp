@@ -82,8 +82,8 @@ bool IsValidCallsign(std::string_view s, unsigned minimum_length) {
 namespace {
 
 // The lines of a callsign list by the rules of ReadCallsignList: the key of
-// every line that gives a valid callsign goes to take, in the order of the
-// file.
+// every line that gives a valid callsign goes to take with its line
+// number, in the order of the file.
 template <typename TakeKey>
 bool ReadListKeys(LineReader& file, std::string_view name, WarningSink& warnings, TakeKey take) {
   bool any_valid = false;
@@ -102,7 +102,7 @@ bool ReadListKeys(LineReader& file, std::string_view name, WarningSink& warnings
     // SSID or a remark after them.
     const Text candidate = ListCandidate(line);
     if (IsValidCallsign(candidate, 4)) {
-      take(candidate);
+      take(candidate, number);
       any_valid = true;
       continue;
     }
@@ -122,14 +122,17 @@ bool ReadListKeys(LineReader& file, std::string_view name, WarningSink& warnings
 
 }  // namespace
 
-bool ReadCallsignList(LineReader& file, std::string_view name, KeySet& keys, WarningSink& warnings) {
-  return ReadListKeys(file, name, warnings, [&keys](const Text& key) { keys.Insert(key); });
+bool ReadCallsignList(LineReader& file, std::string_view name, KeySet& keys, WarningSink& warnings, KeyLines* lines) {
+  return ReadListKeys(file, name, warnings, [&keys, lines](const Text& key, std::uint64_t number) {
+    keys.Insert(key);
+    if (lines != nullptr) lines->try_emplace(PackKey(key), number);
+  });
 }
 
 void LoadLockoutList(LineReader* lockout_file, RunSettings& settings, LockoutTable& table, ReportSink& report,
-                     WarningSink& warnings) {
+                     WarningSink& warnings, KeyLines* lines) {
   const bool read = settings.exclude_mode && lockout_file != nullptr;
-  const bool any_valid = read && ReadCallsignList(*lockout_file, "LOCKOUT.LST", table, warnings);
+  const bool any_valid = read && ReadCallsignList(*lockout_file, "LOCKOUT.LST", table, warnings, lines);
   if (read && !any_valid) warnings.Warn("/E: LOCKOUT.LST holds no valid callsign; no station is locked out");
   if (!any_valid) settings.exclude_mode = false;
   report.ReportWrite(settings.exclude_mode ? std::string_view("-Exclude-Mode=ON")
@@ -142,7 +145,7 @@ void LoadKeepList(LineReader* keep_file, const RunSettings& settings, const Lock
   if (keep_file == nullptr) return;
   KeySet named;  // the keys on both lists said so far
   std::string message;
-  const bool any_valid = ReadListKeys(*keep_file, "KEEP.LST", warnings, [&](const Text& key) {
+  const bool any_valid = ReadListKeys(*keep_file, "KEEP.LST", warnings, [&](const Text& key, std::uint64_t) {
     if (!settings.exclude_mode || !lockout.Contains(key)) {
       keep.Insert(key);
       return;

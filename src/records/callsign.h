@@ -1,7 +1,11 @@
 // The callsign check and the operator's lockout list LOCKOUT.LST.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <string_view>
+#include <unordered_map>
 
 #include "records/key_set.h"
 #include "records/line_reader.h"
@@ -15,6 +19,54 @@ namespace talsift {
 
 bool IsValidCallsign(std::string_view s, unsigned minimum_length);
 
+// The parts of the callsign rule, in the order the manual page gives them:
+// the one a key fails first tells why it is not a plausible callsign.
+enum class CallsignRule : std::uint8_t {
+  kNone,          // a plausible callsign
+  kLength,        // fewer than 4 characters
+  kCharacters,    // a character other than A to Z, 0 to 9 and "/"
+  kLetters,       // fewer than two letters
+  kDigit,         // no digit
+  kFirst,         // "/" first
+  kLast,          // "/" last
+  kGermanPrefix,  // D, a letter A to M and a digit, in fewer than 5 characters
+};
+
+inline constexpr std::string_view kCallsignRuleLabels[] = {
+    "",
+    "at least 4 characters",
+    "capital letters A to Z, digits and / only",
+    "at least two letters",
+    "at least one digit",
+    "a letter or a digit first",
+    "no / last",
+    "D, a letter A to M and a digit: at least 5 characters",
+};
+static_assert(std::size(kCallsignRuleLabels) == static_cast<std::size_t>(CallsignRule::kGermanPrefix) + 1);
+
+// The rule's words as the manual page gives them; empty for kNone.
+constexpr std::string_view LabelOf(CallsignRule rule) { return kCallsignRuleLabels[static_cast<std::size_t>(rule)]; }
+
+// The CallsignKey of a callsign column or of a callsign as a sysop writes
+// it: the spaces at both ends removed, cut before the first space or "-",
+// cut to 6, one "/" at its end removed.
+Text FormCallsignKey(std::string_view callsign);
+
+struct CallsignExplanation {
+  Text key;
+  CallsignRule rule = CallsignRule::kNone;
+};
+
+// The callsign check as CheckCallsign makes it, without the lockout list,
+// written rule by rule on the key of columns 1-12 of line: the same key, and
+// the first part of the rule that it fails. Slower; for explaining a
+// verdict.
+CallsignExplanation ExplainCallsign(std::string_view line);
+
+// The first line of a callsign list (counted from 1, blank and comment lines
+// included) that gives each key, by the key packed with PackKey.
+using KeyLines = std::unordered_map<std::uint64_t, std::uint64_t>;
+
 // The valid callsigns of LOCKOUT.LST, upper case, as keys formed like the
 // CallsignKey of a record.
 using LockoutTable = KeySet;
@@ -27,15 +79,18 @@ using LockoutTable = KeySet;
 // (the first character after them ";" or "#") pass without a word; every
 // other line that gives no valid callsign is named to warnings under the
 // list's name (the first 10 by number, the rest counted). True when some
-// line gave a valid callsign.
-bool ReadCallsignList(LineReader& file, std::string_view name, KeySet& keys, WarningSink& warnings);
+// line gave a valid callsign. With lines, the first line of every key goes
+// there too.
+bool ReadCallsignList(LineReader& file, std::string_view name, KeySet& keys, WarningSink& warnings,
+                      KeyLines* lines = nullptr);
 
 // lockout_file is null when LOCKOUT.LST could not be opened. Reads it only
 // with exclude_mode on, by the rules of ReadCallsignList. Switches
 // exclude_mode off, with a warning, when no valid callsign is found; writes
-// the "-Exclude-Mode" entry and a line of one space.
+// the "-Exclude-Mode" entry and a line of one space. With lines, the line
+// of LOCKOUT.LST that gives each key goes there.
 void LoadLockoutList(LineReader* lockout_file, RunSettings& settings, LockoutTable& table, ReportSink& report,
-                     WarningSink& warnings);
+                     WarningSink& warnings, KeyLines* lines = nullptr);
 
 // The stations the sysop keeps whatever their age, name or QTH: the valid
 // callsigns of KEEP.LST, as keys, less those that stand in the lockout table
@@ -48,10 +103,6 @@ using KeepList = KeySet;
 // key): the lockout stands, and the key is left out of keep.
 void LoadKeepList(LineReader* keep_file, const RunSettings& settings, const LockoutTable& lockout, KeepList& keep,
                   WarningSink& warnings);
-
-// The CallsignKey of a record line: columns 1-12 trimmed, cut before the
-// first space or "-", cut to 6, one "/" at its end removed.
-Text FormCallsignKey(std::string_view line);
 
 // Forms the CallsignKey and judges it: kCallsign when it is not a plausible
 // callsign, kLocked when exclude_mode is on and it stands in the lockout

@@ -36,10 +36,13 @@ bool HoldsCr(std::string_view bytes) { return bytes.find('\r') != std::string_vi
 
 }  // namespace
 
-TitleLine CopyColumnTitleLine(LineReader& in, RecordOutput& out) {
+TitleLine CopyColumnTitleLine(LineReader& in, RecordOutput& out, std::uint64_t* title_line) {
   std::string_view line;
+  std::uint64_t lines = 0;
   while (in.Next(line)) {
+    ++lines;
     if (!IsColumnTitle(line)) continue;
+    if (title_line != nullptr) *title_line = lines;
     // The reader has taken off the CR of the line end, and holds back a CR
     // at the end of a piece until it knows what follows: a CR seen here is
     // inside the line.

@@ -57,8 +57,9 @@ enum class TitleLine {
 
 // Consumes the preamble and copies the first line whose first word is CALL,
 // in any case, to OPER.NEW. After kCrAlone, what was written of the line is
-// no OPER.NEW to keep.
-TitleLine CopyColumnTitleLine(LineReader& in, RecordOutput& out);
+// no OPER.NEW to keep. With title_line, the lines read, the title line
+// included, go there: the number of the title line in the file.
+TitleLine CopyColumnTitleLine(LineReader& in, RecordOutput& out, std::uint64_t* title_line = nullptr);
 
 // The record loop reads the records in chunks of whole lines of this size
 // (the buffer of the LineReader it is given). A few chunks per thread are in

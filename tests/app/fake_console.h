@@ -19,6 +19,7 @@ class FakeConsole final : public Console {
     row_ = row_ + 1;
     column_ = 1;
   }
+  void WriteUtf8Line(std::string_view text) override { WriteConsoleLine(text); }
   void ClearScreen() override {
     events.push_back("clear");
     column_ = row_ = 1;

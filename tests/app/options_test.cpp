@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -290,8 +291,8 @@ TEST(ParseOptions, LongWords) {
   const auto threads = [](std::string word) { return word + ": needs a whole number from 1 to 16, as in --threads=4"; };
   const auto unknown = [](std::string word) {
     return word +
-           ": not an option; the long options are --preview, --json, --max-drop=PCT, --keep, --threads=N, --version, "
-           "--help";
+           ": not an option; the long options are --preview, --json, --why[=CALLS], --max-drop=PCT, --keep, "
+           "--threads=N, --version, --help";
   };
   const Row kRows[] = {
       {"--PREVIEW /N /Q /D30", true, false, {}, {}, kGo, ""},
@@ -368,6 +369,53 @@ TEST(ParseOptions, LongWords) {
   EXPECT_EQ(p.settings.max_age, 45);
 }
 
+// --why alone, or with callsigns whose keys it keeps in capitals, each once.
+TEST(ParseOptions, WhyTakesCallsignsByTheKeyRule) {
+  struct Row {
+    const char* text;
+    ParsedOptions::Stop stop;
+    std::vector<std::string> keys;
+    std::string said;  // the usage error, or the one warning
+  };
+  const auto callsigns = [](std::string word) {
+    return word + ": needs callsigns separated by commas, as in --why=DL1ABC,DB0AB";
+  };
+  const Row kRows[] = {
+      {"--preview --why /N", kGo, {}, ""},
+      {"--preview --WHY=dl1abc", kGo, {"DL1ABC"}, ""},
+      // An SSID, a portable suffix, a long callsign: the key rule decides,
+      // and a station asked for twice is listed once.
+      {"--preview --why=DL1ABC-15,db0ab/p,DL1ABC,OE1234567890", kGo, {"DL1ABC", "DB0AB", "OE1234"}, ""},
+      // A key that no plausible callsign has is still a key to look for.
+      {"--preview --why=dl1a", kGo, {"DL1A"}, ""},
+      {"--preview --why=DL1ABC --why=DB0AB", kGo, {"DB0AB"}, "--why=DL1ABC: replaced by the later --why=DB0AB"},
+      {"--why", kUsage, {}, "--why: only with --preview"},
+      {"/A --why=DL1ABC", kUsage, {}, "--why=DL1ABC: only with --preview"},
+      {"--preview --why=", kUsage, {}, callsigns("--why=")},
+      {"--preview --why=DL1ABC,", kUsage, {}, callsigns("--why=DL1ABC,")},
+      {"--preview --why=-1", kUsage, {}, callsigns("--why=-1")},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.text);
+    const ParsedOptions p = Parse(row.text, "10");
+    EXPECT_EQ(p.stop, row.stop);
+    if (p.stop == kUsage) {
+      EXPECT_EQ(p.usage_error, row.said);
+      continue;
+    }
+    EXPECT_TRUE(p.long_options.why);
+    std::vector<std::string> keys;
+    for (const Text& key : p.long_options.why_keys) keys.emplace_back(key.View());
+    EXPECT_EQ(keys, row.keys);
+    if (row.said.empty()) {
+      EXPECT_TRUE(p.warnings.empty());
+    } else {
+      ASSERT_EQ(p.warnings.size(), 1u);
+      EXPECT_EQ(p.warnings.front(), row.said);
+    }
+  }
+}
+
 TEST(ParameterText, CutIsToldWhenItLosesMoreThanSpaces) {
   struct Row {
     std::size_t first, second;  // lengths of two parameters of letters
@@ -416,6 +464,16 @@ TEST(ShowHelpLines, ClearsTheScreenAndListsEveryOption) {
   EXPECT_EQ(std::vector<std::string>(unix_console.lines.begin(), unix_console.lines.begin() + 21), console.lines);
   EXPECT_EQ(unix_console.lines[21], "    Long options, Unix style:");
   for (const std::string& line : unix_console.lines) EXPECT_LE(line.size(), 79u) << line;
+  // Every long word, each at the start of its entry.
+  for (const char* word :
+       {"--preview", "--json", "--why[=CALLS]", "--max-drop=PCT", "--threads=N", "--version", "--help"}) {
+    EXPECT_EQ(std::count_if(unix_console.lines.begin(), unix_console.lines.end(),
+                            [word](const std::string& line) {
+                              return line.starts_with(std::string("             ") + word + " ");
+                            }),
+              1)
+        << word;
+  }
 }
 
 }  // namespace

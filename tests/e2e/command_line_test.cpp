@@ -118,7 +118,7 @@ TEST(AgeWord, APreviewSaysItAndShowsTheAgeInForce) {
 // A long word given wrongly stops the run before anything is shown or
 // touched, wherever it stands, ahead of a /T outside its hour too.
 TEST(LongWords, GivenWronglyStopTheRunBeforeAnythingIsTouched) {
-  const std::string listed = "--preview, --json, --max-drop=PCT, --keep, --threads=N, --version, --help";
+  const std::string listed = "--preview, --json, --why[=CALLS], --max-drop=PCT, --keep, --threads=N, --version, --help";
   struct Row {
     std::vector<std::string> args;
     std::string said;

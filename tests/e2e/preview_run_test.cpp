@@ -51,19 +51,34 @@ long long SavedRecords(const std::string& out) {
   return std::stoll(out.substr(at + label.size()));
 }
 
+// OPER.ASC and LOCKOUT.LST of the benchmarks' mix; the export as written.
+std::string PutGeneratedExport(const Directory& dir, int records, std::uint64_t seed) {
+  bench::ExportMix mix(static_cast<std::uint64_t>(records), seed, bench::kDefaultToday);
+  std::string text = mix.Preamble();
+  std::string line(bench::ExportMix::kMaxLine, ' ');
+  for (int i = 0; i < records; ++i) {
+    text.append(line.data(), mix.NextRecord(line.data()));
+    text += "\r\n";
+  }
+  dir.Put("OPER.ASC", text);
+  dir.Put("LOCKOUT.LST", mix.LockoutList());
+  return text;
+}
+
+// The lines of a file, without their CR LF.
+std::vector<std::string> CrlfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find("\r\n", at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 2;
+  }
+  return lines;
+}
+
 TEST(Preview, MaxAgeTableEqualsTheSavedRecordsOfRealRunsWithEachD) {
   Directory dir;
-  {
-    bench::ExportMix mix(30000, 7, bench::kDefaultToday);
-    std::string text = mix.Preamble();
-    std::string line(bench::ExportMix::kMaxLine, ' ');
-    for (int i = 0; i < 30000; ++i) {
-      text.append(line.data(), mix.NextRecord(line.data()));
-      text += "\r\n";
-    }
-    dir.Put("OPER.ASC", text);
-    dir.Put("LOCKOUT.LST", mix.LockoutList());
-  }
+  PutGeneratedExport(dir, 30000, 7);
   // /D45 is in force: its row comes in between; the slash words are the
   // same in the preview and the runs.
   const std::vector<std::string> checks = {"/N", "/Q", "/E"};
@@ -94,6 +109,107 @@ TEST(Preview, MaxAgeTableEqualsTheSavedRecordsOfRealRunsWithEachD) {
   // table is no flat line, so a tally that counted records instead of
   // callsigns, or the latest age instead of the least, would show.
   EXPECT_LT(table[0]["saved"].asLargestInt(), table[8]["saved"].asLargestInt());
+}
+
+// The report entries a run writes for a record that goes for `reason`, by
+// their prefix: none for an empty line or a short name, the refused date
+// key before the age entry of an unreadable date on a line that reaches
+// the date columns, the lockout entry with /RL.
+std::vector<std::string> EntriesFor(const std::string& reason, const std::string& line) {
+  if (reason == "too_old") return {"-Age>MaxAge:"};
+  if (reason == "unreadable_date") {
+    if (line.size() < 116) return {"-Age>MaxAge:"};
+    return {"Datum_Greg ! ", "-Age>MaxAge:"};
+  }
+  if (reason == "junk_name") return {"-Name      :"};
+  if (reason == "junk_qth") return {"-QTH       :"};
+  if (reason == "implausible_callsign") return {"-Call      :"};
+  if (reason == "locked_out") return {"-Lock      :"};
+  if (reason == "duplicate") return {"-DoubleCall:"};
+  return {};
+}
+
+// --why gives every record the reason the run gives it: the records it
+// does not list are OPER.NEW's, in their order, and the ones it lists have
+// the run's report entries, in their order; its lines per reason are the
+// preview's counts. With one thread and with eight.
+TEST(Preview, WhyGivesEveryRecordTheReasonOfTheRun) {
+  Directory dir;
+  const std::vector<std::string> exported = CrlfLines(PutGeneratedExport(dir, 30000, 3));
+  const std::size_t title = static_cast<std::size_t>(
+      std::find_if(exported.begin(), exported.end(), [](const std::string& l) { return l.starts_with("Call "); }) -
+      exported.begin());
+  ASSERT_LT(title, exported.size());
+  const std::vector<std::string> checks = {"/N", "/Q", "/E", "/D30"};
+  for (const char* threads : {"--threads=1", "--threads=8"}) {
+    SCOPED_TRACE(threads);
+    std::vector<std::string> args = {"--preview", "--why", "--json", threads};
+    args.insert(args.end(), checks.begin(), checks.end());
+    const ChildResult why = dir.Run(args);
+    ASSERT_EQ(why.exit_code, 0) << why.err;
+    args.erase(args.begin() + 1);
+    const Json::Value figures = ParseJson(dir.Run(args).out);
+
+    std::map<std::size_t, std::string> reason_of;  // by line number
+    std::map<std::string, long long> per_reason;
+    std::istringstream listing(why.out);
+    for (std::string text; std::getline(listing, text);) {
+      const Json::Value record = ParseJson(text);
+      const auto number = static_cast<std::size_t>(record["line"].asLargestUInt());
+      ASSERT_GT(number, title + 1);
+      ASSERT_LE(number, exported.size());
+      const std::string reason = record["reason"].asString();
+      // The key is the one of that very line.
+      const std::string& line = exported[number - 1];
+      EXPECT_NE(line.substr(0, 12).find(record["key"].asString()), std::string::npos) << text;
+      if (reason == "duplicate") {
+        EXPECT_LT(record["kept_line"].asLargestUInt(), number) << text;
+      }
+      EXPECT_TRUE(reason_of.emplace(number, reason).second) << text;
+      ++per_reason[reason];
+    }
+    // The export holds every reason but kept, which --why does not list.
+    EXPECT_EQ(per_reason.size(), 9u);
+    for (const std::string& name : figures["reasons"].getMemberNames()) {
+      EXPECT_EQ(per_reason[name], name == "kept" ? 0 : figures["reasons"][name].asLargestInt()) << name;
+    }
+
+    std::vector<std::string> run = {"/A", "/RL", threads};
+    run.insert(run.end(), checks.begin(), checks.end());
+    const ChildResult real = dir.Run(run);
+    ASSERT_EQ(real.exit_code, 0) << real.err;
+    // Columns 1-12 and 114 on are never rewritten.
+    const auto unchanged = [](const std::string& line) {
+      return line.substr(0, 12) + "|" + (line.size() > 113 ? line.substr(113) : std::string());
+    };
+    std::vector<std::string> kept, expected_entries;
+    for (std::size_t number = title + 2; number <= exported.size(); ++number) {
+      const std::string& line = exported[number - 1];
+      const auto listed = reason_of.find(number);
+      if (listed == reason_of.end()) {
+        kept.push_back(unchanged(line));
+        continue;
+      }
+      for (const std::string& prefix : EntriesFor(listed->second, line)) {
+        expected_entries.push_back(prefix == "Datum_Greg ! " ? prefix : prefix + line.substr(0, 12));
+      }
+    }
+    const std::vector<std::string> written = CrlfLines(dir.Get("OPER.NEW"));
+    std::vector<std::string> saved;
+    for (std::size_t i = 1; i < written.size(); ++i) saved.push_back(unchanged(written[i]));
+    EXPECT_EQ(saved, kept);
+    // The report's entries of records, each as its prefix and the callsign
+    // column of its line.
+    std::vector<std::string> entries;
+    for (const std::string& entry : CrlfLines(dir.Get("OPER.RPT"))) {
+      if (entry.starts_with("Datum_Greg ! ")) entries.push_back("Datum_Greg ! ");
+      for (const char* prefix :
+           {"-Age>MaxAge:", "-DoubleCall:", "-Name      :", "-QTH       :", "-Call      :", "-Lock      :"}) {
+        if (entry.starts_with(prefix)) entries.push_back(entry.substr(0, 24));
+      }
+    }
+    EXPECT_EQ(entries, expected_entries);
+  }
 }
 
 struct Entry {

@@ -151,6 +151,63 @@ TEST(CheckCallsignTest, KeepsOnlyWhatFitsInAShortLine) {
   }
 }
 
+// The plain explanation names the first part of the rule, in the manual
+// page's order, that a key fails.
+TEST(ExplainCallsignTest, NamesThePartOfTheRuleAKeyFails) {
+  struct Row {
+    const char* column;
+    const char* key;
+    CallsignRule rule;
+  };
+  constexpr Row kRows[] = {
+      {"DL1ABC-15", "DL1ABC", CallsignRule::kNone},
+      {"DL1AB/P", "DL1AB", CallsignRule::kNone},
+      {"AB/1", "AB/1", CallsignRule::kNone},
+      {"DN1A", "DN1A", CallsignRule::kNone},
+      {"K1A", "K1A", CallsignRule::kLength},
+      {"DL-1AB", "DL", CallsignRule::kLength},
+      {"", "", CallsignRule::kLength},
+      {"dl1abc", "dl1abc", CallsignRule::kCharacters},
+      {"DL1\x8E"
+       "BC",
+       "DL1\x8E"
+       "BC",
+       CallsignRule::kCharacters},
+      {"dl1", "dl1", CallsignRule::kLength},  // the length is looked at first
+      {"A123", "A123", CallsignRule::kLetters},
+      {"ABCD", "ABCD", CallsignRule::kDigit},
+      {"/DL1AB", "/DL1AB", CallsignRule::kFirst},
+      {"AB1///", "AB1//", CallsignRule::kLast},  // only one "/" goes
+      {"DL1A-1", "DL1A", CallsignRule::kGermanPrefix},
+      {"DM1A", "DM1A", CallsignRule::kGermanPrefix},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.column);
+    const CallsignExplanation e = ExplainCallsign(MakeLine(row.column));
+    EXPECT_EQ(e.key, std::string_view(row.key));
+    EXPECT_EQ(e.rule, row.rule);
+  }
+  EXPECT_EQ(LabelOf(CallsignRule::kCharacters), "capital letters A to Z, digits and / only");
+  EXPECT_EQ(LabelOf(CallsignRule::kNone), "");
+}
+
+// The explanation and the check form the same key and give the same
+// verdict on every row of the tables above, each as a callsign column.
+TEST(ExplainCallsignTest, AgreesWithTheCheckOnTheTables) {
+  std::vector<std::string> columns;
+  for (const ValidityCase& row : kValidityCases) columns.emplace_back(row.text);
+  for (const KeyCase& row : kKeyCases) columns.emplace_back(row.column);
+  for (const std::string& column : columns) {
+    SCOPED_TRACE(column);
+    const std::string line = MakeLine(column);
+    const Checked checked = Check(line);
+    const CallsignExplanation e = ExplainCallsign(line);
+    EXPECT_EQ(e.key, std::string_view(checked.key));
+    EXPECT_EQ(e.rule != CallsignRule::kNone, checked.reason == Reason::kCallsign);
+    EXPECT_EQ(FormCallsignKey(line), std::string_view(checked.key));
+  }
+}
+
 class RecordingWarnings final : public WarningSink {
  public:
   void Warn(std::string_view text) override { lines.emplace_back(text); }
@@ -415,6 +472,20 @@ TEST(LoadKeepListTest, TakesTheListsCallsignsLessTheLockedOutOnes) {
   LoadKeepList(nullptr, RunSettings{}, lockout, keep, warnings);
   EXPECT_EQ(warnings.lines, Entries{});
   EXPECT_EQ(keep.size(), 0u);
+}
+
+// A caller that asks gets the line of each key, counted as an editor counts
+// them (the comments and blank lines too): the first that gives the key.
+TEST(ReadCallsignListTest, GivesTheLineOfEachKey) {
+  MemorySource source(
+      "\xEF\xBB\xBF; stations that are not welcome\r\n\r\n  # DK6LCK: QRM\r\ndk6lck\r\nXYZ\r\nDK2XY-1\r\nDK2XY\r\n");
+  LineReader reader(source);
+  KeySet keys;
+  RecordingWarnings warnings;
+  KeyLines lines;
+  EXPECT_TRUE(ReadCallsignList(reader, "LOCKOUT.LST", keys, warnings, &lines));
+  EXPECT_EQ(lines, (KeyLines{{PackKey("DK6LCK"), 4}, {PackKey("DK2XY"), 6}}));
+  EXPECT_EQ(keys.size(), 2u);
 }
 
 // DL0AAA, DL1AAA, ..., DL9AAA, DL0AAB, ...: all valid and all different.

@@ -1,0 +1,172 @@
+// The lines of --why.
+#include "app/why_listing.h"
+
+#include <cstdio>
+#include <initializer_list>
+#include <string_view>
+
+#include "app/preview.h"
+#include "support/cp437.h"
+
+namespace talsift {
+
+namespace {
+
+constexpr std::size_t kLineNumberWidth = 6;
+constexpr std::size_t kKeyWidth = 6;
+constexpr std::string_view kByListMark = "kept by KEEP.LST, would go: ";
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// A text as read, in double quotes, for a terminal: a control character
+// (a tab, an escape) would move or recolour what follows.
+std::string Quoted(std::string_view text) {
+  std::string quoted = "\"";
+  for (const char c : text) quoted += IsControl(static_cast<unsigned char>(c)) ? '?' : c;
+  quoted += '"';
+  return quoted;
+}
+
+// The column's name in the text and in the JSON object.
+bool IsNameReason(Reason reason) { return reason == Reason::kShortName || reason == Reason::kName; }
+
+// The parts one after the other. Appended one at a time: GCC 12 warns of a
+// false overlap in the joined strings of the release build.
+std::string& Add(std::string& text, std::initializer_list<std::string_view> parts) {
+  for (const std::string_view part : parts) text.append(part);
+  return text;
+}
+
+// What decided `reason`, after its label.
+std::string Details(Reason reason, const WhyRecord& r, std::int32_t max_age) {
+  std::string text(ReasonLabel(reason));
+  switch (reason) {
+    case Reason::kTooOld:
+      Add(text, {": ", Quoted(r.date), ", ", std::to_string(r.age_days.value_or(0)), " days, Max_Age ",
+                 std::to_string(max_age)});
+      break;
+    case Reason::kUnreadableDate:
+      Add(text, {": ", Quoted(r.date)});
+      break;
+    case Reason::kShortName:
+    case Reason::kName:
+    case Reason::kQth:
+      Add(text, {": ", LabelOf(r.rule)});
+      if (!r.match.empty()) Add(text, {" ", Quoted(r.match)});
+      Add(text, {IsNameReason(reason) ? ", Name " : ", QTH ", Quoted(r.column)});
+      break;
+    case Reason::kCallsign:
+      Add(text, {": fails ", Quoted(LabelOf(r.callsign_rule))});
+      break;
+    case Reason::kLocked:
+      Add(text, {": LOCKOUT.LST line ", std::to_string(r.lockout_line)});
+      break;
+    case Reason::kDuplicate:
+      Add(text, {": line ", std::to_string(r.kept_line), " is kept"});
+      break;
+    case Reason::kKept:
+    case Reason::kEmptyLine:
+      break;
+  }
+  return text;
+}
+
+// A JSON string of code page 437 text.
+std::string JsonString(std::string_view text) {
+  std::string json = "\"";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += text[i];
+    } else if (IsControl(c)) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      json += escape;
+    } else {
+      AppendCp437AsUtf8(text.substr(i, 1), json);
+    }
+  }
+  json += '"';
+  return json;
+}
+
+}  // namespace
+
+std::string WhyText(const WhyRecord& r, std::int32_t max_age) {
+  std::string line = std::to_string(r.line_number);
+  if (line.size() < kLineNumberWidth) line.insert(0, kLineNumberWidth - line.size(), ' ');
+  line += "  ";
+  std::string key = Quoted(r.key).substr(1);
+  key.pop_back();
+  if (key.size() < kKeyWidth) key.append(kKeyWidth - key.size(), ' ');
+  Add(line, {key, "  "});
+  if (r.reason == Reason::kKept && r.would_go != Reason::kKept) {
+    line += kByListMark;
+    line += Details(r.would_go, r, max_age);
+  } else {
+    line += Details(r.reason, r, max_age);
+  }
+  return line;
+}
+
+std::string NoRecordText(const Text& key) {
+  std::string line(key.View());
+  return Add(line, {": no record in OPER.ASC"});
+}
+
+std::string WhyJson(const WhyRecord& r, std::int32_t max_age) {
+  std::string json = "{";
+  const auto field = [&json](std::string_view name, const std::string& value) {
+    if (json.size() > 1) json += ',';
+    json += '"';
+    json += name;
+    json += "\":";
+    json += value;
+  };
+  field("line", std::to_string(r.line_number));
+  field("key", JsonString(r.key));
+  const auto name = [](Reason reason) {
+    std::string quoted = "\"";
+    return Add(quoted, {ReasonKey(reason), "\""});
+  };
+  field("reason", name(r.reason));
+  const Reason decided = r.reason == Reason::kKept ? r.would_go : r.reason;
+  switch (decided) {
+    case Reason::kTooOld:
+    case Reason::kUnreadableDate:
+      field("date", JsonString(r.date));
+      if (decided == Reason::kTooOld) {
+        field("age_days", std::to_string(r.age_days.value_or(0)));
+        field("max_age", std::to_string(max_age));
+      }
+      break;
+    case Reason::kShortName:
+    case Reason::kName:
+    case Reason::kQth:
+      field("rule", JsonString(LabelOf(r.rule)));
+      if (!r.match.empty()) field("match", JsonString(r.match));
+      field(IsNameReason(decided) ? "name" : "qth", JsonString(r.column));
+      break;
+    case Reason::kCallsign:
+      field("rule", JsonString(LabelOf(r.callsign_rule)));
+      break;
+    case Reason::kLocked:
+      field("lockout_line", std::to_string(r.lockout_line));
+      break;
+    case Reason::kDuplicate:
+      field("kept_line", std::to_string(r.kept_line));
+      break;
+    case Reason::kKept:
+    case Reason::kEmptyLine:
+      break;
+  }
+  if (r.reason == Reason::kKept && r.would_go != Reason::kKept) {
+    field("by_list", "true");
+    field("would_go", name(r.would_go));
+  }
+  json += '}';
+  return json;
+}
+
+}  // namespace talsift

@@ -1,0 +1,66 @@
+// Why a record goes: the records of an export one by one, each with the
+// reason the record loop gives it and what decided that reason.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "records/callsign.h"
+#include "records/check_chain.h"
+#include "records/explanation.h"
+#include "records/line_reader.h"
+#include "records/verdict.h"
+#include "support/text.h"
+
+namespace talsift {
+
+// One record and what decided its fate. Of the details, those of the reason
+// (or, for a record kept by KEEP.LST, of would_go) are filled in; the rest
+// stay empty.
+struct WhyRecord {
+  std::uint64_t line_number = 0;  // in the export, its first line 1
+  Reason reason = Reason::kKept;
+  Reason would_go = Reason::kKept;
+  Text key;  // the CallsignKey of columns 1-12, whatever the reason
+  // Too old, unreadable date: columns 116-126 as read, and the age, which
+  // an unreadable date has not.
+  Text date;
+  std::optional<std::int32_t> age_days;
+  // Short name, junk name, junk QTH: the rule, the text that matched, and
+  // the column as read, without the spaces at its ends.
+  JunkRule rule = JunkRule::kNone;
+  Text match;
+  Text column;
+  // Implausible callsign.
+  CallsignRule callsign_rule = CallsignRule::kNone;
+  // Locked out: the line of LOCKOUT.LST that gives the key.
+  std::uint64_t lockout_line = 0;
+  // Duplicate: the line of the record of the key that is kept.
+  std::uint64_t kept_line = 0;
+};
+
+// The chain of checks on one line, taken by the plain references of the
+// name, QTH and callsign checks, with what each found: the reason the first
+// of them that drops the line gives (kKept when none does) and its details.
+// The verdict of JudgeLine for the same line, by another road; the
+// duplicate test is not made. head is the line's first 255 characters;
+// lockout_lines gives the line of LOCKOUT.LST of a locked-out key.
+WhyRecord ExplainLine(std::string_view head, const LineChecks& checks, const KeyLines& lockout_lines);
+
+// Every line after the column-title line, whose number in the export is
+// title_line, to the end of the input, judged as the record loop judges it
+// (the check chain on `threads` threads, the duplicate test in the order of
+// the file): to `listed`, in the order of the file, each record that goes,
+// and each that KEEP.LST keeps, with its reason from the chain and its
+// details from ExplainLine. With only_keys, instead, every record whose
+// CallsignKey is one of them, kept ones too; the keys are compared in
+// capitals, so that a key in small letters is found as well. found, when
+// given, has one entry for each of only_keys: whether a record had it.
+void ExplainRecords(LineReader& in, std::uint64_t title_line, const LineChecks& checks, const KeyLines& lockout_lines,
+                    std::span<const Text> only_keys, unsigned threads,
+                    const std::function<void(const WhyRecord&)>& listed, std::span<bool> found = {});
+
+}  // namespace talsift
