@@ -247,7 +247,8 @@ void CheckLoop(std::string_view input, const Verdict& v, const talsift::RunSetti
   const talsift::LineChecks checks{settings, age, fixture.lockout};
   NoProgress progress;
   talsift::RecordCounters counters;
-  Require(talsift::CopyColumnTitleLine(reader, out), "column-title line not found", file);
+  Require(talsift::CopyColumnTitleLine(reader, out) == talsift::TitleLine::kCopied, "column-title line not found",
+          file);
   talsift::ProcessRecords(reader, out, entries, progress, checks, accepted, counters);
   Require(counters.processed_count == 1, "one line, processed count not 1", input);
   Require(counters.saved_count == (v.kept ? 1u : 0u), "saved count differs from the verdict", input);
