@@ -93,6 +93,8 @@ void ExplainRecords(LineReader& in, std::uint64_t title_line, const LineChecks& 
   for (const Text& key : only_keys) wanted.push_back(UpperCase(key));
   // The line of the record kept for each key, for the duplicates after it.
   std::unordered_map<std::uint64_t, std::uint64_t> kept_at;
+  // The same for the stations of the keep list, as if there were none.
+  std::unordered_map<std::uint64_t, std::uint64_t> list_kept_at;
   std::uint64_t line_number = title_line;
 
   const unsigned workers = std::clamp(threads, 1u, kMaxThreads) - 1;
@@ -114,15 +116,21 @@ void ExplainRecords(LineReader& in, std::uint64_t title_line, const LineChecks& 
       const std::string_view head = raw.substr(0, std::min(raw.size(), kMaxTextLength));
       ++line_number;
       Reason reason = f.reason;
+      Reason would_go = f.would_go;
       std::uint64_t kept_line = 0;
-      if (reason == Reason::kKept && f.would_go == Reason::kKept) {
-        const auto [at, first] = kept_at.try_emplace(f.key, line_number);
-        if (!first) {
-          reason = Reason::kDuplicate;
-          kept_line = at->second;
+      if (reason == Reason::kKept) {
+        // A station of the keep list is never a duplicate: a later record
+        // of it that passes every check is one only without the list.
+        const bool by_list = checks.keep != nullptr && checks.keep->ContainsHashed(f.key, KeySet::Hash(f.key));
+        if (would_go == Reason::kKept) {
+          const auto [at, first] = (by_list ? list_kept_at : kept_at).try_emplace(f.key, line_number);
+          if (!first) {
+            (by_list ? would_go : reason) = Reason::kDuplicate;
+            kept_line = at->second;
+          }
         }
       }
-      bool list = reason != Reason::kKept || f.would_go != Reason::kKept;
+      bool list = reason != Reason::kKept || would_go != Reason::kKept;
       if (!wanted.empty()) {
         const Text key = UpperCase(FormCallsignKey(head));
         const auto match = std::find(wanted.begin(), wanted.end(), key);
@@ -133,7 +141,7 @@ void ExplainRecords(LineReader& in, std::uint64_t title_line, const LineChecks& 
       WhyRecord r = ExplainLine(head, checks, lockout_lines);
       r.line_number = line_number;
       r.reason = reason;
-      r.would_go = f.would_go;
+      r.would_go = would_go;
       r.kept_line = kept_line;
       listed(r);
     }
