@@ -55,38 +55,6 @@ void OutputFile::Write(std::string_view bytes) {
   }
 }
 
-OutputFile::WriteBack::WriteBack(int fd) : fd_(fd), thread_([this] { Work(); }) {}
-
-OutputFile::WriteBack::~WriteBack() {
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    closing_ = true;
-  }
-  wake_.notify_one();
-  thread_.join();
-}
-
-void OutputFile::WriteBack::Request(std::uint64_t end) {
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    requested_ = end;
-  }
-  wake_.notify_one();
-}
-
-void OutputFile::WriteBack::Work() {
-  std::unique_lock<std::mutex> hold(lock_);
-  while (true) {
-    wake_.wait(hold, [this] { return closing_ || requested_ > begun_; });
-    if (closing_) return;
-    const std::uint64_t from = begun_, to = requested_;
-    hold.unlock();
-    BeginWriteBack(fd_, from, to - from);
-    hold.lock();
-    begun_ = to;
-  }
-}
-
 // Opening an input file is the same on every platform once the platform
 // has its descriptor.
 std::unique_ptr<InputFile> InputFile::Open(const char* name, InputProblem& problem) {

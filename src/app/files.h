@@ -161,10 +161,6 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   void Write(std::string_view bytes);
-  // Lets the requests that begin the write-back to disk go out from a
-  // thread of the file's own, where the system has such requests; without
-  // this call the writing thread makes them itself.
-  void BeginWriteBackOnOwnThread() { own_write_back_thread_ = true; }
   // The text and CR LF.
   void WriteLine(std::string_view text) {
     Write(text);
@@ -200,9 +196,6 @@ class OutputFile {
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::uint64_t written_ = 0;  // bytes handed to the system so far
-  class WriteBack;             // files_internal.h
-  std::unique_ptr<WriteBack> write_back_;
-  bool own_write_back_thread_ = false;
 };
 
 }  // namespace talsift

@@ -25,7 +25,6 @@
 #include <ctime>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include "app/files.h"
@@ -455,32 +454,15 @@ InputFile::State InputFile::CurrentState() const {
           {static_cast<std::int64_t>(info.st_ctim.tv_sec), static_cast<std::int64_t>(info.st_ctim.tv_nsec)}};
 }
 
-void BeginWriteBack([[maybe_unused]] int fd, [[maybe_unused]] std::uint64_t from,
-                    [[maybe_unused]] std::uint64_t length) {
-#ifdef __linux__
-  // Only a request: where it fails, the fsync of Commit does it all.
-  sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
-#endif
-}
-
 void OutputFile::StartWriteBack(std::size_t length) {
   const std::uint64_t from = written_;
   written_ += length;
 #ifdef __linux__
-  if (own_write_back_thread_ && !write_back_) {
-    try {
-      write_back_ = std::make_unique<WriteBack>(fd_);
-    } catch (const std::system_error&) {
-      // The system gives no thread: the requests are made here instead.
-      own_write_back_thread_ = false;
-    }
-  }
-  if (write_back_) {
-    write_back_->Request(written_);
-    return;
-  }
+  // Only a request: where it fails, the fsync of Finish does it all.
+  sync_file_range(fd_, static_cast<off_t>(from), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+#else
+  static_cast<void>(from);
 #endif
-  BeginWriteBack(fd_, from, length);
 }
 
 std::unique_ptr<OutputFile> OutputFile::Create(const char* name) {
@@ -544,7 +526,6 @@ std::unique_ptr<OutputFile> OutputFile::Replacing(const char* name) {
 }
 
 OutputFile::~OutputFile() {
-  write_back_.reset();
   if (fd_ >= 0) close(fd_);
   if (!temporary_.empty()) {
     BreakSignalsBlocked blocked;
@@ -568,7 +549,6 @@ void OutputFile::Finish() {
     // which are the old file's, where a chmod after it would change its mask.
     if (keep_acl_) KeepAccessAcl(fd_, name_.c_str(), acl_, acl_error_);
 #endif
-    write_back_.reset();
     if (fsync(fd_) != 0) Fail(errno);
   }
   const int fd = fd_;

@@ -331,8 +331,6 @@ InputFile::State InputFile::CurrentState() const {
 
 // Windows writes the cache out in its own time; FlushFileBuffers at Commit
 // does what is left.
-void BeginWriteBack(int, std::uint64_t, std::uint64_t) {}
-
 void OutputFile::StartWriteBack(std::size_t length) { written_ += length; }
 
 std::unique_ptr<OutputFile> OutputFile::Create(const char* name) {

@@ -251,8 +251,6 @@ class Run {
     RemoveLeftoverTemporaries("OPER.NEW", errors_);
     RemoveLeftoverTemporaries("OPER.LST", errors_);
     if (settings_.make_list) list_ = OutputFile::Replacing("OPER.LST");
-    // One thread asked for is one thread in all.
-    if (list_ != nullptr && threads_ > 1) list_->BeginWriteBackOnOwnThread();
   }
 
   // An export that can be read is processed, even when it is read-only.
@@ -279,7 +277,6 @@ class Run {
     std::optional<std::uint64_t> standing;
     if (parsed_.long_options.max_drop) standing = CountStandingRecords(standard_error_);
     std::unique_ptr<OutputFile> oper_new = OutputFile::Replacing("OPER.NEW");
-    if (threads_ > 1) oper_new->BeginWriteBackOnOwnThread();
     std::unique_ptr<OutputFile> oper_bin = OutputFile::Create("OPER.BIN");
     // Noted after the run's own change to the directory: the OPER.BIN it
     // removed may have been a hard link to the export, whose change time

@@ -315,6 +315,8 @@ unsigned Lanes(Vector holds) {
 // at a time are passed over where none begins the trigram of a junk text or
 // of a run; a position that does is tested exactly. q is followed by
 // eighteen spaces at least, which the vectors read and no test takes.
+// Against the exact tests at every position, this takes 9 to 10 % off the
+// one-thread full run (bench/results/fast_paths.md).
 bool IsJunkQth(std::string_view q) {
   for (std::size_t i = 0; i < q.size(); i += 16) {
     const Chars16 a = Load16(q.data() + i), b = Load16(q.data() + i + 1), c = Load16(q.data() + i + 2);

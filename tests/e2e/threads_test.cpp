@@ -1,8 +1,9 @@
 // The record loop on many threads gives what it gives on one, byte for byte:
 // on a generated export of every kind of record, on records placed on the
 // edges of the chunks that the threads share out, and when the run is broken
-// off in the middle. And a --threads value that cannot be taken stops the
-// run before it touches anything.
+// off in the middle. --threads=N is N threads in all, the run's own
+// included. And a --threads value that cannot be taken stops the run before
+// it touches anything.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -172,6 +173,44 @@ TEST(Threads, AGeneratedExportGivesTheSameFilesOnOneThreadAndOnEight) {
   EXPECT_EQ(FilesDifference(cleaned[1].files, cleaned[0].files), "");
   // The cleaning drops more than the rules above, never fewer.
   EXPECT_LT(cleaned[0].files["OPER.LST"].size(), saved_list.size());
+}
+
+// --threads=N is N threads in all, the run's own included: a run or a
+// preview starts N - 1 more, 1 none; the default is one per core, at most
+// the 16 a value may ask for. Counted by the preload library of the fault
+// tests.
+TEST(Threads, NThreadsAreTheRunsOwnAndNMinusOneMore) {
+  const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+  struct Case {
+    std::vector<std::string> words;
+    unsigned started;
+  };
+  const Case cases[] = {
+      {{"/A", "/N", "/Q", "/E", "/L", "/RL", "/D30", "--threads=1"}, 0},
+      {{"/A", "/N", "/Q", "/E", "/L", "/RL", "/D30", "--threads=2"}, 1},
+      {{"/A", "/L", "--threads=5"}, 4},
+      {{"/A", "/N", "/Q", "/E", "/L", "/RL", "/D30", "--threads=16"}, 15},
+      {{"/A", "/N", "/Q", "/L"}, cores - 1},
+      {{"--preview", "/N", "/Q", "--threads=1"}, 0},
+      {{"--preview", "/N", "/Q", "--threads=2"}, 1},
+      {{"--preview", "/N", "/Q", "--threads=16"}, 15},
+  };
+  for (const Case& c : cases) {
+    std::string words;
+    for (const std::string& w : c.words) words += w + " ";
+    SCOPED_TRACE(words);
+    Directory dir;
+    dir.Put("OPER.ASC", kSmallExport);
+    ChildOptions options = dir.Options(c.words);
+    options.preload = TALSIFT_FAULTS_LIBRARY;
+    const std::string count = dir / "threads.started";
+    options.environment.push_back("TALSIFT_THREADS_STARTED=" + count);
+
+    const ChildResult result = RunTalsiftIn(options);
+
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(ReadFile(count), std::to_string(c.started));
+  }
 }
 
 // --- records on the edges of the chunks ---------------------------------

@@ -35,6 +35,10 @@
  *   TALSIFT_FAULT_HANGING="path": a HANG or PAUSE first creates this
  *   (empty) file, so that a test knows the process has reached it.
  *
+ *   TALSIFT_THREADS_STARTED="path": at exit, the number of threads the
+ *   process started (the pthread_create calls that succeeded) is written to
+ *   this file, in decimal.
+ *
  * The file behind a descriptor is found through /proc/self/fd at each call,
  * not remembered from the open: the C library opens some files (mkostemp's)
  * through internal calls that no preload library sees. */
@@ -42,6 +46,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -447,4 +452,27 @@ int fsetxattr(int fd, const char* name, const void* value, size_t size, int flag
     return -1;
   }
   return real(fd, name, value, size, flags);
+}
+
+static long threads_started;
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*), void* argument) {
+  static __typeof__(&pthread_create) real;
+  if (real == NULL) real = REAL(pthread_create);
+  const int error = real(thread, attributes, start, argument);
+  if (error == 0) __atomic_add_fetch(&threads_started, 1, __ATOMIC_RELAXED);
+  return error;
+}
+
+/* Raw system calls: the interposed open and write would count as the run's. */
+__attribute__((destructor)) static void WriteThreadsStarted(void) {
+  const char* path = getenv("TALSIFT_THREADS_STARTED");
+  if (path == NULL) return;
+  char count[24];
+  const int n = snprintf(count, sizeof count, "%ld", __atomic_load_n(&threads_started, __ATOMIC_RELAXED));
+  const int fd = (int)syscall(SYS_openat, AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  ssize_t ignored = syscall(SYS_write, fd, count, (size_t)n);
+  (void)ignored;
+  syscall(SYS_close, fd);
 }
