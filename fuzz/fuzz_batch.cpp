@@ -921,6 +921,18 @@ void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std:
 
   if (e.outcome == Outcome::kUsage || e.outcome == Outcome::kPreview || e.outcome == Outcome::kAgeNotTaken) {
     Require(after == c.files, "a preview, a wrong long word or a /D not taken changed the directory", "");
+    // A long word given wrongly stops before anything is shown, a /D that /A
+    // does not take below the banner, before the summary of the settings.
+    if (e.outcome == Outcome::kUsage) {
+      Require(console.lines.empty() && console.screen.empty(), "the screen of a long word given wrongly",
+              console.screen);
+    }
+    if (e.outcome == Outcome::kAgeNotTaken) {
+      const bool summary = std::any_of(console.lines.begin(), console.lines.end(), [](const std::string& line) {
+        return talsift_fuzz::StartsWith(line, "Auto_Mode") || talsift_fuzz::StartsWith(line, "Max_Age");
+      });
+      Require(!console.lines.empty() && !summary, "the screen of a /D that /A does not take", console.screen);
+    }
     return;
   }
   if (guarded) {
