@@ -3,30 +3,35 @@
 //
 //   option words #~# OPER.ASC #~# LOCKOUT.LST #~# old OPER.NEW #~# old OPER.RPT
 //
-// A part that is not there is a file that is not there. The run gets a
-// console that answers no key and a fixed clock (22 Dec 2026, 14:05:09). The
-// files it leaves are held against what the option words and the rules of
-// the export format (rules.h) say they must be:
+// A part that is not there is a file that is not there; there is never a
+// KEEP.LST, so --keep always finds none. The run gets a console that answers
+// no key and a fixed clock (22 Dec 2026, 14:05:09). The files it leaves are
+// held against what the option words and the rules of the export format
+// (rules.h) say they must be:
 //   - the exit code is 0, 1 after the help screen, 64 without a terminal to
 //     answer the prompt, for a long word given wrongly (which touches
 //     nothing and says so) or for a /D that /A does not take (which touches
-//     nothing either), 65 for an export without a column-title line or a run
-//     over its --max-drop limit, 66 without OPER.ASC; a --preview changes no
-//     file at all; standard error ends in the hints of an unattended
-//     run (no terminal, no OPER.ASC) or the no-title stop, after lines about
-//     option words (every word that is no option among them), what /E says
-//     of LOCKOUT.LST and a line about an export that looks UTF-8, and holds
-//     nothing for a stop in the options;
+//     nothing either), 65 for an export that looks UTF-8, one without a
+//     column-title line, one whose title line holds a CR that does not end
+//     it, or a run over its --max-drop limit (against its own drops or the
+//     records of the OPER.NEW that stands), 66 without OPER.ASC; a
+//     --preview changes no file at all; standard error ends in the hints of
+//     an unattended run (no terminal, no OPER.ASC), the stop on a refused
+//     export or the drop guard's reason, after lines about option words
+//     (every word that is no option among them), what /E says of
+//     LOCKOUT.LST and what --keep says of KEEP.LST, and holds nothing for a
+//     stop in the options;
 //   - a run that stops at the prompt leaves OPER.RPT as it was and makes no
 //     OPER.LST;
 //   - no OPER.BIN, no temporary OPER.NEW.*, no file that the options did not
-//     ask for; a run that stops before the record loop, or on an export
-//     without a column-title line, leaves OPER.NEW alone;
+//     ask for; a run that stops before the record loop, on a refused export
+//     or at the drop guard leaves OPER.NEW alone;
 //   - the processed count is the number of lines after the column-title
 //     line, and equals the saved records plus the dropped ones;
 //   - OPER.NEW is the title line and exactly the saved records, CR LF each,
 //     in input order, every one of them acceptable by the rules; with the
-//     cleaning off they are exactly the records the rules keep;
+//     cleaning off they are exactly the records the rules keep, and then the
+//     drop guard stops exactly the runs it must;
 //   - OPER.LST holds their callsigns; OPER.RPT has its fixed frame, and
 //     every entry but the parameter line has at most 77 characters.
 #include <dirent.h>
@@ -66,9 +71,15 @@ constexpr std::string_view kMissingExport = "-File OPER.ASC not found -program h
 constexpr std::string_view kMissingExportError = "talsift: -File OPER.ASC not found -program halted!\n";
 constexpr std::string_view kWrongTimeSlice = "Cannot complete process -wrong time slice";
 constexpr std::string_view kNoTitleLine = "-File OPER.ASC has no title line -program halted!";
-constexpr std::string_view kNoTitleLineError = "talsift: -File OPER.ASC has no title line -program halted!\n";
-constexpr std::string_view kLooksUtf8Error =
-    "talsift: OPER.ASC looks UTF-8 encoded; the host writes code page 437, so columns may be shifted\n";
+constexpr std::string_view kCrAlone = "-File OPER.ASC has lines ending in CR alone -program halted!";
+constexpr std::string_view kUtf8Export = "-File OPER.ASC is encoded in UTF-8, not code page 437 -program halted!";
+// The command that converts such an export, after the stop's own line; a
+// byte-order mark is cut off first.
+constexpr std::string_view kConvertUtf8 =
+    "talsift: convert it with: iconv -f UTF-8 -t CP437 OPER.ASC >OPER.437 && mv OPER.437 OPER.ASC\n";
+constexpr std::string_view kConvertUtf8WithMark =
+    "talsift: convert it with: tail -c +4 OPER.ASC | iconv -f UTF-8 -t CP437 >OPER.437 && mv OPER.437 OPER.ASC\n";
+constexpr std::string_view kNoKeepList = "talsift: --keep: KEEP.LST not found; no station is kept\n";
 
 // Standard output is kept line by line; the screen console is kept as one
 // text; there is no terminal, so no key is ever there to be read.
@@ -156,7 +167,7 @@ enum class Outcome {
   kPreview,
   kNoTerminal,
   kMissingExport,
-  kNoTitleLine,
+  kRefusedExport,
   kRecordLoop
 };
 
@@ -172,6 +183,8 @@ struct Expectation {
   bool auto_mode = false, report = false, large = false, exclude = false, list = false;
   bool name = false, qth = false;
   int max_age = 20;
+  // --keep, which never finds a KEEP.LST here.
+  bool keep = false;
   // --max-drop=PCT, the last one given.
   std::optional<int> max_drop;
   // Words that match no option: each must be said on standard error.
@@ -188,11 +201,6 @@ std::optional<int> WholeNumber(std::string_view text, int low, int high) {
   }
   if (n < low || n > high) return std::nullopt;
   return static_cast<int>(n);
-}
-
-// The percentage of the drop guard's line: one to three digits, 0 to 100.
-std::optional<int> Percentage(std::string_view text) {
-  return text.size() > 3 ? std::nullopt : WholeNumber(text, 0, 100);
 }
 
 // A long word in any case: "--" and its name, alone or with "=" and a value.
@@ -234,6 +242,84 @@ int MaxAgeOf(std::string_view word) {
   return n;
 }
 
+// The export looks UTF-8: it begins with a byte-order mark, or its first
+// 64 KiB hold at least one whole multi-byte sequence and no byte that breaks
+// UTF-8 (a sequence cut off by the end of those bytes breaks nothing). The
+// lead bytes and the range of the byte after each are those of the
+// well-formed sequences of Unicode: no overlong form, no surrogate, nothing
+// past U+10FFFF.
+bool LooksUtf8(std::string_view file) {
+  if (talsift_fuzz::StartsWith(file, "\xEF\xBB\xBF")) return true;
+  const std::string_view sample = file.substr(0, 64 * 1024);
+  bool whole_sequence = false;
+  std::size_t i = 0;
+  while (i < sample.size()) {
+    const unsigned char lead = talsift_fuzz::Byte(sample[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t following = 0;
+    unsigned char low = 0x80, high = 0xBF;  // of the byte after the lead
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      following = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      following = 2;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      following = 3;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    for (std::size_t k = 1; k <= following; ++k) {
+      if (i + k == sample.size()) return whole_sequence;
+      const unsigned char c = talsift_fuzz::Byte(sample[i + k]);
+      if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) return false;
+    }
+    whole_sequence = true;
+    i += 1 + following;
+  }
+  return whole_sequence;
+}
+
+// An export that gives no OPER.NEW: the line the screen and the report
+// show, and all that standard error ends in.
+struct Refusal {
+  std::string_view message;
+  std::string errors;
+};
+
+// Looked for in this order: UTF-8 before the title line is looked for, then
+// the title line, then a CR inside it (the line reader has taken off the CR
+// of its line end).
+std::optional<Refusal> RefusalOf(std::string_view asc) {
+  const auto said = [](std::string_view message) { return "talsift: " + std::string(message) + "\n"; };
+  if (LooksUtf8(asc)) {
+    const bool mark = talsift_fuzz::StartsWith(asc, "\xEF\xBB\xBF");
+    return Refusal{kUtf8Export, said(kUtf8Export) + std::string(mark ? kConvertUtf8WithMark : kConvertUtf8)};
+  }
+  for (std::string_view line : talsift_fuzz::SplitLines(asc)) {
+    if (!talsift_fuzz::IsColumnTitle(line)) continue;
+    if (line.find('\r') != std::string_view::npos) return Refusal{kCrAlone, said(kCrAlone)};
+    return std::nullopt;
+  }
+  return Refusal{kNoTitleLine, said(kNoTitleLine)};
+}
+
+// The callsigns of --why=CALLS: every one between the commas gives a key
+// once it is in capitals.
+bool CallsignsTaken(std::string_view value) {
+  for (;;) {
+    const std::size_t comma = value.find(',');
+    if (talsift_fuzz::CallsignKeyOf(talsift_fuzz::Upper(value.substr(0, comma))).empty()) return false;
+    if (comma == std::string_view::npos) return true;
+    value.remove_prefix(comma + 1);
+  }
+}
+
 Expectation Expect(const Case& c) {
   Expectation e;
   // --version, in any case, answers alone.
@@ -260,7 +346,7 @@ Expectation Expect(const Case& c) {
   e.slash_text = talsift_fuzz::Upper(talsift_fuzz::Trim(std::string_view(slash_joined).substr(0, 255)));
   const std::string_view text = e.slash_text;
   const std::vector<std::string_view> slash_words = talsift_fuzz::Words(text);
-  bool usage = false, json = false, help = false, wrong_hour = false, only_threads = true;
+  bool usage = false, json = false, why = false, help = false, wrong_hour = false, only_threads = true;
   std::string last_age_word;
   // A one-character word right behind the first /T, when that /T stands
   // alone, is the hour itself ("/T 5").
@@ -318,13 +404,17 @@ Expectation Expect(const Case& c) {
     e.long_words.push_back(w);
     const LongWordRead r = ReadLong(w);
     only_threads = only_threads && r.name == "--threads";
-    if (r.name == "--preview" || r.name == "--json" || r.name == "--help") {
+    if (r.name == "--preview" || r.name == "--json" || r.name == "--help" || r.name == "--keep") {
       if (r.has_value) usage = true;
       if (r.name == "--json" && !r.has_value) json = true;
+      if (r.name == "--keep" && !r.has_value) e.keep = true;
       if (r.name == "--help" && !r.has_value && reading) {
         help = true;
         reading = false;
       }
+    } else if (r.name == "--why") {
+      why = true;
+      if (r.has_value && !CallsignsTaken(r.value)) usage = true;
     } else if (r.name == "--max-drop" || r.name == "--threads") {
       const bool threads = r.name == "--threads";
       const std::optional<int> n =
@@ -339,7 +429,7 @@ Expectation Expect(const Case& c) {
     e.outcome = Outcome::kHelp;
     return e;
   }
-  if (usage || (json && !preview)) {
+  if (usage || ((json || why) && !preview)) {
     e.outcome = Outcome::kUsage;
     return e;
   }
@@ -364,11 +454,8 @@ Expectation Expect(const Case& c) {
     e.outcome = Outcome::kNoTerminal;
   } else if (!c.files.count("OPER.ASC")) {
     e.outcome = Outcome::kMissingExport;
-  } else {
-    bool title = false;
-    for (std::string_view line : talsift_fuzz::SplitLines(c.files.at("OPER.ASC")))
-      title = title || talsift_fuzz::IsColumnTitle(line);
-    if (!title) e.outcome = Outcome::kNoTitleLine;
+  } else if (RefusalOf(c.files.at("OPER.ASC"))) {
+    e.outcome = Outcome::kRefusedExport;
   }
   return e;
 }
@@ -504,36 +591,104 @@ bool CouldComeFrom(std::string_view saved, std::string_view record, const Expect
   return true;
 }
 
-void CheckRecordLoop(const Case& c, const Expectation& e, const std::map<std::string, std::string>& after,
-                     const QuietConsole& console) {
+// The lines after the column-title line are the records; without the
+// cleaning the rules alone say which of them stay, unless a date lies 32768
+// days or more away or the lockout list is past its room.
+struct RulesVerdict {
+  std::optional<std::string_view> title;
+  std::vector<std::string_view> records;
+  std::optional<std::vector<std::string_view>> kept;
+  std::size_t empty_lines = 0;
+  std::vector<std::string> every_lockout_call;  // with /E and a list in force
+};
+
+std::int64_t Today() {
   static const std::int64_t today = [] {
     std::int64_t day = 0;
     talsift_fuzz::ValidDateKey("20261222", day);
     return day;
   }();
-  const std::vector<std::string> lockout = LockoutOf(c, e);
-  const bool exclude_on = !lockout.empty();
+  return today;
+}
 
-  // The lines after the column-title line are the records.
-  const std::vector<std::string_view> lines = talsift_fuzz::SplitLines(c.files.at("OPER.ASC"));
-  std::optional<std::string_view> title;
-  std::vector<std::string_view> records;
-  for (std::string_view line : lines) {
-    if (title) {
-      records.push_back(line);
+RulesVerdict JudgeByRules(const Case& c, const Expectation& e) {
+  RulesVerdict v;
+  for (std::string_view line : talsift_fuzz::SplitLines(c.files.at("OPER.ASC"))) {
+    if (v.title) {
+      v.records.push_back(line);
     } else if (talsift_fuzz::IsColumnTitle(line)) {
-      title = line;
+      v.title = line;
     }
   }
+  const std::vector<std::string> lockout = LockoutOf(c, e);
+  const bool exclude_on = !lockout.empty();
+  if (exclude_on) v.every_lockout_call = talsift_fuzz::LockoutCalls(c.files.at("LOCKOUT.LST"), SIZE_MAX);
+  bool complete = !e.name && !e.qth && !(exclude_on && v.every_lockout_call.size() >= 499);
+  std::vector<std::string_view> kept;
+  std::set<std::string, std::less<>> keys;
+  for (std::string_view record : v.records) {
+    v.empty_lines += record.empty();
+    const std::string_view head = record.substr(0, talsift_fuzz::kMaxLine);
+    const talsift_fuzz::Age age = talsift_fuzz::AgeOf(head, Today(), e.max_age);
+    if (age == talsift_fuzz::Age::kOpen) complete = false;
+    if (age != talsift_fuzz::Age::kYoung) continue;
+    const std::string_view key = talsift_fuzz::CallsignKeyOf(head);
+    if (!talsift_fuzz::PlausibleCallsign(key) || talsift_fuzz::Contains(lockout, key)) continue;
+    if (!keys.insert(std::string(key)).second) continue;
+    kept.push_back(record);
+  }
+  if (complete) v.kept = std::move(kept);
+  return v;
+}
+
+// The records of the OPER.NEW that stands: its lines after the first, a
+// last one without its line end among them; none without a first line end.
+std::optional<std::uint64_t> StandingRecords(const Case& c) {
+  const auto file = c.files.find("OPER.NEW");
+  if (file == c.files.end()) return std::nullopt;
+  const std::string_view text = file->second;
+  const std::size_t first_end = text.find('\n');
+  if (first_end == std::string_view::npos) return 0;
+  const std::string_view rest = text.substr(first_end + 1);
+  return static_cast<std::uint64_t>(std::count(rest.begin(), rest.end(), '\n')) +
+         (!rest.empty() && rest.back() != '\n');
+}
+
+// What the drop guard says when a run of these counts stops (empty when it
+// goes on): first its own drops against the limit, then the records the new
+// OPER.NEW would hold against the OPER.NEW that stands. Both limits are
+// exact; the share of the drops is rounded up to a whole percent.
+std::string GuardReason(std::uint64_t processed, std::uint64_t saved, std::optional<std::uint64_t> standing,
+                        int max_drop) {
+  const std::uint64_t dropped = processed - saved, limit = static_cast<std::uint64_t>(max_drop);
+  const std::string tail = "; OPER.NEW left as it was";
+  if (dropped * 100 > limit * processed) {
+    return std::to_string((dropped * 100 + processed - 1) / processed) +
+           " % of the records would be dropped, more than --max-drop=" + std::to_string(max_drop) + tail;
+  }
+  const std::uint64_t share = 100 - limit;
+  if (!standing || saved * 100 >= share * *standing) return {};
+  const auto records = [](std::uint64_t n) { return std::to_string(n) + (n == 1 ? " record" : " records"); };
+  return "the new OPER.NEW would hold " + records(saved) + ", fewer than " + std::to_string(share) + " % of the " +
+         records(*standing) + " it holds now (--max-drop=" + std::to_string(max_drop) + ")" + tail;
+}
+
+void CheckRecordLoop(const Case& c, const Expectation& e, const std::map<std::string, std::string>& after,
+                     const QuietConsole& console) {
+  const std::vector<std::string> lockout = LockoutOf(c, e);
+  const bool exclude_on = !lockout.empty();
+  const RulesVerdict rules = JudgeByRules(c, e);
+  const std::optional<std::string_view>& title = rules.title;
+  const std::vector<std::string_view>& records = rules.records;
 
   const std::uint64_t processed = CountAfter(console.lines, "                Processed Records = ", "processed count");
   const std::uint64_t saved = CountAfter(console.lines, "                Saved Records     = ", "saved count");
   Require(!console.lines.empty() && console.lines.back() == "       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT",
           "no reload hint at the end", c.files.at("OPER.ASC"));
   Require(processed == records.size(), "processed count is not the number of record lines", c.files.at("OPER.ASC"));
-  // A run the drop guard let through dropped no more than its limit.
+  // A run the drop guard let through is within both of its limits.
   if (e.max_drop) {
-    Require((processed - saved) * 100 <= static_cast<std::uint64_t>(*e.max_drop) * processed,
+    Require(GuardReason(processed, saved, StandingRecords(c), *e.max_drop).empty(),
             "a run over its --max-drop limit replaced OPER.NEW", c.files.at("OPER.ASC"));
   }
 
@@ -559,7 +714,7 @@ void CheckRecordLoop(const Case& c, const Expectation& e, const std::map<std::st
     Require(talsift_fuzz::PlausibleCallsign(key), "saved record with an invalid callsign key", line);
     Require(keys.insert(std::string(key)).second, "callsign key saved twice", line);
     Require(!talsift_fuzz::Contains(lockout, key), "locked-out callsign saved", line);
-    Require(talsift_fuzz::AgeOf(head, today, e.max_age) != talsift_fuzz::Age::kTooOld, "saved record too old", line);
+    Require(talsift_fuzz::AgeOf(head, Today(), e.max_age) != talsift_fuzz::Age::kTooOld, "saved record too old", line);
     if (e.name) {
       if (const char* fault = talsift_fuzz::NameColumnFault(head)) talsift_fuzz::Broken(fault, line);
     }
@@ -568,27 +723,9 @@ void CheckRecordLoop(const Case& c, const Expectation& e, const std::map<std::st
     }
   }
 
-  // Without the cleaning the rules alone say which records stay.
-  bool oracle_complete = !e.name && !e.qth;
-  std::size_t empty_lines = 0;
-  std::vector<std::string_view> expected;
-  std::set<std::string, std::less<>> expected_keys;
-  const std::vector<std::string> every_lockout_call =
-      exclude_on ? talsift_fuzz::LockoutCalls(c.files.at("LOCKOUT.LST"), SIZE_MAX) : std::vector<std::string>{};
-  const bool lockout_capped = every_lockout_call.size() >= 499;
-  for (std::string_view record : records) {
-    empty_lines += record.empty();
-    const std::string_view head = record.substr(0, talsift_fuzz::kMaxLine);
-    const talsift_fuzz::Age age = talsift_fuzz::AgeOf(head, today, e.max_age);
-    if (age == talsift_fuzz::Age::kOpen) oracle_complete = false;
-    if (age != talsift_fuzz::Age::kYoung) continue;
-    const std::string_view key = talsift_fuzz::CallsignKeyOf(head);
-    if (!talsift_fuzz::PlausibleCallsign(key) || talsift_fuzz::Contains(lockout, key)) continue;
-    if (!expected_keys.insert(std::string(key)).second) continue;
-    expected.push_back(record);
-  }
-  if (exclude_on && lockout_capped) oracle_complete = false;
-  if (oracle_complete) Require(kept == expected, "saved records are not those the rules keep", c.files.at("OPER.ASC"));
+  if (rules.kept) Require(kept == *rules.kept, "saved records are not those the rules keep", c.files.at("OPER.ASC"));
+  const std::size_t empty_lines = rules.empty_lines;
+  const std::vector<std::string>& every_lockout_call = rules.every_lockout_call;
 
   if (e.list) {
     Require(after.count("OPER.LST") == 1, "no OPER.LST with /L", c.files.at("OPER.ASC"));
@@ -635,32 +772,29 @@ void CheckRecordLoop(const Case& c, const Expectation& e, const std::map<std::st
   }
 }
 
-bool TitleLineIn(std::string_view asc) {
-  for (std::string_view line : talsift_fuzz::SplitLines(asc)) {
-    if (talsift_fuzz::IsColumnTitle(line)) return true;
+// The drop guard's line at the end of standard error, when it is there: the
+// reason of a run whose record loop saved some number of the records (the
+// number the rules give, when they can say), with the program's name before
+// it. Empty when standard error does not end in one.
+std::string GuardLine(const Case& c, const Expectation& e, std::string_view errors) {
+  if (e.outcome != Outcome::kRecordLoop || !e.max_drop) return {};
+  const RulesVerdict rules = JudgeByRules(c, e);
+  const std::uint64_t processed = rules.records.size();
+  const std::optional<std::uint64_t> standing = StandingRecords(c);
+  std::uint64_t saved = rules.kept ? rules.kept->size() : 0;
+  const std::uint64_t last = rules.kept ? saved : processed;
+  for (; saved <= last; ++saved) {
+    const std::string reason = GuardReason(processed, saved, standing, *e.max_drop);
+    if (reason.empty()) continue;
+    const std::string line = "talsift: " + reason + "\n";
+    if (errors.ends_with(line)) return line;
   }
-  return false;
-}
-
-// The drop guard's line at the end of standard error, when it is there,
-// with its share checked: more than the limit, at most 100.
-std::string GuardLine(std::string_view errors, int max_drop) {
-  const std::string end = " % of the records would be dropped, more than --max-drop=" + std::to_string(max_drop) +
-                          "; OPER.NEW left as it was\n";
-  if (errors.size() < end.size() || errors.substr(errors.size() - end.size()) != end) return {};
-  const std::size_t line_start = errors.rfind('\n', errors.size() - end.size());
-  const std::size_t from = line_start == std::string_view::npos ? 0 : line_start + 1;
-  const std::string_view line = errors.substr(from);
-  Require(talsift_fuzz::StartsWith(line, "talsift: "), "drop guard line without the program's name", line);
-  const std::string_view share = line.substr(9, line.size() - 9 - end.size());
-  const std::optional<int> percent = Percentage(share);
-  Require(percent && *percent > max_drop && *percent <= 100, "drop guard share", line);
-  return std::string(line);
+  return {};
 }
 
 // Standard error: what the outcome says, after lines about the option
-// words, what /E says of LOCKOUT.LST and a line about an export that looks
-// UTF-8; nothing at all for a stop in the options.
+// words, what /E says of LOCKOUT.LST and what --keep says of KEEP.LST;
+// nothing at all for a stop in the options.
 void CheckErrors(const Case& c, const Expectation& e, std::string_view errors) {
   switch (e.outcome) {
     case Outcome::kVersion:
@@ -682,47 +816,43 @@ void CheckErrors(const Case& c, const Expectation& e, std::string_view errors) {
     case Outcome::kPreview:
     case Outcome::kNoTerminal:
     case Outcome::kMissingExport:
-    case Outcome::kNoTitleLine:
+    case Outcome::kRefusedExport:
     case Outcome::kRecordLoop:
       break;
   }
   const bool has_export = c.files.count("OPER.ASC") != 0;
-  const bool has_title = has_export && TitleLineIn(c.files.at("OPER.ASC"));
-  const std::string_view preview_tail = !has_export  ? kMissingExportError
-                                        : !has_title ? kNoTitleLineError
-                                                     : std::string_view();
-  std::string guard_said;
-  if (e.outcome == Outcome::kRecordLoop && e.max_drop) guard_said = GuardLine(errors, *e.max_drop);
-  const std::string_view tail = e.outcome == Outcome::kNoTerminal      ? kNoTerminal
-                                : e.outcome == Outcome::kMissingExport ? kMissingExportError
-                                : e.outcome == Outcome::kNoTitleLine   ? kNoTitleLineError
-                                : e.outcome == Outcome::kPreview       ? preview_tail
-                                                                       : std::string_view(guard_said);
-  Require(errors.size() >= tail.size() && errors.substr(errors.size() - tail.size()) == tail,
-          "standard error does not end as the outcome says", errors);
+  const std::optional<Refusal> refusal = has_export ? RefusalOf(c.files.at("OPER.ASC")) : std::nullopt;
+  std::string tail;
+  switch (e.outcome) {
+    case Outcome::kNoTerminal:
+      tail = kNoTerminal;
+      break;
+    case Outcome::kMissingExport:
+      tail = kMissingExportError;
+      break;
+    case Outcome::kPreview:
+      tail = !has_export ? std::string(kMissingExportError) : refusal ? refusal->errors : std::string();
+      break;
+    case Outcome::kRefusedExport:
+      tail = refusal->errors;
+      break;
+    default:
+      tail = GuardLine(c, e, errors);
+      break;
+  }
+  Require(errors.ends_with(tail), "standard error does not end as the outcome says", errors);
   std::string_view said = errors.substr(0, errors.size() - tail.size());
-  // The line about the encoding comes last, once OPER.ASC is open: never
-  // for plain ASCII, always after a byte-order mark.
-  const bool opened = e.outcome == Outcome::kNoTitleLine || e.outcome == Outcome::kRecordLoop ||
-                      (e.outcome == Outcome::kPreview && has_export);
-  const bool utf8_said =
-      said.size() >= kLooksUtf8Error.size() && said.substr(said.size() - kLooksUtf8Error.size()) == kLooksUtf8Error;
-  if (utf8_said) said.remove_suffix(kLooksUtf8Error.size());
-  // Before it, with /E, what the run made of LOCKOUT.LST.
+  // Before it, with --keep, that there is no KEEP.LST.
+  if (e.keep) {
+    Require(said.ends_with(kNoKeepList), "standard error does not say that KEEP.LST is missing", errors);
+    said.remove_suffix(kNoKeepList.size());
+  }
+  // Before that, with /E, what the run made of LOCKOUT.LST.
   if (e.exclude) {
     const auto list = c.files.find("LOCKOUT.LST");
     const std::string lockout = talsift_fuzz::LockoutWarnings(list == c.files.end() ? nullptr : &list->second);
-    Require(said.size() >= lockout.size() && said.substr(said.size() - lockout.size()) == lockout,
-            "standard error does not hold what /E says of LOCKOUT.LST", errors);
+    Require(said.ends_with(lockout), "standard error does not hold what /E says of LOCKOUT.LST", errors);
     said.remove_suffix(lockout.size());
-  }
-  if (opened) {
-    const std::string_view asc = c.files.at("OPER.ASC");
-    const bool ascii = std::all_of(asc.begin(), asc.end(), [](char ch) { return talsift_fuzz::Byte(ch) < 128; });
-    Require(!(ascii && utf8_said), "a plain ASCII export said to look UTF-8", errors);
-    if (talsift_fuzz::StartsWith(asc, "\xEF\xBB\xBF")) Require(utf8_said, "a byte-order mark not said", errors);
-  } else {
-    Require(!utf8_said, "the encoding said of an export that was not read", errors);
   }
   // Every other line is about a word of ParameterText (or its cut), and
   // every word that matches no option has its line.
@@ -765,16 +895,17 @@ void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std:
     return now != after.end() && now->second == before->second;
   };
   const bool has_export = c.files.count("OPER.ASC") != 0;
-  const bool guarded = e.outcome == Outcome::kRecordLoop && e.max_drop && !GuardLine(errors, *e.max_drop).empty();
+  const std::string guard_line = GuardLine(c, e, errors);
+  const bool guarded = !guard_line.empty();
   const int expected_code = e.outcome == Outcome::kHelp            ? 1
                             : e.outcome == Outcome::kNoTerminal    ? 64
                             : e.outcome == Outcome::kUsage         ? 64
                             : e.outcome == Outcome::kAgeNotTaken   ? 64
-                            : e.outcome == Outcome::kNoTitleLine   ? 65
+                            : e.outcome == Outcome::kRefusedExport ? 65
                             : e.outcome == Outcome::kMissingExport ? 66
-                            : e.outcome == Outcome::kPreview       ? (!has_export                            ? 66
-                                                                      : !TitleLineIn(c.files.at("OPER.ASC")) ? 65
-                                                                                                             : 0)
+                            : e.outcome == Outcome::kPreview       ? (!has_export                         ? 66
+                                                                      : RefusalOf(c.files.at("OPER.ASC")) ? 65
+                                                                                                          : 0)
                             : guarded                              ? 65
                                                                    : 0;
   Require(code == expected_code, "exit code", std::to_string(code));
@@ -790,6 +921,18 @@ void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std:
 
   if (e.outcome == Outcome::kUsage || e.outcome == Outcome::kPreview || e.outcome == Outcome::kAgeNotTaken) {
     Require(after == c.files, "a preview, a wrong long word or a /D not taken changed the directory", "");
+    // A long word given wrongly stops before anything is shown, a /D that /A
+    // does not take below the banner, before the summary of the settings.
+    if (e.outcome == Outcome::kUsage) {
+      Require(console.lines.empty() && console.screen.empty(), "the screen of a long word given wrongly",
+              console.screen);
+    }
+    if (e.outcome == Outcome::kAgeNotTaken) {
+      const bool summary = std::any_of(console.lines.begin(), console.lines.end(), [](const std::string& line) {
+        return talsift_fuzz::StartsWith(line, "Auto_Mode") || talsift_fuzz::StartsWith(line, "Max_Age");
+      });
+      Require(!console.lines.empty() && !summary, "the screen of a /D that /A does not take", console.screen);
+    }
     return;
   }
   if (guarded) {
@@ -799,7 +942,7 @@ void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std:
             "reload hint after a run over its --max-drop limit", "");
     if (e.report) {
       const std::vector<std::string_view> entries = CrLfLines(after.at("OPER.RPT"), "OPER.RPT");
-      const std::string reason = GuardLine(errors, *e.max_drop).substr(9);
+      const std::string reason = guard_line.substr(9);
       Require(!entries.empty() && std::string(entries.back()) + "\n" == reason, "report of the drop guard",
               after.at("OPER.RPT"));
     }
@@ -829,7 +972,7 @@ void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std:
     }
     case Outcome::kNoTerminal:
     case Outcome::kMissingExport:
-    case Outcome::kNoTitleLine:
+    case Outcome::kRefusedExport:
     case Outcome::kRecordLoop:
       break;
   }
@@ -840,16 +983,16 @@ void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std:
     Require(unchanged("OPER.RPT"), "OPER.RPT changed by a stop at the prompt", "");
     return;
   }
-  if (e.outcome == Outcome::kNoTitleLine) {
-    Require(!after.count("OPER.LST"), "OPER.LST left after an export without a column-title line", "");
-    Require(console.screen.find(kNoTitleLine) != std::string::npos, "no no-title-line message", console.screen);
+  if (e.outcome == Outcome::kRefusedExport) {
+    const std::string_view message = RefusalOf(c.files.at("OPER.ASC"))->message;
+    Require(!after.count("OPER.LST"), "OPER.LST left after a refused export", std::string(message));
+    Require(console.screen.find(message) != std::string::npos, "no message on a refused export", console.screen);
     Require(console.lines.empty() || console.lines.back() != "       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT",
-            "reload hint after an export without a column-title line", c.files.at("OPER.ASC"));
+            "reload hint after a refused export", c.files.at("OPER.ASC"));
     if (e.report) {
       const std::vector<std::string_view> entries = CrLfLines(after.at("OPER.RPT"), "OPER.RPT");
       CheckReportFrame(entries, e, exclude_on, after.at("OPER.RPT"));
-      Require(entries.size() == 6 && entries[5] == kNoTitleLine, "report of an export without a column-title line",
-              after.at("OPER.RPT"));
+      Require(entries.size() == 6 && entries[5] == message, "report of a refused export", after.at("OPER.RPT"));
     }
     return;
   }
