@@ -16,6 +16,25 @@ namespace {
 // Two days before the tests' today, 22 Dec 2026.
 constexpr std::string_view kRecent = "20-Dec-2026";
 
+// What the chain reads in these tests: every check on, today 22 Dec 2026,
+// Max_Age 20, DK2XY locked out.
+struct EveryCheck {
+  EveryCheck() {
+    settings.report_mode = settings.large_report = settings.exclude_mode = true;
+    settings.name_check = settings.qth_check = true;
+    lockout.Insert("DK2XY");
+  }
+  static MonthNames Months() {
+    MonthNames months;
+    FillMonthNames(months);
+    return months;
+  }
+  RunSettings settings;
+  const MonthNames months = Months();
+  const ConnectAgeFilter age{months, "20261222", 20};
+  LockoutTable lockout;
+};
+
 // The chain on one line and the entries that belong to its verdict, with
 // every check on: today 22 Dec 2026, Max_Age 20, DK2XY locked out.
 TEST(JudgeLine, GivesTheFirstReasonOfTheChainAndItsEntries) {
@@ -88,15 +107,8 @@ TEST(JudgeLine, GivesTheFirstReasonOfTheChainAndItsEntries) {
        "DK2XY",
        {std::string(RejectionLine(kLockPrefix, RecordLine("DK2XY", "Hans", "BERLIN", kRecent)).View())}},
   };
-  RunSettings settings;
-  settings.report_mode = settings.large_report = settings.exclude_mode = true;
-  settings.name_check = settings.qth_check = true;
-  MonthNames months;
-  FillMonthNames(months);
-  const ConnectAgeFilter age(months, "20261222", 20);
-  LockoutTable lockout;
-  lockout.Insert("DK2XY");
-  const LineChecks checks{settings, age, lockout};
+  const EveryCheck every;
+  const LineChecks checks{every.settings, every.age, every.lockout};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     const Verdict v = JudgeLine(row.line, checks);
@@ -153,19 +165,12 @@ TEST(JudgeLine, KeepsAStationOfTheKeepListWhateverItsAgeNameOrQth) {
       {"locked out, not on the keep list", RecordLine("G4ABC", "hans", "berlin", kRecent), Reason::kLocked,
        Reason::kKept, RecordLine("G4ABC", "Hans", "BERLIN", kRecent)},
   };
-  RunSettings settings;
-  settings.report_mode = settings.large_report = settings.exclude_mode = true;
-  settings.name_check = settings.qth_check = true;
-  MonthNames months;
-  FillMonthNames(months);
-  const ConnectAgeFilter age(months, "20261222", 20);
-  LockoutTable lockout;
-  lockout.Insert("DK2XY");
-  lockout.Insert("G4ABC");
+  EveryCheck every;
+  every.lockout.Insert("G4ABC");
   KeepList keep;
   keep.Insert("DL1ABC");
   keep.Insert("DK2XY");
-  const LineChecks checks{settings, age, lockout, &keep};
+  const LineChecks checks{every.settings, every.age, every.lockout, &keep};
   DateMemo memo;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
