@@ -23,10 +23,8 @@ bool IsColumnTitle(std::string_view line) {
   return UpperCase(WordView(head, 1)) == std::string_view("CALL");
 }
 
-// Writes what the reader holds of the line beyond `written`, with the pieces
-// still to come, and the line end.
-void WriteRestOfLine(LineReader& in, std::string_view line, std::size_t written, RecordOutput& out) {
-  out.WriteNew(line.substr(written));
+// Writes the pieces of a long line still to come, and the line end.
+void WriteRestOfLine(LineReader& in, RecordOutput& out) {
   std::string_view piece;
   while (in.NextPiece(piece)) out.WriteNew(piece);
   out.WriteNew(kLineEnd);
@@ -216,7 +214,7 @@ void WriteChunk(const Chunk& c, const ChunkRecords& r, LineReader& in, RecordOut
   out.WriteList(r.list_bytes);
   report.ReportLines(r.duplicates.empty() ? r.report_bytes : r.report_with_duplicates);
   const bool long_line_stays = c.long_line && !r.new_bytes.empty();
-  if (long_line_stays) WriteRestOfLine(in, {}, 0, out);
+  if (long_line_stays) WriteRestOfLine(in, out);
 }
 
 }  // namespace
