@@ -206,7 +206,7 @@ std::vector<std::string> PreviewText(const PreviewFigures& f, const RunSettings&
   table.push_back(std::string(kIndent) + "OPER.NEW now: " +
                   (f.standing_records
                        ? std::to_string(*f.standing_records) + (*f.standing_records == 1 ? " record" : " records")
-                       : std::string("none")));
+                       : std::string(f.standing_unreadable ? "unreadable" : "none")));
   AddSideBySide(lines, counts, table, room);
   lines.emplace_back();
 

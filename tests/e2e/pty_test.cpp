@@ -937,7 +937,7 @@ TEST(PtyRun, WarningsOnTheTerminalMoveTheCountersDown) {
     above.push_back("");
     Append(above, Wrapped("talsift: /X: not an option, ignored", columns));
     Append(above, Shown(Summary(true, false), "C", columns));
-    Append(above, Wrapped("talsift: OPER.NEW: Is a FIFO, not a regular file; its records are not counted", columns));
+    Append(above, Wrapped("talsift: OPER.NEW: Is a FIFO, not a regular file; cannot be read, not compared", columns));
     ExpectCountersThenStatistics(out, terminal, above, true);
     EXPECT_EQ(ReadFile(dir / "OPER.NEW"), e.oper_new);
   }
