@@ -64,8 +64,9 @@ TitleLine CopyColumnTitleLine(LineReader& in, RecordOutput& out, std::uint64_t* 
 // True when the start of an export shows its lines ending in CR alone, as an
 // old Mac editor or a transfer that dropped the LFs leaves them: before the
 // first LF, if any, a column-title line that a CR alone ends. A CR inside a
-// line is data, not a line end, and a CR as the sample's last byte may be a
-// CR LF cut in two: neither makes an export CR alone. What the sample does
+// line is data, not a line end, and a CR as the sample's last byte (before
+// Ctrl-Z padding) may be a CR LF cut in two: neither makes an export CR
+// alone. What the sample does
 // not show, CopyColumnTitleLine's kCrAlone still catches.
 bool TitleLineEndsInCrAlone(std::string_view sample);
 

@@ -132,6 +132,8 @@ TEST(TitleLineEndsInCrAlone, OnlyWhereTheTitleLineEndsSo) {
       {"a stray CR inside a record", "Call Name\r\nDL1ABC\rHans\r\n", false},
       {"stray CRs in a preamble line", "pre\ramble\r" + cp437 + "\r\nCall\r\n", false},
       {"a CR LF cut by the sample", "pre\rCall Name\r", false},
+      {"a CR LF cut, then Ctrl-Z padding", "pre\rCall Name\r\x1A\x1A", false},
+      {"Ctrl-Z padding after the records", "Call Name\rDL1ABC\r\x1A\x1A", true},
       {"no title line before the first LF", "pre\rmore\r\nCall\rDL1ABC\r", false},
       {"CALLSIGN is no title", "CALLSIGN\rDL1ABC\r", false},
       {"a CR LF line after CR-alone lines", "pre\rCall\r\nDL1ABC\r\n", false},
