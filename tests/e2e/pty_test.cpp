@@ -1314,12 +1314,56 @@ TEST(PtyPrompt, AgeWordNotTakenIsSaidAndThePromptDecides) {
   }
 }
 
+// A second pseudo-terminal, which a child may take for its standard error:
+// a terminal, but not the one its screen is drawn on. Its bytes come through
+// unchanged (no CR added before an LF).
+struct OtherTerminal {
+  OtherTerminal() = default;
+  OtherTerminal(const OtherTerminal&) = delete;
+  OtherTerminal& operator=(const OtherTerminal&) = delete;
+  ~OtherTerminal() {
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+  }
+  bool Open() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname(master) == nullptr) return false;
+    name = ptsname(master);
+    // Held open, so that what the child wrote stays to be read after it ends.
+    slave = open(name.c_str(), O_RDWR | O_NOCTTY);
+    termios mode{};
+    if (slave < 0 || tcgetattr(slave, &mode) != 0) return false;
+    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    return tcsetattr(slave, TCSANOW, &mode) == 0;
+  }
+  // What reached it, read until `size` bytes are there or the patience runs
+  // out.
+  std::string Read(std::size_t size) const {
+    std::string got;
+    const auto deadline = SteadyClock::now() + kPatience;
+    while (got.size() < size && SteadyClock::now() < deadline) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+  int master = -1, slave = -1;
+  std::string name;
+};
+
+enum class Errors { kHere, kFile, kOtherTerminal };
+
 // An export refused for its start (UTF-8, lines in CR alone) stops a run
 // at the console before the prompt, as a missing one does: the same screen,
 // files and exit code as under /A. A stop line stands once on the terminal:
 // the screen's copy in its row, without standard error's when that is the
-// same terminal; standard error elsewhere gets every line. The advice is
-// standard error's alone and reaches the terminal once.
+// same terminal; standard error elsewhere (a file, another terminal) gets
+// every line. The advice is standard error's alone and reaches the
+// terminal once.
 TEST(PtyPrompt, RefusedExportStopsBeforeThePromptAndEachLineStandsOnce) {
   const std::string title(kColumnTitle);
   const std::string record = RecordLine("DL1ABC", "J\xC3\xBCrgen", "K\xC3\xB6ln", "20-Dec-2026");
@@ -1354,8 +1398,11 @@ TEST(PtyPrompt, RefusedExportStopsBeforeThePromptAndEachLineStandsOnce) {
       {"OPER.BIN", ""},
   };
   for (const Case& c : kCases) {
-    for (const bool errors_elsewhere : {false, true}) {
-      SCOPED_TRACE(std::string(c.what) + (errors_elsewhere ? ", standard error to a file" : ""));
+    for (const Errors errors : {Errors::kHere, Errors::kFile, Errors::kOtherTerminal}) {
+      const bool errors_elsewhere = errors != Errors::kHere;
+      SCOPED_TRACE(std::string(c.what) + (errors == Errors::kFile            ? ", standard error to a file"
+                                          : errors == Errors::kOtherTerminal ? ", standard error on another terminal"
+                                                                             : ""));
       TempDir dir;
       TempDir elsewhere;
       for (const auto& [name, bytes] : before) WriteFile(dir / name, bytes);
@@ -1364,7 +1411,12 @@ TEST(PtyPrompt, RefusedExportStopsBeforeThePromptAndEachLineStandsOnce) {
           c.auto_mode ? std::vector<std::string>{"/A", "/L", "/RS"} : std::vector<std::string>{"/L", "/RS"};
       PtyExtras extras;
       extras.fake_time = "2026-12-22 10:00:00";
-      if (errors_elsewhere) extras.stderr_file = elsewhere / "stderr";
+      if (errors == Errors::kFile) extras.stderr_file = elsewhere / "stderr";
+      OtherTerminal other;
+      if (errors == Errors::kOtherTerminal) {
+        ASSERT_TRUE(other.Open());
+        extras.stderr_file = other.name;
+      }
       PtyChild child(dir.path, args, Terminal{}, extras);
       ASSERT_TRUE(child.Started());
       const ChildEnd end = child.Finish();
@@ -1391,7 +1443,7 @@ TEST(PtyPrompt, RefusedExportStopsBeforeThePromptAndEachLineStandsOnce) {
       if (errors_elsewhere) {
         std::string said = "talsift: " + std::string(c.halt) + "\n";
         if (!c.advice.empty()) said += "talsift: " + std::string(c.advice) + "\n";
-        EXPECT_EQ(ReadFile(elsewhere / "stderr"), said);
+        EXPECT_EQ(errors == Errors::kFile ? ReadFile(elsewhere / "stderr") : other.Read(said.size()), said);
       }
 
       std::string parameters = "Parameters:";
