@@ -10,6 +10,7 @@
 #include "app/banner.h"
 #include "records/callsign.h"
 #include "records/record_loop.h"
+#include "support/controls.h"
 
 namespace talsift {
 
@@ -96,7 +97,8 @@ std::string ReportSummaryLine(const RunSettings& s) {
 
 std::string AgeSummaryLine(const RunSettings& s) {
   std::string line = "Max_Age      = ";
-  line += PadLeft(s.max_age_text, 2, '0').View();
+  // The digits as the /D word wrote them, whatever it held.
+  line += ControlsShownAsQuestionMarks(PadLeft(s.max_age_text, 2, '0'), TextBytes::kCodePage437);
   line += "  -Max. Number of 'No-Connect-Days'";
   return line;
 }
@@ -125,7 +127,10 @@ constexpr OptionWord kOptionWords[] = {
      .setting = &RunSettings::report_mode,
      .help = {"/RS   Small (R)eport for debugging purposes", "/RL   Large (R)eport for debugging purposes"},
      .summary_line = ReportSummaryLine},
-    {.head = "/T", .help = {"/Txx  (T)ime slice the program will work, e.g. /T02 = 02..03 UTC"}},
+    // The hour is the host's local time, as TZ gives it.
+    {.head = "/T",
+     .help = {"/Txx  (T)ime slice the program will work, e.g. /T02 = 02..03",
+              "      local time (TZ), the clock of cron and systemd timers"}},
     {.head = "/N",
      .setting = &RunSettings::name_check,
      .help = {"/N    Checks if operator (N)ame Ok"},
@@ -159,6 +164,12 @@ struct WordValue {
   bool (*take)(std::string_view value, LongOptions& options) = nullptr;
   // What a value must be, for the line on one not taken.
   std::string (*rule)() = nullptr;
+  // The value is text, in the characters of the command line, that take
+  // reads in code page 437, as the export holds it.
+  bool text = false;
+  // For a word with a flag too: what the flag alone leaves of a value taken
+  // before.
+  void (*clear)(LongOptions& options) = nullptr;
 };
 
 // A whole number of decimal digits from Low to High.
@@ -192,6 +203,8 @@ bool TakeCallsigns(std::string_view value, LongOptions& options) {
 }
 
 std::string CallsignsRule() { return "callsigns separated by commas"; }
+
+void ClearCallsigns(LongOptions& options) { options.why_keys.clear(); }
 
 template <int Low, int High>
 std::string WholeNumberRule() {
@@ -232,7 +245,7 @@ constexpr LongWord kLongWords[] = {
      .help = {"With --preview: the figures as one JSON object"}},
     {.name = "--why",
      .flag = &LongOptions::why,
-     .value = {"CALLS", "DL1ABC,DB0AB", TakeCallsigns, CallsignsRule},
+     .value = {"CALLS", "DL1ABC,DB0AB", TakeCallsigns, CallsignsRule, true, ClearCallsigns},
      .only_with = &LongOptions::preview,
      .help = {"With --preview: each record that goes, and why;", "with =CALLS: every record of those callsigns"}},
     {.name = "--max-drop",
@@ -289,11 +302,12 @@ bool AsksFor(const SplitParameters& split, bool LongOptions::*flag) {
 }
 
 // The long words of a command line as they are read, one after the other:
-// the first one given wrongly makes the usage error, and a later value of a
-// word replaces an earlier one, with a warning.
+// the first one given wrongly makes the usage error, and a later word of
+// those with a value replaces an earlier one wholly, with a warning: as a
+// later /D does, the later word decides, with its value or without.
 class LongWordReader {
  public:
-  explicit LongWordReader(ParsedOptions& parsed) : parsed_(parsed) {}
+  LongWordReader(ParsedOptions& parsed, const WordCharset& words) : parsed_(parsed), words_(words) {}
 
   void Read(std::string_view word) {
     const LongWord* w = FindLongWord(word);
@@ -302,14 +316,27 @@ class LongWordReader {
     const auto index = static_cast<std::size_t>(w - kLongWords);
     if (equals == std::string_view::npos && w->flag != nullptr) {
       parsed_.long_options.*(w->flag) = true;
+      // The flag alone after the word with a value: the value goes.
+      if (!valued_[index].empty() && w->value.clear != nullptr) {
+        w->value.clear(parsed_.long_options);
+        Replaced(valued_[index], word);
+        valued_[index] = {};
+      }
+      flagged_[index] = word;
     } else if (equals == std::string_view::npos || w->value.take == nullptr) {
       return Fail(w->value.take == nullptr ? Joined({word, ": takes no value"}) : ValueNotTaken(word, *w));
     } else {
-      if (!w->value.take(word.substr(equals + 1), parsed_.long_options)) return Fail(ValueNotTaken(word, *w));
-      if (!valued_[index].empty()) {
-        parsed_.warnings.push_back(Joined({valued_[index], ": replaced by the later ", word}));
+      std::string value(word.substr(equals + 1));
+      if (w->value.text) {
+        std::optional<std::string> in_cp437 = words_.ToCp437(value);
+        if (!in_cp437) return Fail(Joined({word, ": ", kNoCodePage437Form}));
+        value = std::move(*in_cp437);
       }
+      if (!w->value.take(value, parsed_.long_options)) return Fail(ValueNotTaken(word, *w));
+      if (!valued_[index].empty()) Replaced(valued_[index], word);
+      if (!flagged_[index].empty() && w->value.clear != nullptr) Replaced(flagged_[index], word);
       valued_[index] = word;
+      flagged_[index] = {};
       if (w->flag != nullptr) parsed_.long_options.*(w->flag) = true;
     }
     given_[index] = word;
@@ -344,10 +371,19 @@ class LongWordReader {
     if (parsed_.usage_error.empty()) parsed_.usage_error = std::move(line);
   }
 
+  void Replaced(std::string_view earlier, std::string_view later) {
+    parsed_.warnings.push_back(Joined({earlier, ": replaced by the later ", later}));
+  }
+
+  // A value that no record's text can hold.
+  static constexpr std::string_view kNoCodePage437Form =
+      "a character here has no form in code page 437, the export's characters, so no record can match it";
+
   ParsedOptions& parsed_;
-  // The last word given of each long word, and of those with a value the
-  // last whose value was taken.
-  std::array<std::string_view, kLongWordCount> given_{}, valued_{};
+  const WordCharset& words_;
+  // The last word given of each long word; of those with a value, the last
+  // whose value was taken, and the flag alone given after it.
+  std::array<std::string_view, kLongWordCount> given_{}, valued_{}, flagged_{};
 };
 
 bool IsHelpWord(std::string_view word) {
@@ -451,7 +487,10 @@ const OptionWord* FindOptionWord(std::string_view head) {
   return nullptr;
 }
 
-ParsedOptions ParseOptions(std::span<const std::string_view> parameters, std::string_view current_hour) {
+namespace {
+
+ParsedOptions ReadWords(std::span<const std::string_view> parameters, std::string_view current_hour,
+                        const WordCharset& words) {
   ParsedOptions parsed;
   const SplitParameters split = Split(parameters);
   if (AsksFor(split, &LongOptions::version)) {
@@ -477,7 +516,7 @@ ParsedOptions ParseOptions(std::span<const std::string_view> parameters, std::st
       });
   // Where the text begins in the joined slash words, before the trim.
   const std::size_t lead = parameter_text.empty() ? 0 : split.slash_words.find_first_not_of(' ');
-  LongWordReader long_words(parsed);
+  LongWordReader long_words(parsed, words);
   std::size_t next_long_word = 0;
   // The long words not yet read that stood before a place in the joined
   // slash words (0-based), in their order; true when one of them asks for
@@ -578,6 +617,18 @@ ParsedOptions ParseOptions(std::span<const std::string_view> parameters, std::st
     warnings[age_words.back().first] = AgeWordWarning(last, s);
     std::erase_if(warnings, [](const std::string& line) { return line.empty(); });
   }
+  return parsed;
+}
+
+}  // namespace
+
+ParsedOptions ParseOptions(std::span<const std::string_view> parameters, std::string_view current_hour,
+                           const WordCharset& words) {
+  ParsedOptions parsed = ReadWords(parameters, current_hour, words);
+  // Every line repeats words of the command line, whose controls would
+  // reach the terminal.
+  parsed.usage_error = words.Shown(parsed.usage_error);
+  for (std::string& line : parsed.warnings) line = words.Shown(line);
   return parsed;
 }
 

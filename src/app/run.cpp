@@ -446,12 +446,13 @@ int RunLocked(std::span<const std::string_view> parameters, const ParsedOptions&
 int RunTalsift(std::span<const std::string_view> parameters, Console& console, const Clock& clock, std::FILE* errors) {
   // The words decide before the screen or any file is touched, and before
   // the directory is locked: --version, and a long word given wrongly.
-  const ParsedOptions parsed = ParseOptions(parameters, Substring(TimeString(clock), 1, 2));
+  const ParsedOptions parsed = ParseOptions(parameters, Substring(TimeString(clock), 1, 2), console.Words());
   int exit_code = 0;
   if (parsed.stop == ParsedOptions::Stop::kVersion) {
     console.WriteConsoleLine("talsift " + std::string(ProgramVersion()));
   } else if (parsed.stop == ParsedOptions::Stop::kUsage) {
-    // The word whole, whatever bytes it holds.
+    // The word whole but its control characters, which the parser shows
+    // as '?'.
     std::fputs("talsift: ", errors);
     std::fwrite(parsed.usage_error.data(), 1, parsed.usage_error.size(), errors);
     std::fputc('\n', errors);

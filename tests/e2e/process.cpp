@@ -68,7 +68,13 @@ StartedChild StartTalsiftIn(const ChildOptions& options) {
     // before it.
     env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   }
-  env.insert(env.end(), options.environment.begin(), options.environment.end());
+  // An entry of the options replaces the one of the same name (LC_ALL=C.UTF-8
+  // the C locale).
+  for (const std::string& entry : options.environment) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(env, [&name](const std::string& e) { return e.starts_with(name); });
+    env.push_back(entry);
+  }
   std::string binary = reachable(BinaryUnderTest());
   std::vector<char*> argv = {binary.data()};
   for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -24,7 +24,8 @@ struct ChildOptions {
   // A shared library preloaded into the child (LD_PRELOAD, after libfaketime
   // when the clock is frozen).
   std::string preload;
-  // More "NAME=value" entries for the child's environment.
+  // More "NAME=value" entries for the child's environment; one of a name
+  // the child has anyway (LC_ALL, TZ) replaces it.
   std::vector<std::string> environment;
   // Where standard output goes instead of the file the result reads back
   // (for instance /dev/full).

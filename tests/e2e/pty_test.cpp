@@ -1305,6 +1305,40 @@ TEST(PtyPrompt, AgeWordNotTakenIsSaidAndThePromptDecides) {
   }
 }
 
+// At the console, words that hold an escape (a screen clear, a cursor
+// move) are repeated with it as '?' in the warnings and the summary: the
+// screen stays as the run draws it, and the prompt stands where it belongs.
+TEST(PtyPrompt, WordsWithControlsNeitherClearNorMoveTheScreen) {
+  const SmallExport e = MakeSmallExport();
+  TempDir dir;
+  const Files before = {{"OPER.ASC", e.asc}, {"OPER.NEW", "Call\r\nDL9OLD       Otto\r\n"}};
+  for (const auto& [name, bytes] : before) WriteFile(dir / name, bytes);
+  const Terminal terminal;
+  PtyChild child(dir.path, {"/L", "/X\x1b[2J", "/D9\x1b[H"}, terminal);
+  ASSERT_TRUE(child.Started());
+  ASSERT_TRUE(child.WaitFor(Cat(kShow, kPrompt))) << child.Output();
+  ASSERT_TRUE(child.WaitForKeyMode());
+
+  std::vector<std::string> above = Shown(kBanner, "C");
+  above.push_back("");
+  above.push_back("talsift: /X?[2J: not an option, ignored");
+  above.push_back("talsift: /D9?[H: not a number, Max_Age is 20 days; the summary shows ?[");
+  std::vector<std::string> summary = Summary(false, true);
+  summary.at(7) = "Max_Age      = ?[  -Max. Number of 'No-Connect-Days'";
+  Append(above, summary);
+  ScreenModel at_the_prompt(terminal.columns, terminal.rows);
+  at_the_prompt.Feed(child.Output());
+  std::vector<std::string> prompting = above;
+  prompting.push_back(std::string(kPrompt));
+  EXPECT_EQ(at_the_prompt.Rows(), Window(prompting, terminal.rows));
+
+  child.Type("n");
+  const ChildEnd end = child.Finish();
+  ASSERT_FALSE(end.timed_out) << child.Output();
+  EXPECT_EQ(end.exit_code, 0);
+  EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), before), "");
+}
+
 }  // namespace
 
 }  // namespace talsift::testing
