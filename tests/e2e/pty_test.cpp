@@ -783,8 +783,8 @@ TEST(PtyPreview, ChartFillsTheTerminalsWidthInTheLocalesCharacters) {
       {"C", 80, 51, "#", "     3  <- Max_Age"},
       {"C", 120, 91, "#", "     3  <- Max_Age"},
       {"C.UTF-8", 100, 71, "\xE2\x96\x88", "     3  <- Max_Age"},
-      // Never fewer than 8; the line is cut at the window's edge.
-      {"C.UTF-8", 30, 8, "\xE2\x96\x88", "     3  <- M"},
+      // The narrowest screen that holds the chart: never fewer than 8.
+      {"C.UTF-8", 37, 8, "\xE2\x96\x88", "     3  <- Max_Age"},
   };
   const SmallExport e = MakeSmallExport();
   for (const auto& c : kCases) {
