@@ -447,10 +447,20 @@ std::vector<std::string> Summary(bool auto_mode, bool list, bool exclude = false
       " "};
 }
 
-std::vector<std::string> Statistics(int processed, int saved) {
-  return {"                Processed Records = " + std::to_string(processed),
-          "                Saved Records     = " + std::to_string(saved),
-          "       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT"};
+// The closing lines as standard output gives them to a file or a pipe
+// (columns 0), or to a terminal of `columns` from 40 on: there the sysop's
+// instruction, where it does not fit short of the last column, broken at a
+// space, whole.
+std::vector<std::string> Statistics(int processed, int saved, std::size_t columns = 0) {
+  std::vector<std::string> lines = {"                Processed Records = " + std::to_string(processed),
+                                    "                Saved Records     = " + std::to_string(saved)};
+  if (columns == 0 || columns >= 52) {
+    lines.push_back("       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT");
+  } else {
+    EXPECT_GE(columns, 40u) << "no closing lines written down for so narrow a terminal";
+    lines.insert(lines.end(), {"       Now execute RELOAD OPER OPER.NEW", "       TALSIFT.DAT"});
+  }
+  return lines;
 }
 
 // A label with its count at column 31.
@@ -611,7 +621,7 @@ void ExpectCountersThenStatistics(const std::string& out, const Terminal& termin
   Append(counting, {CounterRow(kReadingLabel, 3), CounterRow(kWritingLabel, 3)});
   std::vector<std::string> at_the_end = above;
   at_the_end.push_back("");
-  if (statistics_on_screen) Append(at_the_end, Shown(Statistics(3, 3), terminal.locale, terminal.columns));
+  if (statistics_on_screen) Append(at_the_end, Shown(Statistics(3, 3, terminal.columns), terminal.locale));
   at_the_end.push_back("");
 
   const std::size_t last_clear = out.rfind(kClearToEnd);
@@ -649,7 +659,7 @@ TEST(PtyRun, AutoModeShowsBannerCountersAndCursorOnTheTerminal) {
   } kCases[] = {
       {"80x25, the C locale: the box in ASCII", {"C", "xterm", 80, 25}, false},
       {"80x25, UTF-8", {"C.UTF-8", "xterm", 80, 25}, false},
-      {"40x25: every line cut at the window's edge", {"C", "xterm", 40, 25}, false},
+      {"40x25: every line but the closing ones cut at the window's edge", {"C", "xterm", 40, 25}, false},
       {"40x12: the screen scrolls and the counters follow their rows", {"C", "xterm", 40, 12}, false},
       {"40x12 in UTF-8", {"C.UTF-8", "xterm", 40, 12}, false},
       {"standard output to a file: the screen is not cleared", {"C", "xterm", 40, 12}, true},
@@ -729,7 +739,12 @@ TEST(PtyRun, PlainLinesOnADumbTerminal) {
     WriteFile(dir / "OPER.ASC", e.asc);
     PtyChild child(dir.path, {c.auto_mode ? "/A" : "/L"}, Terminal{"C", "dumb", c.columns, 25});
     ASSERT_TRUE(child.Started());
-    const std::string prompt = Shown(kPrompt, "C", c.columns);
+    // The screen console's CR LF, whose LF the terminal turns into CR LF.
+    constexpr std::string_view kScreenLineEnd = "\r\r\n";
+    // At 40 columns broken at a space, short of the last column.
+    const std::string prompt =
+        c.columns == 80 ? std::string(kPrompt)
+                        : Cat("   Press 'Y' if parameters Ok or 'N' to", kScreenLineEnd, "   end program > ");
     std::size_t prompt_at = 0;
     for (std::size_t i = 0; i < c.keys.size(); ++i) {
       const std::string expected = i == 0 ? prompt : Cat(prompt, "\a");
@@ -749,8 +764,6 @@ TEST(PtyRun, PlainLinesOnADumbTerminal) {
     const auto standard_output = [&](const std::vector<std::string>& lines) {
       for (const std::string& line : lines) expected += Shown(line, "C", c.columns) + "\r\n";
     };
-    // The screen console's CR LF, whose LF the terminal turns into CR LF.
-    constexpr std::string_view kScreenLineEnd = "\r\r\n";
     standard_output(kBanner);
     expected += kScreenLineEnd;
     standard_output(Summary(c.auto_mode, !c.auto_mode));
@@ -763,7 +776,7 @@ TEST(PtyRun, PlainLinesOnADumbTerminal) {
       expected += Shown(row, "C", c.columns);
       expected += kScreenLineEnd;
     }
-    standard_output(Statistics(3, 3));
+    standard_output(Statistics(3, 3, c.columns));
     EXPECT_EQ(out, expected);
     EXPECT_EQ(ReadFile(dir / "OPER.NEW"), e.oper_new);
   }
