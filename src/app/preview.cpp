@@ -98,6 +98,8 @@ std::string Share(std::uint64_t part, std::uint64_t whole) {
 
 std::string OnOff(bool on) { return on ? "ON" : "OFF"; }
 
+// The text broken at its spaces into rows of at most `room` characters, each
+// with the text's indent where that leaves room.
 void AddWrapped(std::vector<std::string>& lines, std::string_view text, std::size_t room) {
   for (std::string& row : WrapAtSpaces(text, room)) lines.push_back(std::move(row));
 }
