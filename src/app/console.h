@@ -49,6 +49,9 @@ class Console {
   virtual void NewLine() = 0;
   // False when screen output goes nowhere (no terminal).
   virtual bool HasScreen() const = 0;
+  // The width of the screen console's window; 0 when it is not known, and
+  // nothing is cut.
+  virtual int ScreenColumns() const { return 0; }
   // False on a terminal that cannot move its cursor (TERM=dumb): the screen
   // console then writes plain lines, one below the other, and its callers
   // never go back to draw over what stands.
@@ -128,6 +131,7 @@ class WindowsConsole final : public Console {
   void Write(std::string_view text) override;
   void NewLine() override;
   bool HasScreen() const override { return screen_ != nullptr; }
+  int ScreenColumns() const override { return columns_; }
   int OutputColumns() const override;
   bool OutputShows(unsigned char c) const override;
   const WordCharset& Words() const override { return words_; }
@@ -190,6 +194,7 @@ class TerminalConsole final : public Console {
   void Write(std::string_view text) override;
   void NewLine() override;
   bool HasScreen() const override { return tty_ >= 0; }
+  int ScreenColumns() const override { return columns_; }
   bool CanMoveCursor() const override { return !plain_; }
   void LineWrittenPast(std::size_t characters) override;
   int OutputColumns() const override;

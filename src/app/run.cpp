@@ -21,6 +21,7 @@
 #include "app/exit_codes.h"
 #include "app/export_checks.h"
 #include "app/files.h"
+#include "app/line_wrap.h"
 #include "app/options.h"
 #include "app/preview.h"
 #include "app/preview_run.h"
@@ -42,6 +43,8 @@ namespace {
 
 constexpr char kBusy[] = "talsift: another TALSIFT run is working in this directory";
 constexpr char kNothingChanged[] = "Nothing changed.";
+// The sysop's next step, the run's last line.
+constexpr std::string_view kReloadAdvice = "       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT";
 
 // The stop on an export that was written to, cut or touched while it was
 // read (a new UNLOAD over it): what was read may mix two exports.
@@ -370,9 +373,18 @@ class Run {
   void ShowStatistics() {
     const std::string processed = "                Processed Records = " + std::to_string(counters_.processed_count);
     const std::string saved = "                Saved Records     = " + std::to_string(counters_.saved_count);
-    console_.WriteConsoleLine(processed);
-    console_.WriteConsoleLine(saved);
-    console_.WriteConsoleLine("       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT");
+    // Whole on a terminal too narrow for them, broken at their spaces short
+    // of its last column; on a file or a pipe as they stand.
+    const int columns = console_.OutputColumns();
+    for (const std::string_view line : {std::string_view(processed), std::string_view(saved), kReloadAdvice}) {
+      if (columns <= 0) {
+        console_.WriteConsoleLine(line);
+        continue;
+      }
+      for (const std::string& row : WrapAtSpaces(line, static_cast<std::size_t>(columns - 1))) {
+        console_.WriteConsoleLine(row);
+      }
+    }
     report_.ReportWrite(TrimView(processed));
     report_.ReportWrite(TrimView(saved));
     BeepIf(console_, settings_.beep);

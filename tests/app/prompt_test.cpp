@@ -156,5 +156,59 @@ TEST(ConfirmSettings, PlainLinesWhereTheCursorCannotMove) {
   }
 }
 
+// A window too narrow for the prompt gets it broken at its spaces, short of
+// its last column: a wrong key writes every row anew from the first, and the
+// answer empties them all, from the last up, so that what follows stands in
+// the first. A terminal that cannot move the cursor writes the rows anew
+// below.
+TEST(ConfirmSettings, PromptBrokenIntoRowsOnANarrowWindow) {
+  const std::vector<std::string> kForty = {"write:   Press 'Y' if parameters Ok or 'N' to", "newline",
+                                           "write:   end program > "};
+  const std::vector<std::string> kTwenty = {"write:   Press 'Y' if", "newline", "write:   parameters Ok or", "newline",
+                                            "write:   'N' to end",   "newline", "write:   program > "};
+  const auto events = [](std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const std::vector<std::string>& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  struct Row {
+    const char* what;
+    int columns;
+    bool can_move;
+    const char* keys;
+    std::vector<std::string> events;
+  };
+  const Row kRows[] = {
+      {"80 columns: one row", 80, true, "n", {"show", kPrompt, "key", "discard", "goto:1,16", "eol"}},
+      {"40 columns, a wrong key, then Y", 40, true, "xY",
+       events({{"show"},
+               kForty,
+               {"key", "goto:1,16"},
+               kForty,
+               {"sound:1000,500", "key", "discard", "hide", "goto:1,17", "eol", "goto:1,16", "eol"}})},
+      {"20 columns, N", 20, true, "n",
+       events({{"show"},
+               kTwenty,
+               {"key", "discard", "goto:1,19", "eol", "goto:1,18", "eol", "goto:1,17", "eol", "goto:1,16", "eol"}})},
+      {"40 columns on a terminal that cannot move the cursor", 40, false, "xn",
+       events({{"show"}, kForty, {"key", "newline"}, kForty, {"sound:1000,500", "key", "discard", "newline"}})},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.what);
+    FakeConsole console;
+    console.screen_columns = row.columns;
+    console.can_move = row.can_move;
+    console.MoveCursorTo(1, 16);
+    console.events.clear();
+    for (const char* k = row.keys; *k != '\0'; ++k) console.keys.push_back(*k);
+    EXPECT_NE(ConfirmSettings(console, RunSettings{}, CursorShape{}), Confirmation::kNoTerminal);
+    EXPECT_EQ(console.events, row.events);
+    if (row.can_move) {
+      EXPECT_EQ(console.CursorRow(), 16);
+      EXPECT_EQ(console.CursorColumn(), 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace talsift
