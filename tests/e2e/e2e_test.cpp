@@ -53,18 +53,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kVersionMark = "@VERSION@";
-
 std::string Replaced(std::string text, std::string_view from, std::string_view to) {
-  if (from.empty()) return text;
   for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
     text.replace(at, from.size(), to);
   }
   return text;
 }
-
-// An expected file as the program writes it: the version in place of its mark.
-std::string Expected(const fs::path& path) { return Replaced(ReadFile(path), kVersionMark, TALSIFT_VERSION); }
 
 // What a run wrote, as an expected file holds it: the version as the banners
 // and --version give it ("V1.09", "talsift 1.09") turned into the mark.
@@ -179,7 +173,7 @@ void UpdateCase(const fs::path& spec, const fs::path& input, const std::string& 
   for (const std::string& name : after) {
     const std::string bytes = ReadFile(fs::path(dir) / name);
     const auto old = before.find(name);
-    if (old != before.end() && Expected(old->second) == bytes) {
+    if (old != before.end() && ReadExpected(old->second) == bytes) {
       fs::remove(spec / "out" / name);
     } else {
       fs::create_directories(spec / "out");
@@ -204,9 +198,10 @@ TEST_P(GoldenCase, LeavesExactlyTheExpectedFiles) {
   const fs::path input = SharedInput(spec);
   if (!input.empty()) {
     EXPECT_TRUE(fs::is_directory(input)) << input;
-    for (const std::string& name : FilesIn(input)) WriteFile(fs::path(dir) / name, Expected(input / name));
+    for (const std::string& name : FilesIn(input)) WriteFile(fs::path(dir) / name, ReadExpected(input / name));
   }
-  for (const std::string& name : FilesIn(spec / "in")) WriteFile(fs::path(dir) / name, Expected(spec / "in" / name));
+  for (const std::string& name : FilesIn(spec / "in"))
+    WriteFile(fs::path(dir) / name, ReadExpected(spec / "in" / name));
   if (fs::exists(spec / "args")) options.args = Lines(ReadFile(spec / "args"));
   const std::vector<std::string> case_args = options.args;
   if (!threads.empty()) options.args.push_back(threads);
@@ -229,8 +224,8 @@ TEST_P(GoldenCase, LeavesExactlyTheExpectedFiles) {
   const int expected_exit = fs::exists(spec / "exit") ? std::stoi(ReadFile(spec / "exit")) : 0;
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_code, expected_exit);
-  EXPECT_EQ(result.out, Expected(spec / "stdout"));
-  EXPECT_EQ(result.err, Expected(spec / "stderr"));
+  EXPECT_EQ(result.out, ReadExpected(spec / "stdout"));
+  EXPECT_EQ(result.err, ReadExpected(spec / "stderr"));
 
   std::set<std::string> expected = FilesIn(spec / "in");
   if (!input.empty()) expected.merge(FilesIn(input));
@@ -242,9 +237,9 @@ TEST_P(GoldenCase, LeavesExactlyTheExpectedFiles) {
     fs::path want = spec / "out" / name;
     if (!fs::exists(want)) want = spec / "in" / name;
     if (!fs::exists(want)) want = input / name;
-    std::string expected_bytes = Expected(want);
+    std::string expected_bytes = ReadExpected(want);
     if (name == "OPER.RPT" && !threads.empty()) {
-      expected_bytes = WithThreadWord(expected_bytes, Expected(spec / "in" / name), case_args, threads);
+      expected_bytes = WithThreadWord(expected_bytes, ReadExpected(spec / "in" / name), case_args, threads);
     }
     EXPECT_EQ(ReadFile(fs::path(dir) / name), expected_bytes);
   }
