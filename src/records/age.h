@@ -14,11 +14,26 @@
 
 namespace talsift {
 
-using MonthNames = std::array<Text, 12>;
+// The month names of the export's dates, January first: the table that
+// FillMonthNames fills and every date a sysop is shown is written with.
+inline constexpr std::array<std::string_view, 12> kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+using MonthNames = std::array<Text, kMonthNames.size()>;
 
-// The date of the last connect: day, month and year in columns 116-126.
+// The date of the last connect in columns 116-126, as "29 Jul 1992": the
+// day in two columns, a space, the month's name in three, a space, the year
+// in four.
 inline constexpr int kDateColumn = 116;
 inline constexpr int kDateWidth = 11;
+inline constexpr int kDayColumn = kDateColumn;
+inline constexpr int kDayWidth = 2;
+inline constexpr int kMonthColumn = kDayColumn + kDayWidth + 1;
+inline constexpr int kMonthWidth = 3;
+inline constexpr int kYearColumn = kMonthColumn + kMonthWidth + 1;
+inline constexpr int kYearWidth = 4;
+inline constexpr int kDateEnd = kDateColumn + kDateWidth - 1;
+static_assert(kYearColumn + kYearWidth - 1 == kDateEnd, "the year ends the date's columns");
+static_assert(kDateEnd == 126);
 
 void FillMonthNames(MonthNames& names);
 
