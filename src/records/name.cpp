@@ -24,6 +24,19 @@ namespace {
 
 constexpr int kNameEnd = kNameColumn + kNameWidth - 1;  // column 34
 
+// The part of a trimmed Name field that goes with its marks, 0-based and
+// inclusive; from is -1 when nothing goes. The first complete bracket pair
+// with what it encloses, or everything from a cut mark ("/" or "<") on. An
+// opening mark starts the pair anew, even after a closing one; two closing
+// marks without an opening one before them end the search with nothing cut,
+// and so does a cut mark at the very end (the character filter turns the
+// marks left behind into spaces).
+struct Remark {
+  int from = -1;
+  int to = -1;
+};
+Remark FindRemark(std::string_view field);
+
 // ------------------------------------------------------ the byte table
 
 // The quick look for command words: each command word has a group of
@@ -75,7 +88,7 @@ constexpr std::uint64_t ShortWordFill() {
 // groups, its class, and its small form and capital by the case pairs.
 enum : std::uint64_t {
   kGroups = Bit(kGroupBits) - 1,
-  kMark = Bit(kFirstClassBit),         // ( [ ) ] / <
+  kMark = Bit(kFirstClassBit),         // a remark's mark: kRemarkOpenings, kRemarkClosings, kRemarkCuts
   kGap = Bit(kFirstClassBit + 1),      // a space, or a character a name does not keep
   kForeign = Bit(kFirstClassBit + 2),  // a gap other than a space
   kDot = Bit(kFirstClassBit + 3),
@@ -90,7 +103,9 @@ constexpr std::array<std::uint64_t, 256> MakeByteTable() {
   for (int c = 0; c < 256; ++c) {
     const auto u = static_cast<unsigned char>(c);
     std::uint64_t bits = GroupsOf(u);
-    if (u == '(' || u == '[' || u == ')' || u == ']' || u == '/' || u == '<') bits |= kMark;
+    for (const std::string_view marks : {kRemarkOpenings, kRemarkClosings, kRemarkCuts}) {
+      if (marks.find(static_cast<char>(u)) != std::string_view::npos) bits |= kMark;
+    }
     if (!IsNameChar(u)) bits |= u == ' ' ? kGap : kGap | kForeign;
     if (u == '.') bits |= kDot;
     if (u == '-') bits |= kDash;
@@ -353,6 +368,8 @@ bool CleanName(const char* field, int length, std::optional<Name>& name) {
 
 }  // namespace
 
+namespace {
+
 Remark FindRemark(std::string_view field) {
   const int length = static_cast<int>(field.size());
   int marks = 0;
@@ -360,13 +377,13 @@ Remark FindRemark(std::string_view field) {
   int closing = 0;
   for (int i = 1; i <= length && marks != 2; ++i) {
     const char c = field[static_cast<std::size_t>(i - 1)];
-    if (c == '(' || c == '[') {
+    if (kRemarkOpenings.find(c) != std::string_view::npos) {
       opening = i;
       marks = 1;
-    } else if (c == ')' || c == ']') {
+    } else if (kRemarkClosings.find(c) != std::string_view::npos) {
       closing = i;
       ++marks;
-    } else if (c == '/' || c == '<') {
+    } else if (kRemarkCuts.find(c) != std::string_view::npos) {
       opening = i;
       closing = length;
       marks = 2;
@@ -382,6 +399,8 @@ Remark FindRemark(std::string_view field) {
   }
   return cut;
 }
+
+}  // namespace
 
 Reason CheckName(Text& line, const RunSettings& settings) {
   if (!settings.name_check) return Reason::kKept;
