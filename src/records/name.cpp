@@ -37,6 +37,16 @@ struct Remark {
 };
 Remark FindRemark(std::string_view field);
 
+// What each byte is to the remark search, from the marks of name.h.
+enum class RemarkMark : unsigned char { kNone, kOpening, kClosing, kCut };
+constexpr std::array<RemarkMark, 256> kRemarkMarks = [] {
+  std::array<RemarkMark, 256> marks{};
+  for (const char c : kRemarkOpenings) marks[static_cast<unsigned char>(c)] = RemarkMark::kOpening;
+  for (const char c : kRemarkClosings) marks[static_cast<unsigned char>(c)] = RemarkMark::kClosing;
+  for (const char c : kRemarkCuts) marks[static_cast<unsigned char>(c)] = RemarkMark::kCut;
+  return marks;
+}();
+
 // ------------------------------------------------------ the byte table
 
 // The quick look for command words: each command word has a group of
@@ -103,9 +113,7 @@ constexpr std::array<std::uint64_t, 256> MakeByteTable() {
   for (int c = 0; c < 256; ++c) {
     const auto u = static_cast<unsigned char>(c);
     std::uint64_t bits = GroupsOf(u);
-    for (const std::string_view marks : {kRemarkOpenings, kRemarkClosings, kRemarkCuts}) {
-      if (marks.find(static_cast<char>(u)) != std::string_view::npos) bits |= kMark;
-    }
+    if (kRemarkMarks[u] != RemarkMark::kNone) bits |= kMark;
     if (!IsNameChar(u)) bits |= u == ' ' ? kGap : kGap | kForeign;
     if (u == '.') bits |= kDot;
     if (u == '-') bits |= kDash;
@@ -376,14 +384,14 @@ Remark FindRemark(std::string_view field) {
   int opening = 0;  // 1-based, 0 for none
   int closing = 0;
   for (int i = 1; i <= length && marks != 2; ++i) {
-    const char c = field[static_cast<std::size_t>(i - 1)];
-    if (kRemarkOpenings.find(c) != std::string_view::npos) {
+    const RemarkMark mark = kRemarkMarks[static_cast<unsigned char>(field[static_cast<std::size_t>(i - 1)])];
+    if (mark == RemarkMark::kOpening) {
       opening = i;
       marks = 1;
-    } else if (kRemarkClosings.find(c) != std::string_view::npos) {
+    } else if (mark == RemarkMark::kClosing) {
       closing = i;
       ++marks;
-    } else if (kRemarkCuts.find(c) != std::string_view::npos) {
+    } else if (mark == RemarkMark::kCut) {
       opening = i;
       closing = length;
       marks = 2;
