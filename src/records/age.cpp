@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
 
 #include "support/calendar.h"
 
@@ -122,22 +121,6 @@ std::optional<std::int32_t> ConnectAgeFilter::ConnectAge(std::string_view line) 
   // Formed in 32 bits: a last connect 32768 or more days away is too old,
   // never wrapped round into a small age.
   return std::abs(day_number - today_number_);
-}
-
-Reason ConnectAgeFilter::JudgeConnectAge(std::string_view line, DateMemo& memo) const {
-  // The verdict depends on columns 116-126 alone once the line reaches them.
-  if (line.size() < kDateEnd) return JudgeConnectAge(line);
-  std::uint64_t low = 0;
-  std::uint32_t high = 0;
-  static_assert(kDateWidth == sizeof low + 3, "the memo keeps the date's columns as 8 and 3 bytes");
-  std::memcpy(&low, line.data() + (kDateColumn - 1), sizeof low);
-  std::memcpy(&high, line.data() + (kDateColumn - 1) + sizeof low, 3);
-  const std::uint64_t mixed = (low ^ (std::uint64_t{high} << 40)) * 0x9E3779B97F4A7C15ull;
-  DateMemo::Entry& entry = memo.entries_[static_cast<std::size_t>(mixed >> 58)];
-  if (entry.low != low || entry.high != high) {
-    entry = {low, high, JudgeConnectAge(line)};
-  }
-  return entry.reason;
 }
 
 Reason ConnectAgeFilter::JudgeConnectAge(std::string_view line) const {

@@ -40,25 +40,6 @@ void FillMonthNames(MonthNames& names);
 // yyyymmdd of the given local date.
 Text ComputeTodayKey(const LocalTime& today);
 
-// The verdicts of the dates seen last, for one thread: the dates of an
-// export repeat (most stations connect within the same few weeks), and a
-// verdict looked up costs less than one worked out. Only the date columns
-// of a line that reaches column 126 are remembered.
-class DateMemo {
- public:
-  DateMemo() { entries_.fill(Entry{}); }
-
- private:
-  friend class ConnectAgeFilter;
-  struct Entry {
-    std::uint64_t low = 0;     // columns 116-123
-    std::uint32_t high = ~0u;  // columns 124-126; never all ones when in use
-    Reason reason = Reason::kKept;
-  };
-  static constexpr std::size_t kEntries = 64;
-  std::array<Entry, kEntries> entries_;
-};
-
 class ConnectAgeFilter {
  public:
   ConnectAgeFilter(const MonthNames& names, std::string_view today_key, std::int16_t max_age);
@@ -67,8 +48,6 @@ class ConnectAgeFilter {
   // max_age days of today, kTooOld when it lies further away, and
   // kUnreadableDate when the columns hold no real date (a short line too).
   Reason JudgeConnectAge(std::string_view line) const;
-  // The same, with the verdicts of the dates seen before at hand.
-  Reason JudgeConnectAge(std::string_view line, DateMemo& memo) const;
 
   // The date key the test is made on: yyyymmdd when the columns hold a date,
   // otherwise whatever they give ("0000" for a line that ends before them).
