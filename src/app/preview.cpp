@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/line_wrap.h"
+#include "records/age.h"
 
 namespace talsift {
 
@@ -31,9 +32,6 @@ constexpr std::array<ReasonName, kReasonCount> kReasonNames = {{
     {Reason::kDuplicate, "duplicate", "duplicate"},
     {Reason::kKept, "kept", "kept"},
 }};
-
-constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 constexpr char kBlock = '\xDB';
 constexpr std::string_view kIndent = "  ";
@@ -215,7 +213,8 @@ std::vector<std::string> PreviewText(const PreviewFigures& f, const RunSettings&
   const std::size_t count_width = std::max(kLeastCountWidth, std::to_string(f.processed).size());
   std::vector<std::string> lines;
   char date[32];
-  std::snprintf(date, sizeof date, "%02d-%s-%04d", today.day, kMonths[(today.month + 11) % 12].data(), today.year);
+  std::snprintf(date, sizeof date, "%02d-%s-%04d", today.day,
+                kMonthNames[static_cast<std::size_t>((today.month + 11) % 12)].data(), today.year);
   AddWrapped(lines, std::string("TALSIFT preview of OPER.ASC on ") + date + ": nothing is written", room);
   AddWrapped(lines,
              "Max_Age " + std::to_string(f.max_age) + " days, Name_Check " + OnOff(settings.name_check) +

@@ -5,21 +5,18 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "records/callsign_rules.h"
+
 namespace talsift {
 
 namespace {
 
-// Only this many characters of a callsign are tested and compared.
-constexpr std::size_t kKeyLength = 6;
-
-constexpr bool IsCallsignChar(unsigned char c) { return c == '/' || IsDigit(c) || IsCapital(c); }
-
 // True for D, a letter A to M, then a digit: the German prefixes, which need
-// at least 5 characters in all.
+// more characters in all.
 bool HasGermanPrefix(std::string_view s) {
-  if (s.size() < 3 || s[0] != 'D') return false;
+  if (s.size() < 3 || s[0] != kGermanPrefixLetter) return false;
   const auto second = static_cast<unsigned char>(s[1]);
-  return second >= 'A' && second <= 'M' && IsDigit(static_cast<unsigned char>(s[2]));
+  return second >= kGermanSecondFirst && second <= kGermanSecondLast && IsDigit(static_cast<unsigned char>(s[2]));
 }
 
 // The key of a callsign text: the spaces at both ends removed, cut before the
@@ -29,8 +26,8 @@ bool HasGermanPrefix(std::string_view s) {
 std::string_view KeyOf(std::string_view s) {
   s = TrimView(s);
   s = s.substr(0, s.find_first_of(" -"));
-  s = s.substr(0, kKeyLength);
-  if (!s.empty() && s.back() == '/') s.remove_suffix(1);
+  s = s.substr(0, kCallsignKeyLength);
+  if (!s.empty() && s.back() == kCallsignSlash) s.remove_suffix(1);
   return s;
 }
 
@@ -82,7 +79,7 @@ bool ListsSeveralCallsigns(std::string_view upper) {
     if (start == std::string_view::npos) break;
     upper.remove_prefix(start);
     const std::size_t end = std::min(upper.find_first_of(" ,"), upper.size());
-    if (!IsValidCallsign(KeyOf(upper.substr(0, end)), 4)) return false;
+    if (!IsValidCallsign(KeyOf(upper.substr(0, end)), kMinCallsignLength)) return false;
     ++words;
     upper.remove_prefix(end);
   }
@@ -98,12 +95,12 @@ constexpr std::size_t kListFaults = 3;
 
 bool IsValidCallsign(std::string_view s, unsigned minimum_length) {
   const std::size_t n = s.size();
-  if (n < minimum_length || n > 12) return false;
+  if (n < minimum_length || n > kMaxCallsignLength) return false;
   // An empty text (minimum 0) has no first character and so is not valid.
   if (n == 0) return false;
   const auto first = static_cast<unsigned char>(s.front());
   if (!IsDigit(first) && !IsCapital(first)) return false;
-  if (s.back() == '/') return false;
+  if (s.back() == kCallsignSlash) return false;
   int capitals = 0;
   int digits = 0;
   for (const char ch : s) {
@@ -112,8 +109,8 @@ bool IsValidCallsign(std::string_view s, unsigned minimum_length) {
     if (IsCapital(c)) ++capitals;
     if (IsDigit(c)) ++digits;
   }
-  if (capitals < 2 || digits < 1) return false;
-  if (HasGermanPrefix(s)) return n >= 5;
+  if (capitals < kMinCallsignLetters || digits < kMinCallsignDigits) return false;
+  if (HasGermanPrefix(s)) return n >= kMinGermanCallsignLength;
   return true;
 }
 
@@ -172,7 +169,7 @@ bool ReadListKeys(LineReader& file, std::string_view name, WarningSink& warnings
     // SSID or a remark after them.
     const Text upper = ListLine(line);
     const Text candidate(KeyOf(upper));
-    const bool valid = IsValidCallsign(candidate, 4);
+    const bool valid = IsValidCallsign(candidate, kMinCallsignLength);
     if (valid) {
       take(candidate, number);
       any_valid = true;
@@ -234,12 +231,12 @@ void LoadKeepList(LineReader* keep_file, const RunSettings& settings, const Lock
   if (!any_valid) warnings.Warn("--keep: KEEP.LST holds no valid callsign; no station is kept");
 }
 
-Text FormCallsignKey(std::string_view line) { return Text(KeyOf(Substring(line, 1, 12))); }
+Text FormCallsignKey(std::string_view line) { return Text(KeyOf(Substring(line, 1, kCallsignColumns))); }
 
 Reason CheckCallsign(std::string_view line, Text& callsign_key, const RunSettings& settings,
                      const LockoutTable& table) {
   callsign_key = FormCallsignKey(line);
-  if (!IsValidCallsign(callsign_key, 4)) return Reason::kCallsign;
+  if (!IsValidCallsign(callsign_key, kMinCallsignLength)) return Reason::kCallsign;
   if (!settings.exclude_mode || !table.Contains(callsign_key)) return Reason::kKept;
   return Reason::kLocked;
 }

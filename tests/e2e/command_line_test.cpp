@@ -95,7 +95,7 @@ TEST(AgeWord, AWrongHourAndTheHelpScreenComeFirst) {
 
   result = dir.Run({"/A", "/D120", "/H"});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.out, ReadFile(fs::path(TALSIFT_E2E_CASES) / "help-stops-at-h" / "stdout"));
+  EXPECT_EQ(result.out, ReadExpected(fs::path(TALSIFT_E2E_CASES) / "help-stops-at-h" / "stdout"));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), after), "");
 }

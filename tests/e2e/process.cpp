@@ -188,6 +188,15 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
+std::string ReadExpected(const std::string& path) {
+  std::string text = ReadFile(path);
+  const std::string_view version = TALSIFT_VERSION;
+  for (std::size_t at = 0; (at = text.find(kVersionMark, at)) != std::string::npos; at += version.size()) {
+    text.replace(at, kVersionMark.size(), version);
+  }
+  return text;
+}
+
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;

@@ -80,6 +80,11 @@ Files DirectoryContents(const std::string& dir);
 std::string FilesDifference(const Files& actual, const Files& expected);
 
 std::string ReadFile(const std::string& path);
+// The program's version as the expected files of the golden cases write it.
+inline constexpr std::string_view kVersionMark = "@VERSION@";
+// An expected file of a golden case as the program writes it: the version in
+// place of its mark.
+std::string ReadExpected(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 // A fresh directory under the system's temporary directory.
 std::string MakeTempDir();

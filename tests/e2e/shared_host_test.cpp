@@ -731,12 +731,12 @@ TEST(OwnerAndMode, TheAccessAclIsKeptToo) {
 // clear message and ENOMEM, not an abort, and removes its temporary files;
 // the old OPER.NEW and OPER.LST stay.
 TEST(MemoryLimit, RunningOutEndsWith12AndKeepsTheOldFiles) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer reserves more address space than the limit allows";
 #endif
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  GTEST_SKIP() << "the sanitizer reserves more address space than the limit allows";
 #endif
 #endif
   // The set of accepted callsigns needs 16 bytes a station and doubles as

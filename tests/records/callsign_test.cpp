@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "records/callsign_rules.h"
 #include "records/record_line.h"
 #include "records/recording_report.h"
 
@@ -15,6 +19,13 @@ namespace talsift {
 namespace {
 
 using Entries = std::vector<std::string>;
+
+std::string ReadWhole(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
 
 // A full record line: callsign 1-12, Name 14-34, QTH 36-113, date 116-126.
 std::string MakeLine(std::string_view callsign_column) {
@@ -189,6 +200,34 @@ TEST(ExplainCallsignTest, NamesThePartOfTheRuleAKeyFails) {
   }
   EXPECT_EQ(LabelOf(CallsignRule::kCharacters), "capital letters A to Z, digits and / only");
   EXPECT_EQ(LabelOf(CallsignRule::kNone), "");
+}
+
+// The labels of the rule's parts say the rule's numbers and letters as the
+// rule's table gives them, and the manual page lists each label as it
+// stands, so that neither falls behind a changed rule.
+TEST(CallsignRules, TheLabelsSayTheRuleAndTheManualPageListsThem) {
+  const auto word = [](int n) -> std::string {
+    constexpr const char* kWords[] = {"no", "one", "two", "three", "four"};
+    return n >= 0 && n < 5 ? kWords[n] : std::to_string(n);
+  };
+  const auto has = [](CallsignRule rule, const std::string& part) {
+    return std::string_view(LabelOf(rule)).find(part) != std::string_view::npos;
+  };
+  EXPECT_TRUE(has(CallsignRule::kLength, "at least " + std::to_string(kMinCallsignLength) + " characters"));
+  EXPECT_TRUE(has(CallsignRule::kLetters, "at least " + word(kMinCallsignLetters) + " letter"));
+  EXPECT_TRUE(has(CallsignRule::kDigit, "at least " + word(kMinCallsignDigits) + " digit"));
+  EXPECT_TRUE(has(CallsignRule::kCharacters, std::string(1, kCallsignSlash) + " only"));
+  EXPECT_TRUE(has(CallsignRule::kLast, std::string("no ") + kCallsignSlash + " last"));
+  EXPECT_TRUE(has(CallsignRule::kGermanPrefix, std::string(1, kGermanPrefixLetter) + ", a letter " +
+                                                   kGermanSecondFirst + " to " + kGermanSecondLast + " and a digit"));
+  EXPECT_TRUE(has(CallsignRule::kGermanPrefix, "at least " + std::to_string(kMinGermanCallsignLength) + " characters"));
+
+  const std::string manual = ReadWhole(TALSIFT_MANUAL_PAGE);
+  ASSERT_FALSE(manual.empty()) << TALSIFT_MANUAL_PAGE;
+  for (std::size_t r = 1; r < std::size(kCallsignRuleLabels); ++r) {
+    const std::string listed = ".RB \\(lq \"" + std::string(kCallsignRuleLabels[r]) + "\" \\(rq";
+    EXPECT_NE(manual.find(listed), std::string::npos) << listed;
+  }
 }
 
 // The explanation and the check form the same key and give the same
