@@ -63,9 +63,16 @@ std::string Replaced(std::string text, std::string_view from, std::string_view t
 // What a run wrote, as an expected file holds it: the version as the banners
 // and --version give it ("V1.09", "talsift 1.09") turned into the mark.
 std::string AsExpected(std::string bytes) {
-  const std::string version = TALSIFT_VERSION;
-  bytes = Replaced(std::move(bytes), "V" + version, "V" + std::string(kVersionMark));
-  return Replaced(std::move(bytes), "talsift " + version, "talsift " + std::string(kVersionMark));
+  for (const std::string_view before : {std::string_view("V"), std::string_view("talsift ")}) {
+    // Appended, not joined with +: GCC 12 sees a false overlap in the joined
+    // strings of the release build.
+    std::string from(before);
+    from.append(TALSIFT_VERSION);
+    std::string to(before);
+    to.append(kVersionMark);
+    bytes = Replaced(std::move(bytes), from, to);
+  }
+  return bytes;
 }
 
 bool UpdatingGoldenFiles() {
