@@ -128,8 +128,14 @@ unsigned char SmallForm(std::uint64_t entry) { return static_cast<unsigned char>
 unsigned char CapitalForm(std::uint64_t entry) { return static_cast<unsigned char>(entry >> kCapitalShift); }
 unsigned char CaseForm(std::uint64_t entry, bool capital) { return capital ? CapitalForm(entry) : SmallForm(entry); }
 
-// True when the or-ed entries of a name fill a command word's group.
+// True when the or-ed entries of a name fill a command word's group. In
+// the build of the plain forms (TALSIFT_PLAIN_FAST_PATHS) every name is
+// searched for the command words, which the quick look must agree with.
 bool MayHoldCommandWord(std::uint64_t seen) {
+#if TALSIFT_PLAIN_FAST_PATHS
+  static_cast<void>(seen);
+  return true;
+#endif
   constexpr std::uint64_t kHigh = InEveryGroup(Bit(kGroupWidth - 1));  // the top bit of each group
   constexpr std::uint64_t kLow = InEveryGroup(Bit(kGroupWidth - 1) - 1);
   constexpr std::uint64_t kFill = ShortWordFill();

@@ -348,6 +348,14 @@ unsigned Lanes(Vector holds) {
 // Against the exact tests at every position, this takes 9 to 10 % off the
 // one-thread full run (bench/results/fast_paths.md).
 bool IsJunkQth(std::string_view q) {
+#if TALSIFT_PLAIN_FAST_PATHS
+  // The plain form, which the sixteen positions at a time must agree with:
+  // the exact tests at every position.
+  for (std::size_t at = 0; at + 3 <= q.size(); ++at) {
+    if (RunAt(q, at) || JunkTextAt(q, at)) return true;
+  }
+  return false;
+#endif
   for (std::size_t i = 0; i < q.size(); i += 16) {
     const Chars16 a = Load16(q.data() + i), b = Load16(q.data() + i + 1), c = Load16(q.data() + i + 2);
     auto may_begin = (a == b) & (b == c) & (a != ' ') & ((a < '0') | (a > '9'));
