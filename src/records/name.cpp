@@ -52,8 +52,8 @@ constexpr std::array<RemarkMark, 256> kRemarkMarks = [] {
 // shorter word are set from the start), and a name holds every letter of a
 // word, in either case, when the or-ed entries of its characters fill the
 // word's group. Most names fill none; the others are looked at word by word.
-// Against the word-by-word search on every name, the quick look takes 8 to
-// 12 % off the one-thread full run (bench/results/fast_paths.md).
+// What it gains against the word-by-word search on every name, its plain
+// form, is measured in bench/results/fast_paths.md.
 constexpr std::size_t kGroupWidth = [] {
   std::size_t longest = 0;
   for (const std::string_view word : kCommandWords) longest = std::max(longest, word.size());

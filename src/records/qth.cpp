@@ -345,8 +345,8 @@ unsigned Lanes(Vector holds) {
 // at a time are passed over where none begins the trigram of a junk text or
 // of a run; a position that does is tested exactly. q is followed by
 // eighteen spaces at least, which the vectors read and no test takes.
-// Against the exact tests at every position, this takes 9 to 10 % off the
-// one-thread full run (bench/results/fast_paths.md).
+// What it gains against the exact tests at every position, its plain form,
+// is measured in bench/results/fast_paths.md.
 bool IsJunkQth(std::string_view q) {
 #if TALSIFT_PLAIN_FAST_PATHS
   // The plain form, which the sixteen positions at a time must agree with:
