@@ -7,7 +7,8 @@
 #include <iterator>
 #include <utility>
 
-#include "app/banner.h"
+#include "app/age_and_hour_words.h"
+#include "app/option_screens.h"
 #include "records/callsign.h"
 #include "records/record_loop.h"
 #include "support/controls.h"
@@ -86,22 +87,6 @@ bool ParameterTextCut(std::span<const std::string_view> parameters) {
 }
 
 namespace {
-
-std::string ReportSummaryLine(const RunSettings& s) {
-  if (!s.report_mode) return "Report_Mode  = OFF -Not writing any report";
-  std::string line = "Report_Mode  = ON  -Writing a";
-  line += s.large_report ? " large " : " small ";
-  line += "report for debugging purposes";
-  return line;
-}
-
-std::string AgeSummaryLine(const RunSettings& s) {
-  std::string line = "Max_Age      = ";
-  // The digits as the /D word wrote them, whatever it held.
-  line += ControlsShownAsQuestionMarks(PadLeft(s.max_age_text, 2, '0'), TextBytes::kCodePage437);
-  line += "  -Max. Number of 'No-Connect-Days'";
-  return line;
-}
 
 constexpr OptionWord kOptionWords[] = {
     {.head = "/A",
@@ -423,60 +408,15 @@ std::string ReportWordWarning(std::string_view word) {
   return Joined({word, ": taken as /RS (a small report), ", RestSkipped(word.substr(2))});
 }
 
-bool AllDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (!IsDigit(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
-}
-
-// A text stays as the age limit when it lies from "14" up to, but not
-// including, "99" in the order of the texts, not of the numbers: so "5" and
-// "140" are kept, "05" and "100" are not.
-Text BoundedMaxAgeText(std::string_view word) {
-  Text value(Substring(word, 3, 3));
-  if (TextLess(value, "14") || !TextLess(value, "99")) value = Text(std::string_view("20"));
-  return value;
-}
-
-// The last /D word, when the age limit or the summary differs from what it
-// says: its value not taken (the default applies), not a number, or shown
-// in the summary with other digits (the last two of three, where a longer
-// value is also cut to three). Empty when it works as written.
-std::string AgeWordWarning(std::string_view word, const RunSettings& s) {
-  const std::string_view value = Substring(word, 3, 3);
-  const Text shown = PadLeft(s.max_age_text, 2, '0');
-  std::string facts;
-  if (s.max_age_text != value) {
-    facts = "not taken, Max_Age is 20 days (see the /D rule in talsift(1))";
-  } else if (!AllDigits(value)) {
-    facts = Joined({"not a number, Max_Age is 20 days; the summary shows ", shown});
-  } else if (MaxAgeFromText(shown) != s.max_age) {
-    if (word.size() > 5) facts = Joined({"only ", Substring(word, 1, 5), " read, "});
-    facts += Joined({"Max_Age is ", std::to_string(s.max_age), " days; the summary shows ", shown});
-  }
-  const bool glued = word.substr(2).find('/') != std::string_view::npos;
-  if (glued) facts += facts.empty() ? "write options apart" : "; write options apart";
-  if (facts.empty()) return {};
-  return Joined({word, ": ", facts});
-}
-
-// The Max_Age in force is the value the /D word gives: at most three
-// characters after the /D, taken by the bounds rule, and a number.
-bool AgeWordTaken(std::string_view word, const RunSettings& s) {
-  const std::string_view value = Substring(word, 3, 3);
-  return word.size() <= 5 && s.max_age_text == value && AllDigits(value);
-}
-
-Text HourOfTimeSlice(std::string_view text) {
-  const int p = FindText("/T", text);
-  return PadLeft(TrimSpaces(Substring(text, p + 2, 2)), 2, '0');
-}
-
 }  // namespace
 
 std::span<const OptionWord> OptionWords() { return kOptionWords; }
+
+std::vector<LongWordHelp> LongWordsHelp() {
+  std::vector<LongWordHelp> words;
+  for (const LongWord& w : kLongWords) words.push_back({Written(w), w.help});
+  return words;
+}
 
 std::span<const std::string_view> SummaryOrder() { return kSummaryOrder; }
 
@@ -630,51 +570,6 @@ ParsedOptions ParseOptions(std::span<const std::string_view> parameters, std::st
   parsed.usage_error = words.Shown(parsed.usage_error);
   for (std::string& line : parsed.warnings) line = words.Shown(line);
   return parsed;
-}
-
-std::int16_t MaxAgeFromText(std::string_view text) {
-  if (text.empty()) return 20;
-  int value = 0;
-  for (char c : text) {
-    if (!IsDigit(static_cast<unsigned char>(c))) return 20;
-    value = value * 10 + (c - '0');
-  }
-  return static_cast<std::int16_t>(value);
-}
-
-void ShowHelpLines(Console& console, bool long_words) {
-  static constexpr std::string_view kLines[] = {
-      " ",
-      "    First execute UNLOAD OPER OPER.ASC to create OPER.ASC ",
-      " ",
-      "    TALSIFT [/A] [/Txx] [/R] [/B] [/N] [/Q] [/Dyy]  ",
-  };
-  console.ClearScreen();
-  console.WriteConsoleLine("  ");
-  for (const std::string& line : HelpBanner()) console.WriteConsoleLine(line);
-  for (std::string_view line : kLines) console.WriteConsoleLine(line);
-  constexpr std::string_view kIndent = "             ";
-  for (const OptionWord& w : kOptionWords) {
-    for (std::string_view line : w.help) {
-      if (!line.empty()) console.WriteConsoleLine(std::string(kIndent).append(line));
-    }
-  }
-  console.WriteConsoleLine(" ");
-  console.WriteConsoleLine(" ");
-  if (!long_words) return;
-  console.WriteConsoleLine("    Long options, Unix style:");
-  // Each word in a column of its own, its text beside it.
-  constexpr std::size_t kWordColumn = 16;
-  for (const LongWord& w : kLongWords) {
-    std::string line(kIndent);
-    line += Written(w);
-    line.resize(kIndent.size() + std::max(kWordColumn, line.size() - kIndent.size() + 1), ' ');
-    const std::size_t text_column = line.size();
-    line += w.help[0];
-    console.WriteConsoleLine(line);
-    if (!w.help[1].empty()) console.WriteConsoleLine(std::string(text_column, ' ').append(w.help[1]));
-  }
-  console.WriteConsoleLine(" ");
 }
 
 }  // namespace talsift

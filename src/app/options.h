@@ -1,4 +1,4 @@
-// The command line: the parameter text, the option words and the help screen.
+// The command line: the parameter text, the option words and their parser.
 #pragma once
 
 #include <array>
@@ -78,6 +78,15 @@ struct LongOptions {
   bool version = false;
 };
 
+// A long word as the help screen of the Unix words lists it: as written
+// ("--max-drop=PCT"), and its lines, a second one of which may be empty.
+struct LongWordHelp {
+  std::string written;
+  std::array<std::string_view, 2> help;
+};
+// Every long word, in the help screen's order.
+std::vector<LongWordHelp> LongWordsHelp();
+
 struct ParsedOptions {
   enum class Stop { kNone, kHelp, kWrongTimeSlice, kUsage, kAgeNotTaken, kVersion };
   // The settings as far as the words were read: for a stop, the words
@@ -118,12 +127,5 @@ struct ParsedOptions {
 // '?', as `words` counts them.
 ParsedOptions ParseOptions(std::span<const std::string_view> parameters, std::string_view current_hour,
                            const WordCharset& words = BytesAsGiven());
-
-// Max_Age from max_age_text: its decimal value, or 20 when it is not a number.
-std::int16_t MaxAgeFromText(std::string_view max_age_text);
-
-// The help screen lines, through standard output after clearing the screen;
-// with long_words, the lines of the long words follow.
-void ShowHelpLines(Console& console, bool long_words = false);
 
 }  // namespace talsift

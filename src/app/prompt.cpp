@@ -1,4 +1,4 @@
-// The settings summary and the confirmation prompt.
+// The confirmation prompt.
 #include "app/prompt.h"
 
 #include <string>
@@ -46,18 +46,6 @@ void LeavePromptRows(Console& console, int row, std::size_t rows) {
 }
 
 }  // namespace
-
-void ShowSettings(Console& console, const RunSettings& s) {
-  for (std::string_view head : SummaryOrder()) {
-    const OptionWord& w = *FindOptionWord(head);
-    if (w.summary_line != nullptr) {
-      console.WriteConsoleLine(w.summary_line(s));
-    } else {
-      console.WriteConsoleLine(s.*w.setting ? w.on : w.off);
-    }
-  }
-  console.WriteConsoleLine(" ");
-}
 
 Confirmation ConfirmSettings(Console& console, const RunSettings& settings, CursorShape startup) {
   if (settings.auto_mode) return Confirmation::kGoOn;

@@ -1,13 +1,10 @@
-// The settings summary and the Y/N confirmation prompt.
+// The Y/N confirmation prompt after the settings summary.
 #pragma once
 
 #include "app/console.h"
 #include "records/settings.h"
 
 namespace talsift {
-
-// The nine summary lines, through standard output.
-void ShowSettings(Console& console, const RunSettings& settings);
 
 enum class Confirmation { kGoOn, kStop, kNoTerminal };
 

@@ -22,6 +22,7 @@
 #include "app/export_checks.h"
 #include "app/files.h"
 #include "app/line_wrap.h"
+#include "app/option_screens.h"
 #include "app/options.h"
 #include "app/preview.h"
 #include "app/preview_run.h"

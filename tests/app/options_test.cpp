@@ -571,40 +571,5 @@ TEST(ParameterText, CutIsToldWhenItLosesMoreThanSpaces) {
   EXPECT_TRUE(ParameterTextCut(std::vector<std::string_view>{a250, "--max-drop=50", "/NAME"}));
 }
 
-TEST(ShowHelpLines, ClearsTheScreenAndListsEveryOption) {
-  FakeConsole console;
-  ShowHelpLines(console);
-  ASSERT_EQ(console.events.front(), "clear");
-  ASSERT_EQ(console.lines.size(), 22u);
-  EXPECT_EQ(console.lines[0], "  ");
-  EXPECT_EQ(console.lines[1], "          \xDA" + std::string(35, '\xC4') + "\xBF     ");
-  EXPECT_EQ(console.lines[2], "          \xB3 TALSIFT V1.09 -29-07-92 -by QQ9ZZ \xB3     ");
-  EXPECT_EQ(console.lines[3], "          \xC0" + std::string(35, '\xC4') + "\xD9     ");
-  EXPECT_EQ(console.lines[7], "    TALSIFT [/A] [/Txx] [/R] [/B] [/N] [/Q] [/Dyy]  ");
-  // The hour of /T is the host's local time, not UTC: the help says which.
-  EXPECT_EQ(console.lines[15], "             /Txx  (T)ime slice the program will work, e.g. /T02 = 02..03");
-  EXPECT_EQ(console.lines[16], "                   local time (TZ), the clock of cron and systemd timers");
-  EXPECT_EQ(console.lines[19], "             /Q    Checks if (Q)TH was entered ");
-  EXPECT_EQ(console.lines[21], " ");
-
-  // The Unix words' screen: the same lines, then the long words.
-  FakeConsole unix_console;
-  ShowHelpLines(unix_console, true);
-  ASSERT_GT(unix_console.lines.size(), 22u);
-  EXPECT_EQ(std::vector<std::string>(unix_console.lines.begin(), unix_console.lines.begin() + 22), console.lines);
-  EXPECT_EQ(unix_console.lines[22], "    Long options, Unix style:");
-  for (const std::string& line : unix_console.lines) EXPECT_LE(line.size(), 79u) << line;
-  // Every long word, each at the start of its entry.
-  for (const char* word :
-       {"--preview", "--json", "--why[=CALLS]", "--max-drop=PCT", "--threads=N", "--version", "--help"}) {
-    EXPECT_EQ(std::count_if(unix_console.lines.begin(), unix_console.lines.end(),
-                            [word](const std::string& line) {
-                              return line.starts_with(std::string("             ") + word + " ");
-                            }),
-              1)
-        << word;
-  }
-}
-
 }  // namespace
 }  // namespace talsift

@@ -1,4 +1,4 @@
-// The settings summary and the confirmation prompt.
+// The confirmation prompt.
 #include "app/prompt.h"
 
 #include <gtest/gtest.h>
@@ -13,70 +13,6 @@ namespace talsift {
 namespace {
 
 const std::string kPrompt = "write:   Press 'Y' if parameters Ok or 'N' to end program > ";
-
-TEST(ShowSettings, AllOffAndAllOn) {
-  FakeConsole off;
-  ShowSettings(off, RunSettings{});
-  const std::vector<std::string> kOff = {
-      "Report_Mode  = OFF -Not writing any report",
-      "Auto_Mode    = OFF -Stops which may require keyboard action",
-      "Beep         = OFF -No tone signals",
-      "Exclude_Mode = OFF -Not excluding any calls",
-      "Make_Liste   = OFF -Not building List of valid Calls",
-      "Name_Check   = OFF -Operator Names left as found in OPER.ASC",
-      "QTH_Check    = OFF -QTH not checked or changed",
-      "Max_Age      = 20  -Max. Number of 'No-Connect-Days'",
-      " ",
-  };
-  EXPECT_EQ(off.lines, kOff);
-
-  RunSettings all;
-  all.auto_mode = all.beep = all.report_mode = all.large_report = all.exclude_mode = true;
-  all.make_list = all.name_check = all.qth_check = true;
-  all.max_age_text = Text(std::string_view("30"));
-  FakeConsole on;
-  ShowSettings(on, all);
-  const std::vector<std::string> kOn = {
-      "Report_Mode  = ON  -Writing a large report for debugging purposes",
-      "Auto_Mode    = ON  -No Stops, no keyboard action required",
-      "Beep         = ON  -Tone signal when done",
-      "Exclude_Mode = ON  -Excluding LOCKOUT.LST calls from OPER.ASC",
-      "Make_Liste   = ON  -Built List accepted Calls",
-      "Name_Check   = ON  -Checking if name is Ok -Modifying Names",
-      "QTH_Check    = ON  -Checking QTH -Writing back in Upper Case",
-      "Max_Age      = 30  -Max. Number of 'No-Connect-Days'",
-      " ",
-  };
-  EXPECT_EQ(on.lines, kOn);
-}
-
-TEST(ShowSettings, ReportSizeAndAgeText) {
-  struct Row {
-    bool large;
-    const char* age_text;
-    const char* first;
-    const char* age_line;
-  };
-  constexpr Row kRows[] = {
-      {false, "5", "Report_Mode  = ON  -Writing a small report for debugging purposes",
-       "Max_Age      = 05  -Max. Number of 'No-Connect-Days'"},
-      {true, "365", "Report_Mode  = ON  -Writing a large report for debugging purposes",
-       "Max_Age      = 65  -Max. Number of 'No-Connect-Days'"},
-      {false, "1A", "Report_Mode  = ON  -Writing a small report for debugging purposes",
-       "Max_Age      = 1A  -Max. Number of 'No-Connect-Days'"},
-  };
-  for (const Row& row : kRows) {
-    SCOPED_TRACE(row.age_text);
-    RunSettings s;
-    s.report_mode = true;
-    s.large_report = row.large;
-    s.max_age_text = Text(std::string_view(row.age_text));
-    FakeConsole console;
-    ShowSettings(console, s);
-    EXPECT_EQ(console.lines.at(0), row.first);
-    EXPECT_EQ(console.lines.at(7), row.age_line);
-  }
-}
 
 TEST(ConfirmSettings, AutoModeAsksNothing) {
   RunSettings s;
