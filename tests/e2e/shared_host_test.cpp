@@ -88,13 +88,22 @@ ChildOptions HangingInOperNew(ChildOptions options, const std::string& mark) {
   return options;
 }
 
-// Names of the form name.XXXXXX, the temporary files of name.
+// The hidden names a run gives its temporary files of name where they
+// have one: ".talsift-", name, a dot and six letters or digits.
 std::vector<std::string> TemporariesOf(const Files& files, const std::string& name) {
+  const std::string start = ".talsift-" + name + ".";
   std::vector<std::string> found;
   for (const auto& [entry, bytes] : files) {
-    if (entry.size() == name.size() + 7 && entry.starts_with(name + ".")) found.push_back(entry);
+    if (entry.size() == start.size() + 6 && entry.starts_with(start)) found.push_back(entry);
   }
   return found;
+}
+
+// The fault library fails every open of an unnamed file (O_TMPFILE), as a
+// file system without them does: the temporary files then have names.
+void WithoutUnnamedFiles(ChildOptions& options) {
+  options.preload = TALSIFT_FAULTS_LIBRARY;
+  options.environment.push_back("TALSIFT_FAULT=tmpfile:OPER:1:EOPNOTSUPP");
 }
 
 enum class Link { kOutside, kDangling, kHardToExport, kSymbolicToExport };
@@ -264,8 +273,17 @@ TEST(OneRunAtATime, ASecondRunStopsWith75AndChangesNothing) {
   EXPECT_EQ(preview.err, second.err);
   EXPECT_EQ(preview.out, "");
   EXPECT_EQ(FilesDifference(after_preview, during), "");
-  EXPECT_EQ(TemporariesOf(during, "OPER.NEW").size(), 1u);
+  // The export is small: OPER.NEW is first written when OPER.LST is
+  // finished, and so has its temporary name, which the second run leaves
+  // alone as it does everything; the temporary OPER.NEW has none yet.
+  EXPECT_EQ(TemporariesOf(during, "OPER.NEW").size(), 0u);
   EXPECT_EQ(TemporariesOf(during, "OPER.LST").size(), 1u);
+  for (const auto& [name, bytes] : during) {
+    EXPECT_TRUE(name == "OPER.ASC" || name == "OPER.NEW" || name == "OPER.BIN" || name == "OPER.RPT" ||
+                name.starts_with(".talsift-OPER.LST."))
+        << name;
+  }
+  EXPECT_EQ(during.at("OPER.NEW"), kOldNew);
   // The first run was broken off: its temporary files are gone, the old
   // OPER.NEW stays.
   EXPECT_EQ(first_result.exit_code, 255);
@@ -299,39 +317,167 @@ TEST(OneRunAtATime, WithoutLocksTheRunGoesOnAndSaysSo) {
   EXPECT_EQ(FilesDifference(Listing(dir.path), expected), "");
 }
 
-// A run killed where no handler runs leaves its temporary files and
-// OPER.BIN; the next run removes them, and only them, and its lock is not
-// stale.
-TEST(KilledRun, TheNextRunRemovesItsLeftoversAndNothingElse) {
-  Directory dir, scratch;
-  dir.Put("OPER.ASC", kSmallExport);
-  dir.Put("OPER.NEW", kOldNew);
-  dir.Put("OPER.LST", "DL9OLD\r\n");
-  // Names near the temporary pattern that are the sysop's own.
-  const Files own = {{"OPER.NEW.bak", "a copy\r\n"}, {"OPER.NEW.Ab12Cd.txt", "notes\r\n"}, {"OPER.LSTAb12Cd", "x"}};
-  for (const auto& [name, bytes] : own) dir.Put(name, bytes);
-  fs::create_directory(dir / "OPER.LST.Zz99Zz");
-  const StartedChild killed = StartTalsiftIn(HangingInOperNew(Options(dir, {"/A", "/L"}), scratch / "hanging"));
-  const bool hanging = AppearsWithin(scratch / "hanging", std::chrono::seconds(60));
-  kill(killed.pid, SIGKILL);
-  const ChildResult killed_result = WaitForTalsift(killed);
-  ASSERT_TRUE(hanging) << "the run never reached OPER.NEW";
-  ASSERT_EQ(killed_result.signal, SIGKILL);
-  const Files left = Listing(dir.path);
-  ASSERT_EQ(TemporariesOf(left, "OPER.NEW").size(), 1u);
-  ASSERT_EQ(TemporariesOf(left, "OPER.LST").size(), 2u);  // the directory of that pattern and the temporary
-  ASSERT_EQ(left.count("OPER.BIN"), 1u);
+// The sysop's own copies beside the data files, with the names a sysop
+// gives them, of the pattern that earlier versions gave their temporary
+// files among them: no run ever touches them.
+const Files kOwnCopies = {{"OPER.NEW.backup", "a copy\r\n"}, {"OPER.NEW.261222", "of the 22nd\r\n"},
+                          {"OPER.LST.sicher", "DL9OLD\r\n"}, {"OPER.NEW~", "the editor's\r\n"},
+                          {"OPER.NEW.Ab12Cd", "x\r\n"},      {"OPER.LST.Zz99Zz", "y\r\n"},
+                          {"OPER.NEW.bak", "z\r\n"},         {"OPER.LSTAb12Cd", "w"}};
 
-  const ChildResult next = RunTalsiftIn(Options(dir, {"/A", "/L"}));
+struct OwnCopiesCase {
+  const char* what;
+  std::vector<std::string> args;
+  bool export_there;  // OPER.ASC holds kSmallExport, else a line of garbage
+  int exit_code;
+};
 
-  EXPECT_EQ(next.exit_code, 0);
-  EXPECT_EQ(next.err, "");
-  Files expected = own;
-  expected["OPER.ASC"] = kSmallExport;
-  expected["OPER.NEW"] = kSmallNew;
-  expected["OPER.LST"] = kSmallList;
-  expected["OPER.LST.Zz99Zz"] = "<dir>";
-  EXPECT_EQ(FilesDifference(Listing(dir.path), expected), "");
+// Every kind of run beside the sysop's copies, with unnamed temporary files
+// and with named ones: the exit code, the output and the run's own files
+// are those of the same run in a directory without the copies, and every
+// copy stays as it was.
+TEST(OwnCopies, NoRunTouchesThem) {
+  const OwnCopiesCase cases[] = {
+      {"a run that succeeds", {"/A", "/L", "/RS"}, true, 0},
+      {"a run without /L", {"/A"}, true, 0},
+      {"a bad export (65)", {"/A", "/L", "/RS"}, false, 65},
+      {"the drop guard (65)", {"/A", "/L", "--max-drop=10"}, true, 65},
+      {"no export (66)", {"/A", "/L", "/RS"}, true, 66},
+      {"no terminal for the prompt (64)", {"/L", "/RS"}, true, 64},
+      {"the /T stop", {"/A", "/RS", "/T03"}, true, 0},
+      {"the preview", {"--preview"}, true, 0},
+  };
+  for (const OwnCopiesCase& c : cases) {
+    for (const bool named : {false, true}) {
+      std::string what = c.what;
+      SCOPED_TRACE(what + (named ? ", named temporary files" : ", unnamed temporary files"));
+      Directory with, without;
+      for (const Directory* dir : {&with, &without}) {
+        if (c.exit_code != 66) dir->Put("OPER.ASC", c.export_there ? kSmallExport : "garbage\r\n");
+        dir->Put("OPER.NEW", kOldNew);
+        dir->Put("OPER.LST", "DL9OLD\r\n");
+        dir->Put("OPER.RPT", "the report of yesterday\r\n");
+      }
+      for (const auto& [name, bytes] : kOwnCopies) with.Put(name, bytes);
+      const auto run = [&](const Directory& dir) {
+        ChildOptions options = Options(dir, c.args);
+        if (named) WithoutUnnamedFiles(options);
+        return RunTalsiftIn(options);
+      };
+
+      const ChildResult result = run(with);
+      const ChildResult plain = run(without);
+
+      EXPECT_EQ(result.exit_code, c.exit_code);
+      EXPECT_EQ(plain.exit_code, c.exit_code);
+      EXPECT_EQ(result.err, plain.err);
+      EXPECT_EQ(result.out, plain.out);
+      Files expected = Listing(without.path);
+      for (const auto& [name, bytes] : kOwnCopies) expected[name] = bytes;
+      EXPECT_EQ(FilesDifference(Listing(with.path), expected), "");
+    }
+  }
+}
+
+// An export whose OPER.NEW fills the output buffer many times over, so
+// that OPER.NEW is first written in the middle of the record loop, long
+// before OPER.LST is finished.
+std::string LargeExport() {
+  std::string s = std::string(kColumnTitle) + "\r\n";
+  for (int i = 0; i < 6000; ++i) {
+    std::string call = "DL0AAA";
+    call[2] = static_cast<char>('0' + i % 10);
+    for (int k = 5, rest = i / 10; k >= 3; --k, rest /= 26) {
+      call[static_cast<std::size_t>(k)] = static_cast<char>('A' + rest % 26);
+    }
+    s += RecordLine(call, "Hans", "Berlin", "20-Dec-2026") + "\r\n";
+  }
+  return s;
+}
+
+struct KilledCase {
+  const char* what;
+  bool named;  // the temporary files have names (no unnamed files here)
+  bool lock;   // the next run holds the directory's lock
+};
+
+// A run killed where no handler runs (SIGKILL in its first write of
+// OPER.NEW). With unnamed temporary files it leaves nothing but OPER.BIN;
+// with named ones (a file system without unnamed files) it leaves them
+// under the hidden pattern, which the next run removes, and only them, and
+// only while it holds the lock: without one they may be another run's. The
+// sysop's copies and whatever else of the pattern is no regular file stay;
+// the lock of the killed run is not stale. The next run's own files are
+// those of a run in a directory without any of it.
+TEST(KilledRun, LeavesNothingTheNextRunDoesNotClean) {
+  const std::string large = LargeExport();
+  Directory clean;
+  clean.Put("OPER.ASC", large);
+  const ChildResult clean_result = RunTalsiftIn(Options(clean, {"/A", "/L"}));
+  ASSERT_EQ(clean_result.exit_code, 0);
+  const Files clean_files = Listing(clean.path);
+  const KilledCase cases[] = {
+      {"unnamed temporary files", false, true},
+      {"named temporary files", true, true},
+      {"named temporary files, no lock for the next run", true, false},
+  };
+  for (const KilledCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Directory dir, scratch;
+    dir.Put("OPER.ASC", large);
+    dir.Put("OPER.NEW", kOldNew);
+    dir.Put("OPER.LST", "DL9OLD\r\n");
+    for (const auto& [name, bytes] : kOwnCopies) dir.Put(name, bytes);
+    fs::create_directory(dir / ".talsift-OPER.LST.Zz99Zz");
+    fs::create_symlink("OPER.ASC", dir / ".talsift-OPER.NEW.Lk00Lk");
+    const Files before = Listing(dir.path);
+    ChildOptions killed_options = Options(dir, {"/A", "/L"});
+    killed_options.preload = TALSIFT_FAULTS_LIBRARY;
+    killed_options.environment = {
+        std::string("TALSIFT_FAULT=write:OPER.NEW:1:HANG") + (c.named ? ",tmpfile:OPER:1:EOPNOTSUPP" : ""),
+        "TALSIFT_FAULT_HANGING=" + scratch / "hanging"};
+    const StartedChild killed = StartTalsiftIn(killed_options);
+    const bool hanging = AppearsWithin(scratch / "hanging", std::chrono::seconds(60));
+    kill(killed.pid, SIGKILL);
+    const ChildResult killed_result = WaitForTalsift(killed);
+    ASSERT_TRUE(hanging) << "the run never reached OPER.NEW";
+    ASSERT_EQ(killed_result.signal, SIGKILL);
+    const Files left = Listing(dir.path);
+    Files left_expected = before;
+    left_expected["OPER.BIN"] = "";
+    const std::vector<std::string> left_new = TemporariesOf(left, "OPER.NEW"),
+                                   left_list = TemporariesOf(left, "OPER.LST");
+    // Besides the directory and the link of the pattern, the killed run's own.
+    ASSERT_EQ(left_new.size(), c.named ? 2u : 1u);
+    ASSERT_EQ(left_list.size(), c.named ? 2u : 1u);
+    for (const auto& names : {left_new, left_list}) {
+      for (const std::string& name : names) left_expected.emplace(name, left.at(name));
+    }
+    EXPECT_EQ(FilesDifference(left, left_expected), "");
+
+    ChildOptions next_options = Options(dir, {"/A", "/L"});
+    if (!c.lock) {
+      next_options.preload = TALSIFT_FAULTS_LIBRARY;
+      next_options.environment.push_back("TALSIFT_FAULT=flock:" + dir.Name() + ":1:ENOLCK");
+    }
+    const ChildResult next = RunTalsiftIn(next_options);
+
+    EXPECT_EQ(next.exit_code, 0);
+    EXPECT_EQ(next.err, c.lock ? ""
+                               : "talsift: the working directory cannot be locked (No locks available); going on "
+                                 "without the lock\n");
+    EXPECT_EQ(next.out, clean_result.out);
+    Files expected = clean_files;
+    for (const auto& [name, bytes] : kOwnCopies) expected[name] = bytes;
+    expected[".talsift-OPER.LST.Zz99Zz"] = "<dir>";
+    expected[".talsift-OPER.NEW.Lk00Lk"] = "-> OPER.ASC";
+    if (!c.lock) {
+      for (const auto& names : {left_new, left_list}) {
+        for (const std::string& name : names) expected.emplace(name, left.at(name));
+      }
+    }
+    EXPECT_EQ(FilesDifference(Listing(dir.path), expected), "");
+  }
 }
 
 struct OddFileCase {
