@@ -5,6 +5,7 @@
 // stands in the directory, the run writes only its own files, never blocks,
 // and leaves nothing behind.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>  // renameat2
 #include <sys/stat.h>
@@ -719,6 +720,73 @@ TEST(Swaps, AFifoFlippedInForAnInputIsNeverOpened) {
     EXPECT_GT(fifo_rounds, 0);
     EXPECT_LT(fifo_rounds, kRounds);
   }
+}
+
+// The entry of a wrong time slice while OPER.RPT and a FIFO beside it
+// swap places as fast as the system goes. The FIFO has a reader, so that an
+// open for writing would succeed at once and the entry would reach the
+// reader: no run may ever open it. Each run appends its entry to the
+// regular file, or finds the FIFO and says so; the file ends with one entry
+// per run that found it.
+TEST(Swaps, AFifoFlippedInForTheTimeSliceReportIsNeverOpened) {
+  constexpr int kRounds = 100;
+  constexpr char kOld[] = "the report of yesterday\r\n";
+  constexpr char kFifo[] = "talsift: OPER.RPT: Is a FIFO, not a regular file\n";
+  const std::vector<std::string> args = {"/A", "/RS", "/T03"};
+  // The entry, as a run with the name standing still appends it.
+  Directory still;
+  still.Put("OPER.ASC", kSmallExport);
+  still.Put("OPER.RPT", kOld);
+  const ChildResult still_result = RunTalsiftIn(Options(still, args));
+  ASSERT_EQ(still_result.exit_code, 0);
+  ASSERT_EQ(still_result.err, "");
+  const std::string after = still.Get("OPER.RPT");
+  ASSERT_TRUE(after.starts_with(kOld) && after.size() > sizeof kOld - 1) << after;
+  const std::string entry = after.substr(sizeof kOld - 1);
+
+  Directory dir, scratch;
+  dir.Put("OPER.ASC", kSmallExport);
+  dir.Put("OPER.RPT", kOld);
+  ASSERT_EQ(mkfifo((scratch / "fifo").c_str(), 0666), 0);
+  const std::string target = dir / "OPER.RPT", other = dir / "OPER.RPT.swap";
+  ASSERT_EQ(link((scratch / "fifo").c_str(), other.c_str()), 0);
+  const int reader = open((scratch / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::atomic<bool> done{false};
+  std::thread flipper([&] {
+    while (!done) renameat2(AT_FDCWD, other.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
+  });
+  int file_rounds = 0, fifo_rounds = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const ChildResult result = RunTalsiftIn(Options(dir, args));
+    file_rounds += result.err.empty();
+    fifo_rounds += result.err == kFifo;
+    if (result.signal != 0 || result.exit_code != 0 || (!result.err.empty() && result.err != kFifo) ||
+        result.out != still_result.out) {
+      ADD_FAILURE() << "round " << round << ": signal " << result.signal << ", exit code " << result.exit_code << "\n"
+                    << result.err;
+      break;
+    }
+  }
+  done = true;
+  flipper.join();
+  // A writer that came, even one that wrote nothing and went, leaves the
+  // reader a hang-up: the system reports one only for a writer since the
+  // reader's own open.
+  pollfd seen{reader, POLLIN, 0};
+  ASSERT_EQ(poll(&seen, 1, 0) >= 0, true);
+  close(reader);
+  EXPECT_EQ(seen.revents & (POLLIN | POLLHUP), 0) << "a run opened the FIFO for writing";
+  // The regular file under either name, with every entry of the runs that
+  // found it.
+  std::string expected = kOld;
+  for (int i = 0; i < file_rounds; ++i) expected += entry;
+  const bool file_at_target = fs::is_regular_file(fs::symlink_status(target));
+  EXPECT_EQ(ReadFile(file_at_target ? target : other), expected);
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(file_at_target ? other : target)));
+  // Both stood there in turn while runs began.
+  EXPECT_GT(fifo_rounds, 0);
+  EXPECT_GT(file_rounds, 0);
 }
 
 struct OwnerCase {
