@@ -6,8 +6,10 @@
 // and leaves nothing behind.
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio.h>  // renameat2
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -241,6 +243,90 @@ TEST(StandardStreams, ClosedOnesAreNeverADataFile) {
     }
     const Files expected = {
         {"OPER.ASC", export_bytes}, {"LOCKOUT.LST", "<dir>"}, {"OPER.NEW", export_bytes}, {"OPER.LST", kSmallList}};
+    EXPECT_EQ(FilesDifference(Listing(dir.path), expected), "");
+  }
+}
+
+// The null device hidden from this process and its children by an empty
+// memory file system over /dev, in a mount namespace of its own, until the
+// object goes. `why` says what stood in the way when there is none.
+class WithoutNullDevice {
+ public:
+  WithoutNullDevice() {
+    if (unshare(CLONE_NEWNS) != 0) {
+      why = std::string("no mount namespace of its own: ") + std::strerror(errno);
+    } else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      why = std::string("the mounts cannot be made private: ") + std::strerror(errno);
+    } else if (mount("tmpfs", "/dev", "tmpfs", 0, "mode=0755,size=64k") != 0) {
+      why = std::string("nothing can be mounted over /dev: ") + std::strerror(errno);
+    } else if (access("/dev/null", F_OK) == 0) {
+      why = "/dev/null is still there";
+    } else {
+      mounted_ = true;
+    }
+  }
+  ~WithoutNullDevice() {
+    if (mounted_) umount2("/dev", MNT_DETACH);
+  }
+  WithoutNullDevice(const WithoutNullDevice&) = delete;
+  WithoutNullDevice& operator=(const WithoutNullDevice&) = delete;
+  bool Made() const { return mounted_; }
+
+  std::string why;
+
+ private:
+  bool mounted_ = false;
+};
+
+struct NoNullCase {
+  std::vector<int> closed;
+  bool export_there;
+  int exit_code;
+};
+
+// The same where the null device cannot be opened (a chroot without it):
+// the closed streams still take no data file, and a stream the caller closed
+// turns no run into a failure, nor a failure into another one.
+TEST(StandardStreams, WithoutTheNullDeviceClosedOnesAreStillNoDataFile) {
+  const std::string kept = RecordLine("DL1ABC", "Hans", "Berlin", TodayText());
+  const std::string export_bytes = Crlf({std::string(kColumnTitle), kept});
+  constexpr char kLockoutSaid[] =
+      "talsift: LOCKOUT.LST: Is a directory\ntalsift: /E: LOCKOUT.LST not found; no station is locked out\n";
+  const NoNullCase cases[] = {
+      {{0, 1, 2}, true, 0}, {{0}, true, 0}, {{1}, true, 0}, {{2}, true, 0}, {{1, 2}, true, 0}, {{1}, false, 66},
+  };
+  Directory input;
+  input.Put("empty", "");
+  const WithoutNullDevice hidden;
+  if (!hidden.Made()) GTEST_SKIP() << hidden.why;
+  for (const NoNullCase& c : cases) {
+    std::string what = c.export_there ? "closed:" : "no export, closed:";
+    for (int fd : c.closed) what.append(1, ' ').append(std::to_string(fd));
+    SCOPED_TRACE(what);
+    Directory dir;
+    if (c.export_there) dir.Put("OPER.ASC", export_bytes);
+    fs::create_directory(dir / "LOCKOUT.LST");
+    ChildOptions options = Options(dir, {"/A", "/E", "/L"});
+    options.fake_time.clear();
+    options.standard_input = input / "empty";
+    options.closed_descriptors = c.closed;
+
+    const ChildResult result = RunTalsiftIn(options);
+
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    const auto is_closed = [&](int fd) { return std::find(c.closed.begin(), c.closed.end(), fd) != c.closed.end(); };
+    const std::string said =
+        std::string(kLockoutSaid) + (c.export_there ? "" : "talsift: -File OPER.ASC not found -program halted!\n");
+    EXPECT_EQ(result.err, is_closed(2) ? "" : said);
+    if (is_closed(1)) {
+      EXPECT_EQ(result.out, "");
+    } else {
+      EXPECT_TRUE(result.out.ends_with("       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT\n")) << result.out;
+    }
+    Files expected = {{"LOCKOUT.LST", "<dir>"}};
+    if (c.export_there) {
+      expected.insert({{"OPER.ASC", export_bytes}, {"OPER.NEW", export_bytes}, {"OPER.LST", kSmallList}});
+    }
     EXPECT_EQ(FilesDifference(Listing(dir.path), expected), "");
   }
 }
