@@ -23,7 +23,7 @@
 //     stop in the options;
 //   - a run that stops at the prompt leaves OPER.RPT as it was and makes no
 //     OPER.LST;
-//   - no OPER.BIN, no temporary OPER.NEW.*, no file that the options did not
+//   - no OPER.BIN, no temporary file, no file that the options did not
 //     ask for; a run that stops before the record loop, on a refused export
 //     or at the drop guard leaves OPER.NEW alone;
 //   - the processed count is the number of lines after the column-title

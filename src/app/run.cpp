@@ -475,8 +475,9 @@ int RunTalsift(std::span<const std::string_view> parameters, Console& console, c
         parsed.long_options.threads ? static_cast<unsigned>(*parsed.long_options.threads) : DefaultThreads();
     exit_code = RunLocked(parameters, parsed, console, clock, errors, threads);
   }
-  // Standard output going nowhere does not stop the run, but it is no success.
-  if (const int error = console.OutputError(); error != 0) {
+  // Standard output going nowhere does not stop the run, but it is no
+  // success; unless the caller closed it, and wants none of it.
+  if (const int error = console.OutputError(); error != 0 && !StandardOutputClosedAtStart()) {
     std::fprintf(errors, "talsift: standard output: %s\n", std::strerror(error));
     if (exit_code == 0 || exit_code == 1) exit_code = kExitIoError;
   }

@@ -87,7 +87,7 @@ StartedChild StartTalsiftIn(const ChildOptions& options) {
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     setsid();
-    const int in = open("/dev/null", O_RDONLY);
+    const int in = open(options.standard_input.empty() ? "/dev/null" : options.standard_input.c_str(), O_RDONLY);
     const std::string& stdout_path = options.standard_output.empty() ? out_path : options.standard_output;
     const int out = open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);

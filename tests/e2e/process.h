@@ -30,6 +30,9 @@ struct ChildOptions {
   // Where standard output goes instead of the file the result reads back
   // (for instance /dev/full).
   std::string standard_output;
+  // Where standard input comes from instead of /dev/null (for a child that
+  // runs where there is none).
+  std::string standard_input;
   // Descriptors closed in the child before it starts (0, 1 or 2).
   std::vector<int> closed_descriptors;
   // Signals the child starts with ignored, as under nohup.

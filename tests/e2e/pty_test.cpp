@@ -1578,6 +1578,42 @@ TEST(PtyPrompt, PromptAndClosingLinesBrokenOnANarrowTerminal) {
   }
 }
 
+// At the console, beside the sysop's own copies and a killed run's named
+// temporary file: N changes nothing at all, the leftover included (the run
+// never got past the prompt); Y removes the leftover, and only it.
+TEST(PtyPrompt, OwnCopiesStayWhateverTheAnswer) {
+  const SmallExport e = MakeSmallExport();
+  const Files copies = {{"OPER.NEW.backup", "a copy\r\n"},
+                        {"OPER.NEW.261222", "of the 22nd\r\n"},
+                        {"OPER.LST.sicher", "DL9OLD\r\n"},
+                        {"OPER.NEW~", "the editor's\r\n"}};
+  constexpr char kLeftover[] = ".talsift-OPER.NEW.Ab12Cd";
+  for (const char* key : {"n", "y"}) {
+    SCOPED_TRACE(key);
+    TempDir dir;
+    Files before = copies;
+    before["OPER.ASC"] = e.asc;
+    before["OPER.NEW"] = "Call\r\nDL9OLD       Otto\r\n";
+    before[kLeftover] = "Call\r\nDL9HALF";
+    for (const auto& [name, bytes] : before) WriteFile(dir / name, bytes);
+    PtyChild child(dir.path, {"/L"});
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitForKeyMode());
+    child.Type(key);
+    const ChildEnd end = child.Finish();
+    ASSERT_FALSE(end.timed_out) << "talsift did not end; it wrote:\n" << child.Output();
+    EXPECT_EQ(end.exit_code, 0);
+    Files after = before;
+    if (std::string_view(key) == "y") {
+      after.erase(kLeftover);
+      after["OPER.NEW"] = e.oper_new;
+      after["OPER.LST"] = e.oper_lst;
+    }
+    EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), after), "");
+  }
+}
+
 }  // namespace
 
 }  // namespace talsift::testing
