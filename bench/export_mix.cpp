@@ -189,6 +189,17 @@ constexpr std::array<std::string_view, 16> kJunkQths = {
     "xxx", "?",      "help", "sh/u", "LINK FAILURE", "Square JO31", "/QTH Bonn", "bye",
     "AB",  "JO31AB", "QRV",  "",     "show/users",   "...",         "Yes",       "A B"};
 
+// The QTH check tests sixteen positions of the cleaned QTH at a time for the
+// start of a junk text or of a run: junk that begins in the last lanes of
+// one block, or the first of the next, is put behind a place name of just
+// the length that puts it there (the name itself holds no junk and no
+// noise word, and comes through the cleaning as it stands).
+constexpr std::string_view kLaneFiller = "WALDKIRCHENOBERPFALZUMGEBUNGWESTRAND";
+constexpr std::array<std::size_t, 10> kLaneStarts = {13, 14, 15, 16, 17, 29, 30, 31, 32, 33};
+static_assert(kLaneFiller.size() >= 33);
+constexpr std::array<std::string_view, 8> kLaneJunk = {"SH/U", "LINK FAILURE", "HELP", "/QTH",
+                                                       "BYE",  "SQUARE",       "XXX",  "show/"};
+
 // A tail of text after the city, as some operators fill the whole field.
 constexpr std::array<std::string_view, 6> kLongTails = {
     "Stadtteil Steele, N\x84he Bahnhof, 3. Etage, Antenne auf dem Dach",
@@ -427,8 +438,13 @@ void MakeQth(Random& r, const Station& s, Field<96>& q) {
     AddCased(q, city, Case::kAsTyped);
     q.Add(' ');
     q.Add(Pick(r, kLongTails));
-  } else {
+  } else if (kind < 975) {
     q.Add(Pick(r, kJunkQths));
+  } else {
+    const std::size_t start = kLaneStarts[r.Below(static_cast<std::uint32_t>(kLaneStarts.size()))];
+    const Case form = r.PerMille(500) ? Case::kUpper : Case::kLower;
+    AddCased(q, kLaneFiller.substr(0, start), form);
+    AddCased(q, Pick(r, kLaneJunk), form);
   }
 }
 

@@ -2,7 +2,7 @@
 #
 #   cmake --install <build> --prefix <dir>   bin/talsift, share/man/man1/talsift.1.gz,
 #                                            share/doc/talsift/ (README, scheduler examples,
-#                                            copyright, changelog)
+#                                            the KEEP.LST example, copyright, changelog)
 #   cpack -G DEB (in <build>)                talsift_<version>_<arch>.deb
 #
 # Debian policy wants manual pages and larger documents compressed with
@@ -56,6 +56,7 @@ install(FILES ${talsift_manual_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${talsift_readme} ${talsift_changelog} ${PROJECT_SOURCE_DIR}/debian/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES
+          ${PROJECT_SOURCE_DIR}/examples/KEEP.LST
           ${PROJECT_SOURCE_DIR}/examples/talsift.cron
           ${PROJECT_SOURCE_DIR}/examples/talsift.service
           ${PROJECT_SOURCE_DIR}/examples/talsift.timer

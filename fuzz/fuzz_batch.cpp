@@ -23,7 +23,7 @@
 //     stop in the options;
 //   - a run that stops at the prompt leaves OPER.RPT as it was and makes no
 //     OPER.LST;
-//   - no OPER.BIN, no temporary OPER.NEW.*, no file that the options did not
+//   - no OPER.BIN, no temporary file, no file that the options did not
 //     ask for; a run that stops before the record loop, on a refused export
 //     or at the drop guard leaves OPER.NEW alone;
 //   - the processed count is the number of lines after the column-title
@@ -889,8 +889,19 @@ void CheckErrors(const Case& c, const Expectation& e, std::string_view errors) {
     Require(talsift_fuzz::StartsWith(line, "talsift: "), "standard error line without the program's name", line);
     lines.push_back(line.substr(9));
   }
-  std::vector<std::string_view> words = talsift_fuzz::Words(e.slash_text);
-  words.insert(words.end(), e.long_words.begin(), e.long_words.end());
+  // A line repeats a word with its control characters as '?': the bytes 0
+  // to 31, 127 and 128 to 159, as the fuzz console takes the words.
+  const auto shown = [](std::string_view word) {
+    std::string text(word);
+    for (char& ch : text) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) ch = '?';
+    }
+    return text;
+  };
+  std::vector<std::string> words;
+  for (std::string_view w : talsift_fuzz::Words(e.slash_text)) words.push_back(shown(w));
+  for (std::string_view w : e.long_words) words.push_back(shown(w));
   for (std::string_view line : lines) {
     if (line == "the words other than the long ones (--) are longer than 255 characters; the rest is ignored") continue;
     const bool about_a_word = std::any_of(words.begin(), words.end(), [&](std::string_view w) {
@@ -901,8 +912,8 @@ void CheckErrors(const Case& c, const Expectation& e, std::string_view errors) {
   for (const std::string& word : e.stray_words) {
     // A word right behind a bare /T lends its first characters to the hour
     // of /T, and its line says so instead.
-    const std::string said_line = word + ": not an option, ignored";
-    const std::string lent_line = word + ": only ";
+    const std::string said_line = shown(word) + ": not an option, ignored";
+    const std::string lent_line = shown(word) + ": only ";
     const bool found = std::any_of(lines.begin(), lines.end(), [&](std::string_view line) {
       return talsift_fuzz::StartsWith(line, said_line) || talsift_fuzz::StartsWith(line, lent_line);
     });

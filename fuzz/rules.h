@@ -3,6 +3,7 @@
 // from the check code, so that a fault there cannot hide itself here.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -229,14 +230,42 @@ inline std::string_view KeyOfCallsign(std::string_view t) {
 
 inline std::string_view CallsignKeyOf(std::string_view line) { return KeyOfCallsign(Column(line, 1, 12)); }
 
-// What one line of LOCKOUT.LST gives: its first 255 characters upper-cased,
-// tabs as spaces, keyed as a callsign column is.
-inline std::string LockoutCandidate(std::string_view line) {
+// One line of LOCKOUT.LST: its first 255 characters upper-cased, tabs and
+// CRs as spaces.
+inline std::string LockoutLine(std::string_view line) {
   std::string upper = Upper(line.substr(0, kMaxLine));
   for (char& c : upper) {
-    if (c == '\t') c = ' ';
+    if (c == '\t' || c == '\r') c = ' ';
   }
-  return std::string(KeyOfCallsign(upper));
+  return upper;
+}
+
+// What one line of LOCKOUT.LST gives: keyed as a callsign column is.
+inline std::string LockoutCandidate(std::string_view line) { return std::string(KeyOfCallsign(LockoutLine(line))); }
+
+// A CR with something but blanks after it: lines that end in CR alone, run
+// together.
+inline bool LockoutLinesRunTogether(std::string_view line) {
+  const std::size_t cr = line.find('\r');
+  return cr != std::string_view::npos && line.find_first_not_of(" \t\r", cr) != std::string_view::npos;
+}
+
+// Two words or more, between spaces and commas, before a comment, each a
+// plausible callsign by the key rule.
+inline bool LockoutLineListsSeveral(std::string upper) {
+  upper = upper.substr(0, upper.find_first_of(";#"));
+  for (char& c : upper) {
+    if (c == ',') c = ' ';
+  }
+  std::size_t words = 0;
+  std::size_t at = 0;
+  while ((at = upper.find_first_not_of(' ', at)) != std::string::npos) {
+    const std::size_t end = std::min(upper.find(' ', at), upper.size());
+    if (!PlausibleCallsign(std::string(KeyOfCallsign(std::string_view(upper).substr(at, end - at))))) return false;
+    ++words;
+    at = end;
+  }
+  return words > 1;
 }
 
 // The lines of LOCKOUT.LST, a UTF-8 byte-order mark at the start skipped.
@@ -259,29 +288,51 @@ inline std::vector<std::string> LockoutCalls(std::string_view file, std::size_t 
 }
 
 // What a run with /E writes to standard error while it loads the list: each
-// line that is neither blank nor a comment (";" or "#" after spaces and tabs)
-// and gives no callsign, the first 10 by number and the rest counted, then a
-// word when no callsign is left at all. file is null when there is no
-// LOCKOUT.LST.
+// line that is neither blank nor a comment (";" or "#" after spaces, tabs and
+// CRs) and gives no callsign, each that lists several callsigns, and each
+// that runs lines ended in CR alone together (a comment too), the first 10
+// by number and the rest counted by kind, then a word when no callsign is
+// left at all. file is null when there is no LOCKOUT.LST.
 inline std::string LockoutWarnings(const std::string* file) {
   if (file == nullptr) return "talsift: /E: LOCKOUT.LST not found; no station is locked out\n";
   std::string out;
-  std::size_t number = 0, skipped = 0, valid = 0;
+  std::size_t number = 0, named = 0, valid = 0;
+  std::size_t not_a_callsign = 0, several = 0, run_together = 0;  // past the ten
+  const auto name = [&](std::size_t& more, const std::string& said) {
+    if (++named > 10) {
+      ++more;
+    } else {
+      out += "talsift: LOCKOUT.LST line " + std::to_string(number) + ": " + said + "\n";
+    }
+  };
   for (std::string_view line : LockoutLines(*file)) {
     ++number;
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string_view::npos || line[first] == ';' || line[first] == '#') continue;
-    if (PlausibleCallsign(LockoutCandidate(line))) {
-      ++valid;
+    const bool together = LockoutLinesRunTogether(line);
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos || line[first] == ';' || line[first] == '#') {
+      if (together) name(run_together, "lines end in CR alone; read as one line, no callsign taken");
       continue;
     }
-    if (++skipped <= 10) out += "talsift: LOCKOUT.LST line " + std::to_string(number) + ": not a callsign, skipped\n";
+    const std::string candidate = LockoutCandidate(line);
+    const bool plausible = PlausibleCallsign(candidate);
+    if (plausible) ++valid;
+    const std::string taken = plausible ? "only " + candidate : "";
+    if (together) {
+      name(run_together, "lines end in CR alone; read as one line, " + (plausible ? taken : "no callsign") + " taken");
+    } else if (LockoutLineListsSeveral(LockoutLine(line))) {
+      name(several, "several callsigns, " + (plausible ? taken : "none") + " taken; write one callsign a line");
+    } else if (!plausible) {
+      name(not_a_callsign, "not a callsign, skipped");
+    }
   }
-  if (skipped > 10) {
-    const std::size_t more = skipped - 10;
-    out += "talsift: LOCKOUT.LST: " + std::to_string(more) + (more == 1 ? " more line" : " more lines") +
-           " not a callsign, skipped\n";
-  }
+  const auto more = [&](std::size_t n, const char* kind) {
+    if (n > 0) {
+      out += "talsift: LOCKOUT.LST: " + std::to_string(n) + (n == 1 ? " more line " : " more lines ") + kind + "\n";
+    }
+  };
+  more(not_a_callsign, "not a callsign, skipped");
+  more(several, "with several callsigns");
+  more(run_together, "with lines that end in CR alone");
   if (valid == 0) out += "talsift: /E: LOCKOUT.LST holds no valid callsign; no station is locked out\n";
   return out;
 }

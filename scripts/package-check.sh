@@ -73,7 +73,8 @@ owners=$(dpkg-deb -c "$deb" | awk '{print $2}' | sort -u)
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 [[ -x $root/usr/bin/talsift ]] || fail "usr/bin/talsift is missing or not executable"
-for f in README.md.gz changelog.gz copyright examples/talsift.cron examples/talsift.service examples/talsift.timer; do
+for f in README.md.gz changelog.gz copyright examples/KEEP.LST examples/talsift.cron examples/talsift.service \
+  examples/talsift.timer; do
   [[ -f $root/usr/share/doc/talsift/$f ]] || fail "usr/share/doc/talsift/$f is missing"
 done
 cmp -s debian/copyright "$root/usr/share/doc/talsift/copyright" || fail "the packaged copyright is not debian/copyright"
@@ -151,9 +152,11 @@ step "cmake --install into a prefix"
 prefix=$scratch/prefix
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 [[ -x $prefix/bin/talsift ]] || fail "bin/talsift is missing under the install prefix"
-for f in changelog.gz copyright; do
+for f in changelog.gz copyright examples/KEEP.LST; do
   [[ -f $prefix/share/doc/talsift/$f ]] || fail "share/doc/talsift/$f is missing under the install prefix"
 done
+cmp -s examples/KEEP.LST "$prefix/share/doc/talsift/examples/KEEP.LST" ||
+  fail "the installed KEEP.LST is not examples/KEEP.LST"
 check_manual_page "$prefix/share/man/man1/talsift.1.gz"
 
 echo "package-check: $(basename "$deb") is fine"

@@ -162,7 +162,7 @@ cp examples/OPER.ASC "$scratch/full/"
 printf 'the old OPER.NEW\r\n' >"$scratch/full/OPER.NEW"
 status=0
 (cd "$scratch/full" && ulimit -f 1 && frozen "$OLDPWD/$build/talsift-wine.sh" /A >/dev/null 2>../full.err) || status=$?
-leftover=$(cd "$scratch/full" && ls | grep -v -x -e OPER.ASC -e OPER.NEW -e OPER.BIN || true)
+leftover=$(cd "$scratch/full" && ls -A | grep -v -x -e OPER.ASC -e OPER.NEW -e OPER.BIN || true)
 if [[ $status -eq 0 || $(cat "$scratch/full/OPER.NEW") != $'the old OPER.NEW\r' || -n $leftover ]] ||
    ! grep -q '^talsift: OPER.NEW: ' "$scratch/full.err"; then
   echo "failed write: exit status $status, left: ${leftover:-nothing}, standard error:" >&2

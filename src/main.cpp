@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/console.h"
+#include "app/exit_codes.h"
 #include "app/files.h"
 #include "app/run.h"
 #include "app/signals.h"
@@ -13,7 +14,11 @@
 
 int main(int argc, char** argv) {
   // Before any file is opened, so that none can become standard output.
-  talsift::OpenClosedStandardStreams();
+  if (!talsift::OpenClosedStandardStreams()) {
+    // Standard error may be the one still open.
+    std::fputs("talsift: a closed standard stream cannot be given anything to stand for it\n", stderr);
+    return talsift::kExitOsError;
+  }
   talsift::InstallBreakHandlers();
   try {
     std::vector<std::string_view> parameters(argv + 1, argv + argc);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/word_charset.h"
 #ifndef _WIN32
 #include "app/console_charset.h"
 #endif
@@ -49,6 +50,9 @@ class Console {
   virtual void NewLine() = 0;
   // False when screen output goes nowhere (no terminal).
   virtual bool HasScreen() const = 0;
+  // The width of the screen console's window; 0 when it is not known, and
+  // nothing is cut.
+  virtual int ScreenColumns() const { return 0; }
   // False on a terminal that cannot move its cursor (TERM=dumb): the screen
   // console then writes plain lines, one below the other, and its callers
   // never go back to draw over what stands.
@@ -70,6 +74,9 @@ class Console {
   // True when standard output shows code page 437 character c as itself,
   // not as a stand-in.
   virtual bool OutputShows(unsigned char c) const { return c < 0x80; }
+  // The characters of the command line's words, as the system that ran the
+  // program wrote them.
+  virtual const WordCharset& Words() const { return BytesAsGiven(); }
 
   // One key without echo; nothing when there is no terminal to read from or
   // the read gives end of input.
@@ -100,6 +107,15 @@ inline void BeepIf(Console& console, bool enabled) {
 
 #ifdef _WIN32
 
+// The command line's words on Windows, which the C runtime hands to main in
+// the ANSI code page: converted through Unicode, with no best fit, so that
+// a character code page 437 lacks makes the word one no key can match.
+class AnsiWordCharset final : public WordCharset {
+ public:
+  std::optional<std::string> ToCp437(std::string_view word) const override;
+  TextBytes Bytes() const override;
+};
+
 // The real console on Windows: standard output, and the console screen
 // buffer (CONOUT$) and input (CONIN$) driven through the console API.
 // Without a console, screen output is dropped. The console's output code
@@ -124,8 +140,10 @@ class WindowsConsole final : public Console {
   void NewLine() override;
   bool HasScreen() const override { return screen_ != nullptr; }
   bool ShowsOnScreen(std::FILE* stream) const override;
+  int ScreenColumns() const override { return columns_; }
   int OutputColumns() const override;
   bool OutputShows(unsigned char c) const override;
+  const WordCharset& Words() const override { return words_; }
   std::optional<char> ReadKey() override;
   void DiscardTypedAhead() override;
   CursorShape ReadCursorShape() override;
@@ -154,6 +172,7 @@ class WindowsConsole final : public Console {
   int columns_ = 0;   // the buffer's width; 0: not known, nothing is cut
   int scrolled_ = 0;  // rows the buffer has scrolled up by
   int column_ = 1, row_ = 1;
+  AnsiWordCharset words_;
 };
 
 using SystemConsole = WindowsConsole;
@@ -184,11 +203,13 @@ class TerminalConsole final : public Console {
   void Write(std::string_view text) override;
   void NewLine() override;
   bool HasScreen() const override { return tty_ >= 0; }
+  int ScreenColumns() const override { return columns_; }
   bool CanMoveCursor() const override { return !plain_; }
   void LineWrittenPast(std::size_t characters) override;
   bool ShowsOnScreen(std::FILE* stream) const override;
   int OutputColumns() const override;
   bool OutputShows(unsigned char c) const override { return charset_.Shows(c); }
+  const WordCharset& Words() const override { return words_; }
   std::optional<char> ReadKey() override;
   void DiscardTypedAhead() override;
   CursorShape ReadCursorShape() override;
@@ -204,6 +225,7 @@ class TerminalConsole final : public Console {
   std::size_t Room() const;
 
   ConsoleCharset charset_;
+  LocaleWordCharset words_;
   int tty_ = -1;
   bool stdout_on_screen_ = false;
   int output_error_ = 0;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/word_charset.h"
+
 namespace talsift {
 
 class ConsoleCharset {
@@ -33,6 +35,24 @@ class ConsoleCharset {
   std::array<std::string, 128> upper_;
   std::array<unsigned char, 128> widths_{};
   std::array<bool, 128> shown_{};
+};
+
+// The command line's words in the locale's codeset, named as
+// nl_langinfo(CODESET) names it, through iconv(3) without transliteration:
+// a word in UTF-8 gets its U with umlaut as code page 437's 0x9A, and a
+// character that code page 437 lacks makes the word one that no key can
+// match. The C locale's ASCII, and a codeset iconv does not know, take the
+// bytes as given.
+class LocaleWordCharset final : public WordCharset {
+ public:
+  explicit LocaleWordCharset(const char* codeset);
+
+  std::optional<std::string> ToCp437(std::string_view word) const override;
+  TextBytes Bytes() const override { return utf8_ ? TextBytes::kUtf8 : TextBytes::kEightBit; }
+
+ private:
+  std::string codeset_;  // empty: bytes as given
+  bool utf8_ = false;
 };
 
 }  // namespace talsift

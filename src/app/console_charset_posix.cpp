@@ -13,6 +13,12 @@ namespace {
 
 bool IsUtf8(const char* codeset) { return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0; }
 
+// The names glibc and the BSDs give the C locale's codeset.
+bool IsAscii(const char* codeset) {
+  return std::strcmp(codeset, "ANSI_X3.4-1968") == 0 || std::strcmp(codeset, "US-ASCII") == 0 ||
+         std::strcmp(codeset, "ASCII") == 0;
+}
+
 // One character through the converter, with the shift sequence that brings
 // a stateful codeset back to its initial state, so that every converted
 // character stands on its own. Empty when the conversion fails.
@@ -75,6 +81,31 @@ std::size_t ConsoleCharset::Append(std::string_view text, std::size_t columns, s
     }
   }
   return used;
+}
+
+LocaleWordCharset::LocaleWordCharset(const char* codeset) : utf8_(IsUtf8(codeset)) {
+  if (IsAscii(codeset)) return;
+  const iconv_t converter = iconv_open("CP437", codeset);
+  if (converter == reinterpret_cast<iconv_t>(-1)) return;
+  iconv_close(converter);
+  codeset_ = codeset;
+}
+
+std::optional<std::string> LocaleWordCharset::ToCp437(std::string_view word) const {
+  if (codeset_.empty()) return std::string(word);
+  const iconv_t converter = iconv_open("CP437", codeset_.c_str());
+  if (converter == reinterpret_cast<iconv_t>(-1)) return std::string(word);
+  // Code page 437 has one byte for each character, and no codeset fewer.
+  std::string in(word), out(word.size(), '\0');
+  char* in_at = in.data();
+  char* out_at = out.data();
+  std::size_t in_left = in.size(), out_left = out.size();
+  const bool converted = iconv(converter, &in_at, &in_left, &out_at, &out_left) != static_cast<std::size_t>(-1) &&
+                         iconv(converter, nullptr, nullptr, &out_at, &out_left) != static_cast<std::size_t>(-1);
+  iconv_close(converter);
+  if (!converted) return std::nullopt;
+  out.resize(static_cast<std::size_t>(out_at - out.data()));
+  return out;
 }
 
 }  // namespace talsift

@@ -69,7 +69,7 @@ void Wait(int milliseconds) {
 
 }  // namespace
 
-TerminalConsole::TerminalConsole() : charset_(LocaleCodeset()) {
+TerminalConsole::TerminalConsole() : charset_(LocaleCodeset()), words_(LocaleCodeset()) {
   stdout_on_screen_ = isatty(STDOUT_FILENO) != 0;
   const char* term = std::getenv("TERM");
   plain_ = PlainTerminal(term);

@@ -65,6 +65,23 @@ unsigned char UsablePercent(DWORD size) {
 
 }  // namespace
 
+std::optional<std::string> AnsiWordCharset::ToCp437(std::string_view word) const {
+  if (word.empty()) return std::string();
+  const int size = static_cast<int>(word.size());
+  std::wstring wide(word.size(), L' ');
+  const int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, word.data(), size, wide.data(), size);
+  if (n <= 0) return std::nullopt;
+  std::string out(static_cast<std::size_t>(n), ' ');
+  BOOL defaulted = FALSE;
+  const int m =
+      WideCharToMultiByte(kCodePage437, WC_NO_BEST_FIT_CHARS, wide.data(), n, out.data(), n, nullptr, &defaulted);
+  if (m <= 0 || defaulted) return std::nullopt;
+  out.resize(static_cast<std::size_t>(m));
+  return out;
+}
+
+TextBytes AnsiWordCharset::Bytes() const { return GetACP() == CP_UTF8 ? TextBytes::kUtf8 : TextBytes::kEightBit; }
+
 WindowsConsole::WindowsConsole() {
   // The run's output lines end in "\n" alone, as on every other platform:
   // neither channel of the C library may turn it into CR LF.

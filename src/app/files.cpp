@@ -11,15 +11,19 @@
 namespace talsift {
 
 bool IsTemporaryName(std::string_view candidate, std::string_view name) {
-  if (candidate.size() != name.size() + 1 + kTemporarySuffixLength) return false;
+  const std::string_view prefix = kTemporaryPrefix;
+  if (candidate.size() != prefix.size() + name.size() + 1 + kTemporarySuffixLength) return false;
+  if (!candidate.starts_with(prefix)) return false;
+  candidate.remove_prefix(prefix.size());
   if (!candidate.starts_with(name) || candidate[name.size()] != '.') return false;
   const std::string_view suffix = candidate.substr(name.size() + 1);
   return std::all_of(suffix.begin(), suffix.end(),
-                     [](char c) { return std::strchr(kTemporaryAlphabet, c) != nullptr && c != '\0'; });
+                     [](char c) { return c != '\0' && std::strchr(kTemporaryAlphabet, c) != nullptr; });
 }
 
 std::string TemporaryName(std::string_view name, const unsigned char (&random)[kTemporarySuffixLength]) {
-  std::string temporary(name);
+  std::string temporary(kTemporaryPrefix);
+  temporary.append(name);
   temporary.push_back('.');
   for (unsigned char r : random) temporary.push_back(kTemporaryAlphabet[r % (sizeof kTemporaryAlphabet - 1)]);
   return temporary;
@@ -34,7 +38,7 @@ void OutputFile::Flush() {
   if (!WriteWhole(fd_, std::string_view(buffer_.get(), used_))) Fail(errno);
   // What Commit will flush to disk starts on its way there now, while the
   // run goes on, so that the flush at the end has little left to wait for.
-  if (!temporary_.empty()) StartWriteBack(used_);
+  if (Replaces()) StartWriteBack(used_);
   used_ = 0;
 }
 
@@ -43,7 +47,7 @@ void OutputFile::Write(std::string_view bytes) {
   if (bytes.size() >= kBufferSize / 4) {
     if (used_ > 0) Flush();
     if (!WriteWhole(fd_, bytes)) Fail(errno);
-    if (!temporary_.empty()) StartWriteBack(bytes.size());
+    if (Replaces()) StartWriteBack(bytes.size());
     return;
   }
   while (!bytes.empty()) {

@@ -39,8 +39,15 @@ struct RunStop {
 };
 
 // Opens each of standard input, output and error that is closed on the null
-// device, so that no data file can take its place. First thing of all.
-void OpenClosedStandardStreams();
+// device, so that no data file can take its place; where the null device
+// cannot be opened (a chroot without it, something unopenable mounted over
+// it), on something that is no data file and takes no byte: a read or
+// write there fails. False when nothing at all can be opened: the run must
+// stop before it opens any file. First thing of all.
+bool OpenClosedStandardStreams();
+// True when standard output was closed when the run began: what is written
+// there is wanted by nobody, and a failure to write it is none of the run's.
+bool StandardOutputClosedAtStart();
 
 enum class DirectoryLock {
   kLocked,      // this run holds it until the process ends, however it ends
@@ -53,9 +60,12 @@ enum class DirectoryLock {
 // says why.
 DirectoryLock LockWorkingDirectory(int& error);
 
-// Removes the temporary files of `name` (as OutputFile::Replacing makes
-// them) that a killed run left behind. Nothing else of that name is touched;
-// a leftover that cannot be removed is named on `warnings`.
+// Removes the named temporary files of `name` (as OutputFile::Replacing
+// makes them where a file cannot be written without a name) that a killed
+// run left behind, and only while this run holds the directory's lock
+// (kLocked): without it, they may be another run's, and nothing is removed.
+// Nothing but a regular file of the temporary pattern is touched; a
+// leftover that cannot be removed is named on `warnings`.
 void RemoveLeftoverTemporaries(const char* name, std::FILE* warnings);
 
 // True when the name is a regular file (not a link) that can be opened for
@@ -151,7 +161,11 @@ class OutputFile {
   // removed first, then the file is created exclusively.
   static std::unique_ptr<OutputFile> Create(const char* name);
   // Written to a temporary file beside it and renamed to name by Commit, so
-  // that an existing file stays untouched until the new one is complete. The
+  // that an existing file stays untouched until the new one is complete.
+  // Where the system can (Linux), the temporary file has no name until
+  // Finish gives it one, so that a run killed while it writes leaves
+  // nothing behind; elsewhere it is created under a hidden name of the
+  // temporary pattern, which the next run sweeps. The
   // new file gets the old one's permissions, without the set-id and sticky
   // bits, and its access ACL, and for a run as root also its owner and group.
   static std::unique_ptr<OutputFile> Replacing(const char* name);
@@ -167,7 +181,8 @@ class OutputFile {
     Write("\r\n");
   }
   // Everything up to the rename: written out, given its mode, flushed to
-  // disk and closed. The name still shows the old file.
+  // disk, given its temporary name when it has none yet, and closed. The
+  // name still shows the old file.
   void Finish();
   // Finish, when not done yet, then the rename.
   void Commit();
@@ -178,9 +193,14 @@ class OutputFile {
   [[noreturn]] void Fail(int error);
   // Asks the system to begin writing the `length` bytes just written to disk.
   void StartWriteBack(std::size_t length);
+  // A file that replaces another one, through a temporary file of either kind.
+  bool Replaces() const { return unnamed_ || !temporary_.empty(); }
+  // Gives the unnamed temporary file a temporary name (Linux only).
+  void NameTemporary();
 
   std::string name_;
-  std::string temporary_;  // empty for a file written under its own name, or once renamed
+  std::string temporary_;  // empty for a file written under its own name, one still unnamed, or once renamed
+  bool unnamed_ = false;   // a temporary file without a name yet
   int fd_;
   // What a replacing file keeps of the one it replaces: on Unix the
   // permissions (and owner and group, or -1) and the access ACL, on Windows

@@ -1,6 +1,6 @@
 // What the two platform halves of the file layer share: the name pattern of
-// the temporary files, which a later run recognises to clean up after a
-// killed one.
+// the temporary files that have a name, which a later run recognises to
+// clean up after a killed one.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +11,12 @@
 
 namespace talsift {
 
-// name, a dot and six letters or digits, as mkstemp makes them.
+// ".talsift-", the name, a dot and six letters or digits: hidden, with the
+// program's name in it, so that no name a sysop gives a copy of his own
+// (OPER.NEW.backup, OPER.NEW.261222, OPER.LST.sicher) is ever of the
+// pattern. Earlier versions used the name, a dot and six letters or digits;
+// such files are left alone.
+inline constexpr char kTemporaryPrefix[] = ".talsift-";
 inline constexpr std::size_t kTemporarySuffixLength = 6;
 inline constexpr char kTemporaryAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 

@@ -41,6 +41,10 @@ constexpr int kAppendFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_N
 // The working directory as the run locked it; before that (and in the unit
 // tests, which change directories) the current directory by name.
 int work_dir = AT_FDCWD;
+// This run holds the lock on work_dir.
+bool locked = false;
+// Standard output was closed when the run began.
+bool stdout_closed_at_start = false;
 
 unsigned PlainCreateMode() {
   const mode_t mask = umask(0);
@@ -141,6 +145,8 @@ std::string DescriptorPath(int fd) {
 }
 #endif
 
+constexpr char kReplacedWhileOpened[] = "Was replaced while it was opened, not read";
+
 // Opens the name with `flags` (O_NOFOLLOW among them where a link is not
 // followed) when what it names is an input by IsInput, and only then: the
 // file is judged through a path descriptor, which opens nothing (no FIFO, no
@@ -181,7 +187,7 @@ int OpenIfInput(const char* name, int flags, InputProblem& problem) {
   }
   if (!IsInput(fd.Get(), opened, problem)) return -1;
   if (!SameFile(judged, opened)) {
-    problem = {EINVAL, "Was replaced while it was opened, not read"};
+    problem = {EINVAL, kReplacedWhileOpened};
     return -1;
   }
   return fd.Release();
@@ -244,6 +250,12 @@ void KeepAccessAcl(int fd, const char* name, const std::string& acl, int error) 
 }
 #endif
 
+#ifdef O_TMPFILE
+// The open of an unnamed file fails so where the file system (or an old
+// kernel, which takes O_TMPFILE for O_DIRECTORY) has none.
+bool NoUnnamedFilesHere(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+#endif
+
 // Removes whatever but a directory stands under the name; nothing there is
 // no failure.
 void RemoveName(const char* name) {
@@ -267,20 +279,37 @@ void RandomBytes(unsigned char (&bytes)[kTemporarySuffixLength]) {
 
 }  // namespace
 
-void OpenClosedStandardStreams() {
+bool OpenClosedStandardStreams() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    // The lowest free descriptor is the closed one.
-    const int null = open("/dev/null", O_RDWR);
-    if (null >= 0 && null != fd) close(null);
+    if (fd == STDOUT_FILENO) stdout_closed_at_start = true;
+    // The lowest free descriptor is the closed one. Without the null
+    // device, the root directory, which holds no data and takes no write:
+    // reads and writes there fail (EBADF, EISDIR).
+    int taken = open("/dev/null", O_RDWR);
+#ifdef O_PATH
+    if (taken < 0) taken = open("/", O_PATH | O_DIRECTORY);
+#endif
+    if (taken < 0) taken = open("/", O_RDONLY | O_DIRECTORY);
+    if (taken < 0) return false;
+    if (taken != fd) {
+      // Not the lowest free one after all: only the one asked for counts.
+      const bool placed = dup2(taken, fd) == fd;
+      close(taken);
+      if (!placed) return false;
+    }
   }
+  return true;
 }
+
+bool StandardOutputClosedAtStart() { return stdout_closed_at_start; }
 
 DirectoryLock LockWorkingDirectory(int& error) {
   // A process runs one run at a time: a later run (of a test harness) lets
   // go of the directory of the one before.
   if (work_dir != AT_FDCWD) close(work_dir);
   work_dir = AT_FDCWD;
+  locked = false;
   int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #ifdef O_PATH
   // A directory that may be entered but not listed: names still resolve
@@ -303,10 +332,12 @@ DirectoryLock LockWorkingDirectory(int& error) {
     error = errno;
     return DirectoryLock::kNotPossible;
   }
+  locked = true;
   return DirectoryLock::kLocked;
 }
 
 void RemoveLeftoverTemporaries(const char* name, std::FILE* warnings) {
+  if (!locked) return;
   const int fd = openat(work_dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;  // a directory that cannot be listed has none to find
   DIR* dir = fdopendir(fd);
@@ -351,39 +382,38 @@ void DeleteIfExists(const char* name) {
 int OpenForAppend(const char* name, bool& created, std::string& refused) {
   created = false;
   refused.clear();
-  struct stat named {};
-  if (fstatat(work_dir, name, &named, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno != ENOENT) return -1;
-    const int fd = CreateForAppend(name);
-    created = fd >= 0;
-    return fd;
-  }
-  if (!S_ISREG(named.st_mode)) {
-    // A directory is refused by the system's own word, as ever.
-    if (S_ISDIR(named.st_mode)) {
-      errno = EISDIR;
+  // Judged and opened as an input is, through one descriptor: a FIFO or a
+  // device put under the name is never opened, not even for a moment.
+  InputProblem problem;
+  Descriptor fd(OpenIfInput(name, kAppendFlags, problem));
+  if (fd.Get() < 0) {
+    if (problem.error == ENOENT) {
+      const int made = CreateForAppend(name);
+      created = made >= 0;
+      return made;
+    }
+    // A directory is refused by the system's own word, as ever, and so is
+    // a failure of the system.
+    if (problem.error == EISDIR || problem.cause == std::strerror(problem.error)) {
+      errno = problem.error;
       return -1;
     }
-    refused = KindText(named.st_mode);
+    refused =
+        problem.cause == kReplacedWhileOpened ? "Was replaced while it was opened, not written to" : problem.cause;
     return -1;
   }
-  const int fd = openat(work_dir, name, kAppendFlags);
-  if (fd < 0) return -1;
   struct stat opened {};
-  if (fstat(fd, &opened) != 0) {
+  if (fstat(fd.Get(), &opened) != 0) {
     const int error = errno;
-    close(fd);
+    close(fd.Release());
     errno = error;
     return -1;
   }
-  if (!S_ISREG(opened.st_mode) || !SameFile(named, opened) || opened.st_nlink != 1) {
-    refused = !S_ISREG(opened.st_mode) ? KindText(opened.st_mode)
-              : opened.st_nlink != 1   ? "Has another hard link, not written to"
-                                       : "Was replaced while it was opened, not written to";
-    close(fd);
+  if (opened.st_nlink != 1) {
+    refused = "Has another hard link, not written to";
     return -1;
   }
-  return fd;
+  return fd.Release();
 }
 
 int CreateForAppend(const char* name) {
@@ -497,7 +527,34 @@ std::unique_ptr<OutputFile> OutputFile::Replacing(const char* name) {
 #else
   const bool keep_acl = false;
 #endif
+  const auto made = [&](std::unique_ptr<OutputFile> file) {
+    file->keep_acl_ = keep_acl;
+    file->acl_ = std::move(acl);
+    file->acl_error_ = acl_error;
+    // Only root may give a file away; the owner is kept only where it
+    // differs from the one the temporary file got.
+    struct stat got {};
+    if (keep && geteuid() == 0 && fstat(file->fd_, &got) == 0 &&
+        (got.st_uid != old.st_uid || got.st_gid != old.st_gid)) {
+      file->owner_ = static_cast<long>(old.st_uid);
+      file->group_ = static_cast<long>(old.st_gid);
+    }
+    return file;
+  };
   BreakSignalsBlocked blocked;
+#if defined(__linux__) && defined(O_TMPFILE)
+  // A file without a name in the directory: nothing of it is left when the
+  // run dies, however. It gets its name at Finish through its entry in
+  // /proc, which needs no privilege; without /proc it is named from the
+  // start.
+  Descriptor unnamed(openat(work_dir, ".", O_TMPFILE | O_WRONLY | O_NONBLOCK | O_CLOEXEC, 0600));
+  if (unnamed.Get() < 0 && !NoUnnamedFilesHere(errno)) throw FileError{name, errno};
+  if (unnamed.Get() >= 0 && !DescriptorPath(unnamed.Get()).empty()) {
+    std::unique_ptr<OutputFile> file(new OutputFile(name, "", unnamed.Release(), mode));
+    file->unnamed_ = true;
+    return made(std::move(file));
+  }
+#endif
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     unsigned char random[kTemporarySuffixLength];
     RandomBytes(random);
@@ -510,19 +567,31 @@ std::unique_ptr<OutputFile> OutputFile::Replacing(const char* name) {
     }
     std::unique_ptr<OutputFile> file(new OutputFile(name, std::move(temporary), fd, mode));
     file->slot_ = RegisterTemporaryFile(file->temporary_.c_str());
-    file->keep_acl_ = keep_acl;
-    file->acl_ = std::move(acl);
-    file->acl_error_ = acl_error;
-    // Only root may give a file away; the owner is kept only where it
-    // differs from the one the temporary file got.
-    struct stat made {};
-    if (keep && geteuid() == 0 && fstat(fd, &made) == 0 && (made.st_uid != old.st_uid || made.st_gid != old.st_gid)) {
-      file->owner_ = static_cast<long>(old.st_uid);
-      file->group_ = static_cast<long>(old.st_gid);
-    }
-    return file;
+    return made(std::move(file));
   }
   throw FileError{name, EEXIST};
+}
+
+void OutputFile::NameTemporary() {
+#if defined(__linux__) && defined(O_TMPFILE)
+  const std::string path = DescriptorPath(fd_);
+  if (path.empty()) Fail(ENOENT);  // /proc went away since the open
+  // The name and its entry with the break handler in one step for a break.
+  BreakSignalsBlocked blocked;
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    unsigned char random[kTemporarySuffixLength];
+    RandomBytes(random);
+    std::string temporary = TemporaryName(name_, random);
+    if (linkat(AT_FDCWD, path.c_str(), work_dir, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temporary_ = std::move(temporary);
+      unnamed_ = false;
+      slot_ = RegisterTemporaryFile(temporary_.c_str());
+      return;
+    }
+    if (errno != EEXIST) Fail(errno);
+  }
+  Fail(EEXIST);
+#endif
 }
 
 OutputFile::~OutputFile() {
@@ -537,7 +606,7 @@ OutputFile::~OutputFile() {
 void OutputFile::Finish() {
   if (finished_) return;
   Flush();
-  if (!temporary_.empty()) {
+  if (Replaces()) {
     // The owner first: a change of owner may clear permission bits.
     if (owner_ >= 0 && fchown(fd_, static_cast<uid_t>(owner_), static_cast<gid_t>(group_)) != 0) {
       std::fprintf(stderr, "talsift: %s: the owner of the old file is not kept: %s\n", name_.c_str(),
@@ -550,6 +619,9 @@ void OutputFile::Finish() {
     if (keep_acl_) KeepAccessAcl(fd_, name_.c_str(), acl_, acl_error_);
 #endif
     if (fsync(fd_) != 0) Fail(errno);
+    // Named only once it is whole and on disk, so that a run killed before
+    // leaves nothing.
+    if (unnamed_) NameTemporary();
   }
   const int fd = fd_;
   fd_ = -1;

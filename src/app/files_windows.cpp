@@ -106,17 +106,27 @@ void RemoveLink(const char* name, DWORD attributes) {
 
 }  // namespace
 
-void OpenClosedStandardStreams() {
+namespace {
+bool stdout_closed_at_start = false;
+// This run holds the lock on the working directory.
+bool locked = false;
+}  // namespace
+
+bool OpenClosedStandardStreams() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (_get_osfhandle(fd) >= 0) continue;
+    if (fd == 1) stdout_closed_at_start = true;
     const int null = _open("NUL", _O_RDWR | _O_BINARY);
-    if (null < 0) continue;
+    if (null < 0) return false;
     if (null != fd) {
       _dup2(null, fd);
       _close(null);
     }
   }
+  return true;
 }
+
+bool StandardOutputClosedAtStart() { return stdout_closed_at_start; }
 
 DirectoryLock LockWorkingDirectory(int& error) {
   // A process runs one run at a time: a later run (of a test harness) lets
@@ -124,6 +134,7 @@ DirectoryLock LockWorkingDirectory(int& error) {
   static HANDLE held = nullptr;
   if (held != nullptr) CloseHandle(held);
   held = nullptr;
+  locked = false;
   // A named mutex for the directory, by its volume and file index: it dies
   // with the process, leaves no file behind, and is seen by runs of every
   // session (Global) where the system lets this run create one there.
@@ -153,14 +164,16 @@ DirectoryLock LockWorkingDirectory(int& error) {
       return DirectoryLock::kBusy;
     }
     held = lock;  // open until the process ends
+    locked = true;
     return DirectoryLock::kLocked;
   }
   return DirectoryLock::kNotPossible;
 }
 
 void RemoveLeftoverTemporaries(const char* name, std::FILE* warnings) {
+  if (!locked) return;
   WIN32_FIND_DATAA found{};
-  const HANDLE search = FindFirstFileA((std::string(name) + ".*").c_str(), &found);
+  const HANDLE search = FindFirstFileA((kTemporaryPrefix + std::string(name) + ".*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) continue;

@@ -7,9 +7,11 @@
 #include <iterator>
 #include <utility>
 
-#include "app/banner.h"
+#include "app/age_and_hour_words.h"
+#include "app/option_screens.h"
 #include "records/callsign.h"
 #include "records/record_loop.h"
+#include "support/controls.h"
 
 namespace talsift {
 
@@ -86,21 +88,6 @@ bool ParameterTextCut(std::span<const std::string_view> parameters) {
 
 namespace {
 
-std::string ReportSummaryLine(const RunSettings& s) {
-  if (!s.report_mode) return "Report_Mode  = OFF -Not writing any report";
-  std::string line = "Report_Mode  = ON  -Writing a";
-  line += s.large_report ? " large " : " small ";
-  line += "report for debugging purposes";
-  return line;
-}
-
-std::string AgeSummaryLine(const RunSettings& s) {
-  std::string line = "Max_Age      = ";
-  line += PadLeft(s.max_age_text, 2, '0').View();
-  line += "  -Max. Number of 'No-Connect-Days'";
-  return line;
-}
-
 constexpr OptionWord kOptionWords[] = {
     {.head = "/A",
      .setting = &RunSettings::auto_mode,
@@ -125,7 +112,10 @@ constexpr OptionWord kOptionWords[] = {
      .setting = &RunSettings::report_mode,
      .help = {"/RS   Small (R)eport for debugging purposes", "/RL   Large (R)eport for debugging purposes"},
      .summary_line = ReportSummaryLine},
-    {.head = "/T", .help = {"/Txx  (T)ime slice the program will work, e.g. /T02 = 02..03 UTC"}},
+    // The hour is the host's local time, as TZ gives it.
+    {.head = "/T",
+     .help = {"/Txx  (T)ime slice the program will work, e.g. /T02 = 02..03",
+              "      local time (TZ), the clock of cron and systemd timers"}},
     {.head = "/N",
      .setting = &RunSettings::name_check,
      .help = {"/N    Checks if operator (N)ame Ok"},
@@ -159,6 +149,12 @@ struct WordValue {
   bool (*take)(std::string_view value, LongOptions& options) = nullptr;
   // What a value must be, for the line on one not taken.
   std::string (*rule)() = nullptr;
+  // The value is text, in the characters of the command line, that take
+  // reads in code page 437, as the export holds it.
+  bool text = false;
+  // For a word with a flag too: what the flag alone leaves of a value taken
+  // before.
+  void (*clear)(LongOptions& options) = nullptr;
 };
 
 // A whole number of decimal digits from Low to High.
@@ -192,6 +188,8 @@ bool TakeCallsigns(std::string_view value, LongOptions& options) {
 }
 
 std::string CallsignsRule() { return "callsigns separated by commas"; }
+
+void ClearCallsigns(LongOptions& options) { options.why_keys.clear(); }
 
 template <int Low, int High>
 std::string WholeNumberRule() {
@@ -232,7 +230,7 @@ constexpr LongWord kLongWords[] = {
      .help = {"With --preview: the figures as one JSON object"}},
     {.name = "--why",
      .flag = &LongOptions::why,
-     .value = {"CALLS", "DL1ABC,DB0AB", TakeCallsigns, CallsignsRule},
+     .value = {"CALLS", "DL1ABC,DB0AB", TakeCallsigns, CallsignsRule, true, ClearCallsigns},
      .only_with = &LongOptions::preview,
      .help = {"With --preview: each record that goes, and why;", "with =CALLS: every record of those callsigns"}},
     {.name = "--max-drop",
@@ -289,11 +287,12 @@ bool AsksFor(const SplitParameters& split, bool LongOptions::*flag) {
 }
 
 // The long words of a command line as they are read, one after the other:
-// the first one given wrongly makes the usage error, and a later value of a
-// word replaces an earlier one, with a warning.
+// the first one given wrongly makes the usage error, and a later word of
+// those with a value replaces an earlier one wholly, with a warning: as a
+// later /D does, the later word decides, with its value or without.
 class LongWordReader {
  public:
-  explicit LongWordReader(ParsedOptions& parsed) : parsed_(parsed) {}
+  LongWordReader(ParsedOptions& parsed, const WordCharset& words) : parsed_(parsed), words_(words) {}
 
   void Read(std::string_view word) {
     const LongWord* w = FindLongWord(word);
@@ -302,14 +301,27 @@ class LongWordReader {
     const auto index = static_cast<std::size_t>(w - kLongWords);
     if (equals == std::string_view::npos && w->flag != nullptr) {
       parsed_.long_options.*(w->flag) = true;
+      // The flag alone after the word with a value: the value goes.
+      if (!valued_[index].empty() && w->value.clear != nullptr) {
+        w->value.clear(parsed_.long_options);
+        Replaced(valued_[index], word);
+        valued_[index] = {};
+      }
+      flagged_[index] = word;
     } else if (equals == std::string_view::npos || w->value.take == nullptr) {
       return Fail(w->value.take == nullptr ? Joined({word, ": takes no value"}) : ValueNotTaken(word, *w));
     } else {
-      if (!w->value.take(word.substr(equals + 1), parsed_.long_options)) return Fail(ValueNotTaken(word, *w));
-      if (!valued_[index].empty()) {
-        parsed_.warnings.push_back(Joined({valued_[index], ": replaced by the later ", word}));
+      std::string value(word.substr(equals + 1));
+      if (w->value.text) {
+        std::optional<std::string> in_cp437 = words_.ToCp437(value);
+        if (!in_cp437) return Fail(Joined({word, ": ", kNoCodePage437Form}));
+        value = std::move(*in_cp437);
       }
+      if (!w->value.take(value, parsed_.long_options)) return Fail(ValueNotTaken(word, *w));
+      if (!valued_[index].empty()) Replaced(valued_[index], word);
+      if (!flagged_[index].empty() && w->value.clear != nullptr) Replaced(flagged_[index], word);
       valued_[index] = word;
+      flagged_[index] = {};
       if (w->flag != nullptr) parsed_.long_options.*(w->flag) = true;
     }
     given_[index] = word;
@@ -344,10 +356,19 @@ class LongWordReader {
     if (parsed_.usage_error.empty()) parsed_.usage_error = std::move(line);
   }
 
+  void Replaced(std::string_view earlier, std::string_view later) {
+    parsed_.warnings.push_back(Joined({earlier, ": replaced by the later ", later}));
+  }
+
+  // A value that no record's text can hold.
+  static constexpr std::string_view kNoCodePage437Form =
+      "a character here has no form in code page 437, the export's characters, so no record can match it";
+
   ParsedOptions& parsed_;
-  // The last word given of each long word, and of those with a value the
-  // last whose value was taken.
-  std::array<std::string_view, kLongWordCount> given_{}, valued_{};
+  const WordCharset& words_;
+  // The last word given of each long word; of those with a value, the last
+  // whose value was taken, and the flag alone given after it.
+  std::array<std::string_view, kLongWordCount> given_{}, valued_{}, flagged_{};
 };
 
 bool IsHelpWord(std::string_view word) {
@@ -387,60 +408,15 @@ std::string ReportWordWarning(std::string_view word) {
   return Joined({word, ": taken as /RS (a small report), ", RestSkipped(word.substr(2))});
 }
 
-bool AllDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (!IsDigit(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
-}
-
-// A text stays as the age limit when it lies from "14" up to, but not
-// including, "99" in the order of the texts, not of the numbers: so "5" and
-// "140" are kept, "05" and "100" are not.
-Text BoundedMaxAgeText(std::string_view word) {
-  Text value(Substring(word, 3, 3));
-  if (TextLess(value, "14") || !TextLess(value, "99")) value = Text(std::string_view("20"));
-  return value;
-}
-
-// The last /D word, when the age limit or the summary differs from what it
-// says: its value not taken (the default applies), not a number, or shown
-// in the summary with other digits (the last two of three, where a longer
-// value is also cut to three). Empty when it works as written.
-std::string AgeWordWarning(std::string_view word, const RunSettings& s) {
-  const std::string_view value = Substring(word, 3, 3);
-  const Text shown = PadLeft(s.max_age_text, 2, '0');
-  std::string facts;
-  if (s.max_age_text != value) {
-    facts = "not taken, Max_Age is 20 days (see the /D rule in talsift(1))";
-  } else if (!AllDigits(value)) {
-    facts = Joined({"not a number, Max_Age is 20 days; the summary shows ", shown});
-  } else if (MaxAgeFromText(shown) != s.max_age) {
-    if (word.size() > 5) facts = Joined({"only ", Substring(word, 1, 5), " read, "});
-    facts += Joined({"Max_Age is ", std::to_string(s.max_age), " days; the summary shows ", shown});
-  }
-  const bool glued = word.substr(2).find('/') != std::string_view::npos;
-  if (glued) facts += facts.empty() ? "write options apart" : "; write options apart";
-  if (facts.empty()) return {};
-  return Joined({word, ": ", facts});
-}
-
-// The Max_Age in force is the value the /D word gives: at most three
-// characters after the /D, taken by the bounds rule, and a number.
-bool AgeWordTaken(std::string_view word, const RunSettings& s) {
-  const std::string_view value = Substring(word, 3, 3);
-  return word.size() <= 5 && s.max_age_text == value && AllDigits(value);
-}
-
-Text HourOfTimeSlice(std::string_view text) {
-  const int p = FindText("/T", text);
-  return PadLeft(TrimSpaces(Substring(text, p + 2, 2)), 2, '0');
-}
-
 }  // namespace
 
 std::span<const OptionWord> OptionWords() { return kOptionWords; }
+
+std::vector<LongWordHelp> LongWordsHelp() {
+  std::vector<LongWordHelp> words;
+  for (const LongWord& w : kLongWords) words.push_back({Written(w), w.help});
+  return words;
+}
 
 std::span<const std::string_view> SummaryOrder() { return kSummaryOrder; }
 
@@ -451,7 +427,10 @@ const OptionWord* FindOptionWord(std::string_view head) {
   return nullptr;
 }
 
-ParsedOptions ParseOptions(std::span<const std::string_view> parameters, std::string_view current_hour) {
+namespace {
+
+ParsedOptions ReadWords(std::span<const std::string_view> parameters, std::string_view current_hour,
+                        const WordCharset& words) {
   ParsedOptions parsed;
   const SplitParameters split = Split(parameters);
   if (AsksFor(split, &LongOptions::version)) {
@@ -477,7 +456,7 @@ ParsedOptions ParseOptions(std::span<const std::string_view> parameters, std::st
       });
   // Where the text begins in the joined slash words, before the trim.
   const std::size_t lead = parameter_text.empty() ? 0 : split.slash_words.find_first_not_of(' ');
-  LongWordReader long_words(parsed);
+  LongWordReader long_words(parsed, words);
   std::size_t next_long_word = 0;
   // The long words not yet read that stood before a place in the joined
   // slash words (0-based), in their order; true when one of them asks for
@@ -581,49 +560,16 @@ ParsedOptions ParseOptions(std::span<const std::string_view> parameters, std::st
   return parsed;
 }
 
-std::int16_t MaxAgeFromText(std::string_view text) {
-  if (text.empty()) return 20;
-  int value = 0;
-  for (char c : text) {
-    if (!IsDigit(static_cast<unsigned char>(c))) return 20;
-    value = value * 10 + (c - '0');
-  }
-  return static_cast<std::int16_t>(value);
-}
+}  // namespace
 
-void ShowHelpLines(Console& console, bool long_words) {
-  static constexpr std::string_view kLines[] = {
-      " ",
-      "    First execute UNLOAD OPER OPER.ASC to create OPER.ASC ",
-      " ",
-      "    TALSIFT [/A] [/Txx] [/R] [/B] [/N] [/Q] [/Dyy]  ",
-  };
-  console.ClearScreen();
-  console.WriteConsoleLine("  ");
-  for (const std::string& line : HelpBanner()) console.WriteConsoleLine(line);
-  for (std::string_view line : kLines) console.WriteConsoleLine(line);
-  constexpr std::string_view kIndent = "             ";
-  for (const OptionWord& w : kOptionWords) {
-    for (std::string_view line : w.help) {
-      if (!line.empty()) console.WriteConsoleLine(std::string(kIndent).append(line));
-    }
-  }
-  console.WriteConsoleLine(" ");
-  console.WriteConsoleLine(" ");
-  if (!long_words) return;
-  console.WriteConsoleLine("    Long options, Unix style:");
-  // Each word in a column of its own, its text beside it.
-  constexpr std::size_t kWordColumn = 16;
-  for (const LongWord& w : kLongWords) {
-    std::string line(kIndent);
-    line += Written(w);
-    line.resize(kIndent.size() + std::max(kWordColumn, line.size() - kIndent.size() + 1), ' ');
-    const std::size_t text_column = line.size();
-    line += w.help[0];
-    console.WriteConsoleLine(line);
-    if (!w.help[1].empty()) console.WriteConsoleLine(std::string(text_column, ' ').append(w.help[1]));
-  }
-  console.WriteConsoleLine(" ");
+ParsedOptions ParseOptions(std::span<const std::string_view> parameters, std::string_view current_hour,
+                           const WordCharset& words) {
+  ParsedOptions parsed = ReadWords(parameters, current_hour, words);
+  // Every line repeats words of the command line, whose controls would
+  // reach the terminal.
+  parsed.usage_error = words.Shown(parsed.usage_error);
+  for (std::string& line : parsed.warnings) line = words.Shown(line);
+  return parsed;
 }
 
 }  // namespace talsift

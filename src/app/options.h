@@ -1,4 +1,4 @@
-// The command line: the parameter text, the option words and the help screen.
+// The command line: the parameter text, the option words and their parser.
 #pragma once
 
 #include <array>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/console.h"
+#include "app/word_charset.h"
 #include "records/settings.h"
 #include "support/text.h"
 
@@ -60,7 +61,8 @@ struct LongOptions {
   // --why, with --preview only: instead of the figures, the records that
   // go, each with its reason; --why=CALL[,CALL...]: every record of those
   // callsigns, kept ones too. why_keys are their CallsignKeys in capitals,
-  // each once, in the order given.
+  // each once, in the order given. The later of two --why words decides:
+  // --why=DL1ABC --why lists every record that goes.
   bool why = false;
   std::vector<Text> why_keys;
   // --max-drop=PCT, a whole percentage from 0 to 100: a run that would drop
@@ -75,6 +77,15 @@ struct LongOptions {
   bool help = false;
   bool version = false;
 };
+
+// A long word as the help screen of the Unix words lists it: as written
+// ("--max-drop=PCT"), and its lines, a second one of which may be empty.
+struct LongWordHelp {
+  std::string written;
+  std::array<std::string_view, 2> help;
+};
+// Every long word, in the help screen's order.
+std::vector<LongWordHelp> LongWordsHelp();
 
 struct ParsedOptions {
   enum class Stop { kNone, kHelp, kWrongTimeSlice, kUsage, kAgeNotTaken, kVersion };
@@ -105,19 +116,16 @@ struct ParsedOptions {
 // stands, answers alone (kVersion). A help word shows the help screen unless
 // a /T outside its hour comes first; the time-slice word compares its hour
 // with current_hour, the clock's hour as two digits, and with --preview it
-// never stops the run. A long word that is none of them, or whose value is
-// missing or cannot be taken, is a kUsage stop ahead of a wrong /T, unless
-// the help screen is shown. With /A (and no --preview), a last /D word
+// never stops the run. The value of --why=CALLS goes from the words'
+// characters to code page 437 before the key rule. A long word that is none
+// of them, or whose value is missing or cannot be taken, is a kUsage stop
+// ahead of a wrong /T, unless the help screen is shown. With /A (and no --preview), a last /D word
 // whose value is not the Max_Age in force is a kAgeNotTaken stop: a run
 // without anyone to ask does not run with another age than it was given.
 // Parsing only decides: the caller acts on a stop and writes the warnings.
-ParsedOptions ParseOptions(std::span<const std::string_view> parameters, std::string_view current_hour);
-
-// Max_Age from max_age_text: its decimal value, or 20 when it is not a number.
-std::int16_t MaxAgeFromText(std::string_view max_age_text);
-
-// The help screen lines, through standard output after clearing the screen;
-// with long_words, the lines of the long words follow.
-void ShowHelpLines(Console& console, bool long_words = false);
+// The usage error and every warning show the words' control characters as
+// '?', as `words` counts them.
+ParsedOptions ParseOptions(std::span<const std::string_view> parameters, std::string_view current_hour,
+                           const WordCharset& words = BytesAsGiven());
 
 }  // namespace talsift

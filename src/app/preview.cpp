@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <string_view>
 
+#include "app/line_wrap.h"
+#include "records/age.h"
+
 namespace talsift {
 
 namespace {
@@ -30,9 +33,6 @@ constexpr std::array<ReasonName, kReasonCount> kReasonNames = {{
     {Reason::kKept, "kept", "kept"},
 }};
 
-constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
 constexpr char kBlock = '\xDB';
 constexpr std::string_view kIndent = "  ";
 constexpr std::string_view kProcessedLabel = "Processed Records";
@@ -51,8 +51,15 @@ constexpr std::size_t kShareWidth = 7;
 // so that the layout of one host's previews stays the same from day to day.
 constexpr std::size_t kLeastCountWidth = 5;
 constexpr std::string_view kDroppedHeading = "% dropped";
-constexpr std::string_view kInForceMark = "  <- in force";
-constexpr std::string_view kMaxAgeMark = "  <- Max_Age";
+// The marks after a row's figures, "  <- in force"; where that does not fit,
+// "^ in force" on a row of its own below them.
+constexpr std::string_view kInForce = "in force";
+constexpr std::string_view kMaxAgeMark = "Max_Age";
+constexpr std::string_view kMarkGap = "  ";
+constexpr std::string_view kMarkLeft = "<- ";
+constexpr std::string_view kMarkUp = "^ ";
+// Between the figures of a row.
+constexpr std::string_view kFigureGap = "  ";
 // "/D" and the three digits of the largest Max_Age.
 constexpr std::size_t kMaxAgeWidth = 5;
 // "690-719", the widest range of days a row of the chart has.
@@ -89,17 +96,44 @@ std::string Share(std::uint64_t part, std::uint64_t whole) {
 
 std::string OnOff(bool on) { return on ? "ON" : "OFF"; }
 
-// The text broken at its spaces into lines of at most `room` characters; a
-// word longer than that stands alone.
+// The text broken at its spaces into rows of at most `room` characters, each
+// with the text's indent where that leaves room.
 void AddWrapped(std::vector<std::string>& lines, std::string_view text, std::size_t room) {
-  while (text.size() > room) {
-    std::size_t cut = text.rfind(' ', room);
-    if (cut == std::string_view::npos || cut == 0) cut = text.find(' ');
-    if (cut == std::string_view::npos) break;
-    lines.emplace_back(text.substr(0, cut));
-    text.remove_prefix(cut + 1);
+  for (std::string& row : WrapAtSpaces(text, room)) lines.push_back(std::move(row));
+}
+
+// A row of a table: its head (indent and label, padded to the label's
+// column), its figures after it and, on one row of the table, a mark after
+// those. Where the row does not fit `room`, the label stands on a row of its
+// own, broken at its spaces where it must be, and the figures on the row
+// below it, indented twice as far while that fits, or each on a row of its
+// own where they do not fit together; a mark that does not fit after them
+// stands on a row of its own below them, pointing up at them.
+void AddTableRow(std::vector<std::string>& lines, std::string_view head, const std::vector<std::string>& figures,
+                 std::string_view mark, std::size_t room) {
+  std::string joined;
+  for (const std::string& figure : figures) joined += (joined.empty() ? "" : std::string(kFigureGap)) + figure;
+  std::vector<std::string> rows;
+  if (head.size() + 1 + joined.size() <= room) {
+    rows.push_back(std::string(head) + " " + joined);
+  } else {
+    AddWrapped(rows, head.substr(0, head.find_last_not_of(' ') + 1), room);
+    if (joined.size() <= room) {
+      rows.push_back(std::string(std::min(2 * kIndent.size(), room - joined.size()), ' ') + joined);
+    } else {
+      for (const std::string& figure : figures) rows.push_back(figure.substr(figure.find_first_not_of(' ')));
+    }
   }
-  lines.emplace_back(text);
+  if (!mark.empty()) {
+    const std::string beside = rows.back() + std::string(kMarkGap) + std::string(kMarkLeft) + std::string(mark);
+    if (beside.size() <= room) {
+      rows.back() = beside;
+    } else {
+      const std::string above = std::string(kMarkUp) + std::string(mark);
+      rows.push_back(std::string(std::min(2 * kIndent.size(), room - std::min(room, above.size())), ' ') + above);
+    }
+  }
+  lines.insert(lines.end(), rows.begin(), rows.end());
 }
 
 std::size_t Longest(const std::vector<std::string>& lines) {
@@ -126,9 +160,10 @@ void AddSideBySide(std::vector<std::string>& lines, const std::vector<std::strin
   }
 }
 
-std::string CountRow(std::string_view label, std::uint64_t count, std::uint64_t processed, std::size_t count_width) {
-  return std::string(kIndent) + Left(label, kLabelWidth) + " " + Right(std::to_string(count), count_width) + "  " +
-         Right(Share(count, processed), kShareWidth);
+void AddCountRow(std::vector<std::string>& lines, std::string_view label, std::uint64_t count, std::uint64_t processed,
+                 std::size_t count_width, std::size_t room) {
+  AddTableRow(lines, std::string(kIndent) + Left(label, kLabelWidth),
+              {Right(std::to_string(count), count_width), Right(Share(count, processed), kShareWidth)}, {}, room);
 }
 
 struct ChartRow {
@@ -178,7 +213,8 @@ std::vector<std::string> PreviewText(const PreviewFigures& f, const RunSettings&
   const std::size_t count_width = std::max(kLeastCountWidth, std::to_string(f.processed).size());
   std::vector<std::string> lines;
   char date[32];
-  std::snprintf(date, sizeof date, "%02d-%s-%04d", today.day, kMonths[(today.month + 11) % 12].data(), today.year);
+  std::snprintf(date, sizeof date, "%02d-%s-%04d", today.day,
+                kMonthNames[static_cast<std::size_t>((today.month + 11) % 12)].data(), today.year);
   AddWrapped(lines, std::string("TALSIFT preview of OPER.ASC on ") + date + ": nothing is written", room);
   AddWrapped(lines,
              "Max_Age " + std::to_string(f.max_age) + " days, Name_Check " + OnOff(settings.name_check) +
@@ -186,33 +222,44 @@ std::vector<std::string> PreviewText(const PreviewFigures& f, const RunSettings&
              room);
   lines.emplace_back();
 
-  std::vector<std::string> counts = {"Records by the check that drops them:"};
+  std::vector<std::string> counts;
+  AddWrapped(counts, "Records by the check that drops them:", room);
   for (const ReasonName& r : kReasonNames)
-    counts.push_back(CountRow(r.label, Count(f, r.reason), f.processed, count_width));
-  if (f.kept_by_list) counts.push_back(CountRow(kKeptByListLabel, *f.kept_by_list, f.processed, count_width));
-  counts.push_back(CountRow(kProcessedLabel, f.processed, f.processed, count_width));
+    AddCountRow(counts, r.label, Count(f, r.reason), f.processed, count_width, room);
+  if (f.kept_by_list) AddCountRow(counts, kKeptByListLabel, *f.kept_by_list, f.processed, count_width, room);
+  AddCountRow(counts, kProcessedLabel, f.processed, f.processed, count_width, room);
 
-  std::vector<std::string> table = {Left("Max_Age", kIndent.size() + kMaxAgeWidth) + " " + Right("kept", count_width) +
-                                    "  " + std::string(kDroppedHeading)};
+  std::vector<std::string> table;
+  AddTableRow(table, Left("Max_Age", kIndent.size() + kMaxAgeWidth),
+              {Right("kept", count_width), std::string(kDroppedHeading)}, {}, room);
   for (const MaxAgeRow& row : f.max_ages) {
-    std::string line = std::string(kIndent) + Left("/D" + std::to_string(row.max_age), kMaxAgeWidth) + " " +
-                       Right(std::to_string(row.saved), count_width) + "  " +
-                       Right(Share(f.processed - row.saved, f.processed), kDroppedHeading.size());
-    if (row.max_age == f.max_age) line += kInForceMark;
-    table.push_back(std::move(line));
+    AddTableRow(table, std::string(kIndent) + Left("/D" + std::to_string(row.max_age), kMaxAgeWidth),
+                {Right(std::to_string(row.saved), count_width),
+                 Right(Share(f.processed - row.saved, f.processed), kDroppedHeading.size())},
+                row.max_age == f.max_age ? kInForce : std::string_view(), room);
   }
   // What the run would replace, beside what it would write.
   table.emplace_back();
-  table.push_back(std::string(kIndent) + "OPER.NEW now: " +
-                  (f.standing_records
-                       ? std::to_string(*f.standing_records) + (*f.standing_records == 1 ? " record" : " records")
-                       : std::string(f.standing_unreadable ? "unreadable" : "none")));
+  AddWrapped(table,
+             std::string(kIndent) + "OPER.NEW now: " +
+                 (f.standing_records
+                      ? std::to_string(*f.standing_records) + (*f.standing_records == 1 ? " record" : " records")
+                      : std::string(f.standing_unreadable ? "unreadable" : "none")),
+             room);
   AddSideBySide(lines, counts, table, room);
   lines.emplace_back();
 
-  lines.push_back("Last connects by age, " + std::to_string(kDaysPerBar) + " days to a bar:");
-  const std::size_t fixed = kIndent.size() + kBarLabelWidth + 1 + 1 + count_width + kMaxAgeMark.size();
-  const std::size_t width = room >= fixed + kLeastBar ? room - fixed : kLeastBar;
+  const std::string max_age_mark = std::string(kMarkGap) + std::string(kMarkLeft) + std::string(kMaxAgeMark);
+  const std::size_t fixed = kIndent.size() + kBarLabelWidth + 1 + 1 + count_width + max_age_mark.size();
+  if (room < fixed + kLeastBar) {
+    AddWrapped(
+        lines,
+        "(age chart left out: the screen is narrower than " + std::to_string(fixed + kLeastBar + 1) + " columns)",
+        room);
+    return lines;
+  }
+  AddWrapped(lines, "Last connects by age, " + std::to_string(kDaysPerBar) + " days to a bar:", room);
+  const std::size_t width = room - fixed;
   std::uint64_t largest = 0;
   for (const AgeBar& bar : f.chart) largest = std::max(largest, bar.records);
   for (const ChartRow& row : ChartRows(f)) {
@@ -222,7 +269,7 @@ std::vector<std::string> PreviewText(const PreviewFigures& f, const RunSettings&
     std::string line = std::string(kIndent) + Right(row.label, kBarLabelWidth) + " " +
                        std::string(length, blocks ? kBlock : '#') + std::string(width - length, ' ') + " " +
                        Right(std::to_string(row.records), count_width);
-    if (row.holds_max_age) line += kMaxAgeMark;
+    if (row.holds_max_age) line += max_age_mark;
     lines.push_back(std::move(line));
   }
   return lines;

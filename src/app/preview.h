@@ -26,12 +26,16 @@ inline constexpr int kPreviewColumns = 80;
 // them reaching column `columns`: the heading, broken at its spaces where it
 // is longer; the counts by reason with their shares of Processed Records and
 // the Max_Age table with the share each value drops and the records of
-// the OPER.NEW that stands (or "none"), each laid out for 40
-// columns and side by side where the width holds both; and the age chart, a
-// row for each bar or for a run of empty ones, whose bars fill what the
-// width leaves (never fewer than 8 characters) with the full block, or '#'
-// where blocks cannot be shown. Every line but the empty ones ends in a
-// visible character.
+// the OPER.NEW that stands (or "none"), each laid out for 40 columns and
+// side by side where the width holds both; on a narrower screen a row that
+// does not fit gives its label a row of its own and its figures the row
+// below, and a mark that does not fit beside them a row below those, so
+// that no figure is lost down to 20 columns; and the age chart, a row for
+// each bar or for a run of empty ones, whose bars fill what the width
+// leaves (never fewer than 8 characters) with the full block, or '#' where
+// blocks cannot be shown; a screen too narrow for that gets, in the chart's
+// place, the line that says it is left out. Every line but the empty ones
+// ends in a visible character.
 std::vector<std::string> PreviewText(const PreviewFigures& figures, const RunSettings& settings, const LocalTime& today,
                                      int columns, bool blocks);
 

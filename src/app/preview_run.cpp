@@ -13,6 +13,7 @@
 #include "app/exit_codes.h"
 #include "app/export_checks.h"
 #include "app/files.h"
+#include "app/option_screens.h"
 #include "app/preview.h"
 #include "app/standard_error.h"
 #include "app/why_listing.h"

@@ -21,6 +21,8 @@
 #include "app/exit_codes.h"
 #include "app/export_checks.h"
 #include "app/files.h"
+#include "app/line_wrap.h"
+#include "app/option_screens.h"
 #include "app/options.h"
 #include "app/preview.h"
 #include "app/preview_run.h"
@@ -41,6 +43,8 @@ namespace {
 
 constexpr char kBusy[] = "talsift: another TALSIFT run is working in this directory";
 constexpr char kNothingChanged[] = "Nothing changed.";
+// The sysop's next step, the run's last line.
+constexpr std::string_view kReloadAdvice = "       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT";
 
 // The stop on an export that was written to, cut or touched while it was
 // read (a new UNLOAD over it): what was read may mix two exports.
@@ -374,9 +378,18 @@ class Run {
   void ShowStatistics() {
     const std::string processed = "                Processed Records = " + std::to_string(counters_.processed_count);
     const std::string saved = "                Saved Records     = " + std::to_string(counters_.saved_count);
-    console_.WriteConsoleLine(processed);
-    console_.WriteConsoleLine(saved);
-    console_.WriteConsoleLine("       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT");
+    // Whole on a terminal too narrow for them, broken at their spaces short
+    // of its last column; on a file or a pipe as they stand.
+    const int columns = console_.OutputColumns();
+    for (const std::string_view line : {std::string_view(processed), std::string_view(saved), kReloadAdvice}) {
+      if (columns <= 0) {
+        console_.WriteConsoleLine(line);
+        continue;
+      }
+      for (const std::string& row : WrapAtSpaces(line, static_cast<std::size_t>(columns - 1))) {
+        console_.WriteConsoleLine(row);
+      }
+    }
     report_.ReportWrite(TrimView(processed));
     report_.ReportWrite(TrimView(saved));
     BeepIf(console_, settings_.beep);
@@ -450,12 +463,13 @@ int RunLocked(std::span<const std::string_view> parameters, const ParsedOptions&
 int RunTalsift(std::span<const std::string_view> parameters, Console& console, const Clock& clock, std::FILE* errors) {
   // The words decide before the screen or any file is touched, and before
   // the directory is locked: --version, and a long word given wrongly.
-  const ParsedOptions parsed = ParseOptions(parameters, Substring(TimeString(clock), 1, 2));
+  const ParsedOptions parsed = ParseOptions(parameters, Substring(TimeString(clock), 1, 2), console.Words());
   int exit_code = 0;
   if (parsed.stop == ParsedOptions::Stop::kVersion) {
     console.WriteConsoleLine("talsift " + std::string(ProgramVersion()));
   } else if (parsed.stop == ParsedOptions::Stop::kUsage) {
-    // The word whole, whatever bytes it holds.
+    // The word whole but its control characters, which the parser shows
+    // as '?'.
     std::fputs("talsift: ", errors);
     std::fwrite(parsed.usage_error.data(), 1, parsed.usage_error.size(), errors);
     std::fputc('\n', errors);
@@ -465,8 +479,9 @@ int RunTalsift(std::span<const std::string_view> parameters, Console& console, c
         parsed.long_options.threads ? static_cast<unsigned>(*parsed.long_options.threads) : DefaultThreads();
     exit_code = RunLocked(parameters, parsed, console, clock, errors, threads);
   }
-  // Standard output going nowhere does not stop the run, but it is no success.
-  if (const int error = console.OutputError(); error != 0) {
+  // Standard output going nowhere does not stop the run, but it is no
+  // success; unless the caller closed it, and wants none of it.
+  if (const int error = console.OutputError(); error != 0 && !StandardOutputClosedAtStart()) {
     std::fprintf(errors, "talsift: standard output: %s\n", std::strerror(error));
     if (exit_code == 0 || exit_code == 1) exit_code = kExitIoError;
   }

@@ -66,7 +66,9 @@ void NoteCursorHidden(int tty_fd, bool hidden);
 #endif
 
 // The temporary files the handler removes, a few at a time: Register gives
-// the slot to clear, or -1 when the path does not fit.
+// the slot to clear, or -1 when the path does not fit. Only a temporary file
+// with a name is registered: one without (O_TMPFILE) goes with the process,
+// and is registered once it is given its name.
 int RegisterTemporaryFile(const char* path);
 void ClearTemporaryFile(int slot);
 

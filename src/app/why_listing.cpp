@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/preview.h"
+#include "support/controls.h"
 #include "support/cp437.h"
 
 namespace talsift {
@@ -16,13 +17,11 @@ constexpr std::size_t kLineNumberWidth = 6;
 constexpr std::size_t kKeyWidth = 6;
 constexpr std::string_view kByListMark = "kept by KEEP.LST, would go: ";
 
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
-
 // A text as read, in double quotes, for a terminal: a control character
 // (a tab, an escape) would move or recolour what follows.
 std::string Quoted(std::string_view text) {
   std::string quoted = "\"";
-  for (const char c : text) quoted += IsControl(static_cast<unsigned char>(c)) ? '?' : c;
+  quoted += ControlsShownAsQuestionMarks(text, TextBytes::kCodePage437);
   quoted += '"';
   return quoted;
 }
@@ -79,7 +78,7 @@ std::string JsonString(std::string_view text) {
     if (c == '"' || c == '\\') {
       json += '\\';
       json += text[i];
-    } else if (IsControl(c)) {
+    } else if (IsControlByte(c)) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04x", c);
       json += escape;
@@ -111,7 +110,9 @@ std::string WhyText(const WhyRecord& r, std::int32_t max_age) {
 }
 
 std::string NoRecordText(const Text& key) {
-  std::string line(key.View());
+  // The key comes from the command line: an escape in it would clear the
+  // screen.
+  std::string line = ControlsShownAsQuestionMarks(key, TextBytes::kCodePage437);
   return Add(line, {": no record in OPER.ASC"});
 }
 

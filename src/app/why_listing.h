@@ -15,7 +15,8 @@ namespace talsift {
 // read in double quotes, their control characters shown as '?'.
 std::string WhyText(const WhyRecord& record, std::int32_t max_age);
 
-// The line for a callsign of --why=CALL of which the export holds no record.
+// The line for a callsign of --why=CALL of which the export holds no record:
+// its key in code page 437, its control characters shown as '?'.
 std::string NoRecordText(const Text& key);
 
 // The record as one JSON object in UTF-8, control characters escaped: its

@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
 
 #include "support/calendar.h"
 
@@ -32,11 +31,9 @@ bool SameText(std::string_view a, std::string_view b) {
 }  // namespace
 
 void FillMonthNames(MonthNames& names) {
-  constexpr std::array<std::string_view, 12> kNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   for (std::size_t i = 0; i < names.size(); ++i) {
-    names[i] = Text(kNames[i]);
-    names[i].Truncate(3);
+    names[i] = Text(kMonthNames[i]);
+    names[i].Truncate(kMonthWidth);
   }
 }
 
@@ -51,20 +48,21 @@ Text ComputeTodayKey(const LocalTime& today) {
 ConnectAgeFilter::ConnectAgeFilter(const MonthNames& names, std::string_view today_key, std::int16_t max_age)
     : names_(names), today_number_(DateKeyToDayNumber(today_key)), max_age_(max_age) {
   // A name that is not three characters long can never match three columns.
+  static_assert(kMonthWidth == 3, "a month's name is packed into three bytes");
   for (std::size_t i = 0; i < names_.size(); ++i) {
     const std::string_view n = names_[i];
-    packed_names_[i] = n.size() != 3 ? 0xFFFFFFFFu
-                                     : std::uint32_t{static_cast<unsigned char>(n[0])} << 16 |
-                                           std::uint32_t{static_cast<unsigned char>(n[1])} << 8 |
-                                           static_cast<unsigned char>(n[2]);
+    packed_names_[i] = n.size() != kMonthWidth ? 0xFFFFFFFFu
+                                               : std::uint32_t{static_cast<unsigned char>(n[0])} << 16 |
+                                                     std::uint32_t{static_cast<unsigned char>(n[1])} << 8 |
+                                                     static_cast<unsigned char>(n[2]);
   }
 }
 
 Text ConnectAgeFilter::DateKey(std::string_view line) const {
   // A month that is in no entry (capitals, digits, a short line) is kept as
   // written, its last two characters; the key test then decides.
-  const std::string_view month_text = Substring(line, 119, 3);
-  Text key(Substring(line, 123, 4));
+  const std::string_view month_text = Substring(line, kMonthColumn, kMonthWidth);
+  Text key(Substring(line, kYearColumn, kYearWidth));
   bool month_found = false;
   for (std::size_t i = 0; i < names_.size() && !month_found; ++i) {
     if (SameText(names_[i], month_text)) {
@@ -75,7 +73,7 @@ Text ConnectAgeFilter::DateKey(std::string_view line) const {
     }
   }
   if (!month_found) key.Append(PadLeft(month_text, 2, '0'));
-  key.Append(PadLeft(TrimView(Substring(line, 116, 2)), 2, '0'));
+  key.Append(PadLeft(TrimView(Substring(line, kDayColumn, kDayWidth)), 2, '0'));
   key.Truncate(8);
   return key;
 }
@@ -87,9 +85,10 @@ Text ConnectAgeFilter::DateKey(std::string_view line) const {
 // DateKey then spells out.
 bool ConnectAgeFilter::PlainDate(std::string_view line, std::int32_t& year, std::int32_t& month,
                                  std::int32_t& day) const {
-  if (line.size() < 126) return false;
-  const auto at = [&](std::size_t column) { return static_cast<unsigned char>(line[column - 1]); };
-  const unsigned char d1 = at(116), d2 = at(117);
+  if (line.size() < kDateEnd) return false;
+  const auto at = [&](int column) { return static_cast<unsigned char>(line[static_cast<std::size_t>(column - 1)]); };
+  static_assert(kDayWidth == 2 && kYearWidth == 4);
+  const unsigned char d1 = at(kDayColumn), d2 = at(kDayColumn + 1);
   if (IsDigit(d1) && IsDigit(d2)) {
     day = (d1 - '0') * 10 + (d2 - '0');
   } else if ((d1 == ' ' && IsDigit(d2)) || (IsDigit(d1) && d2 == ' ')) {
@@ -98,11 +97,12 @@ bool ConnectAgeFilter::PlainDate(std::string_view line, std::int32_t& year, std:
     return false;
   }
   year = 0;
-  for (std::size_t column = 123; column <= 126; ++column) {
+  for (int column = kYearColumn; column <= kDateEnd; ++column) {
     if (!IsDigit(at(column))) return false;
     year = year * 10 + (at(column) - '0');
   }
-  const std::uint32_t name = std::uint32_t{at(119)} << 16 | std::uint32_t{at(120)} << 8 | at(121);
+  const std::uint32_t name =
+      std::uint32_t{at(kMonthColumn)} << 16 | std::uint32_t{at(kMonthColumn + 1)} << 8 | at(kMonthColumn + 2);
   for (std::size_t i = 0; i < packed_names_.size(); ++i) {
     if (packed_names_[i] == name) {
       month = static_cast<std::int32_t>(i) + 1;
@@ -121,21 +121,6 @@ std::optional<std::int32_t> ConnectAgeFilter::ConnectAge(std::string_view line) 
   // Formed in 32 bits: a last connect 32768 or more days away is too old,
   // never wrapped round into a small age.
   return std::abs(day_number - today_number_);
-}
-
-Reason ConnectAgeFilter::JudgeConnectAge(std::string_view line, DateMemo& memo) const {
-  // The verdict depends on columns 116-126 alone once the line reaches them.
-  if (line.size() < 126) return JudgeConnectAge(line);
-  std::uint64_t low = 0;
-  std::uint32_t high = 0;
-  std::memcpy(&low, line.data() + 115, sizeof low);
-  std::memcpy(&high, line.data() + 123, 3);
-  const std::uint64_t mixed = (low ^ (std::uint64_t{high} << 40)) * 0x9E3779B97F4A7C15ull;
-  DateMemo::Entry& entry = memo.entries_[static_cast<std::size_t>(mixed >> 58)];
-  if (entry.low != low || entry.high != high) {
-    entry = {low, high, JudgeConnectAge(line)};
-  }
-  return entry.reason;
 }
 
 Reason ConnectAgeFilter::JudgeConnectAge(std::string_view line) const {

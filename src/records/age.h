@@ -14,35 +14,31 @@
 
 namespace talsift {
 
-using MonthNames = std::array<Text, 12>;
+// The month names of the export's dates, January first: the table that
+// FillMonthNames fills and every date a sysop is shown is written with.
+inline constexpr std::array<std::string_view, 12> kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+using MonthNames = std::array<Text, kMonthNames.size()>;
 
-// The date of the last connect: day, month and year in columns 116-126.
+// The date of the last connect in columns 116-126, as "29 Jul 1992": the
+// day in two columns, a space, the month's name in three, a space, the year
+// in four.
 inline constexpr int kDateColumn = 116;
 inline constexpr int kDateWidth = 11;
+inline constexpr int kDayColumn = kDateColumn;
+inline constexpr int kDayWidth = 2;
+inline constexpr int kMonthColumn = kDayColumn + kDayWidth + 1;
+inline constexpr int kMonthWidth = 3;
+inline constexpr int kYearColumn = kMonthColumn + kMonthWidth + 1;
+inline constexpr int kYearWidth = 4;
+inline constexpr int kDateEnd = kDateColumn + kDateWidth - 1;
+static_assert(kYearColumn + kYearWidth - 1 == kDateEnd, "the year ends the date's columns");
+static_assert(kDateEnd == 126);
 
 void FillMonthNames(MonthNames& names);
 
 // yyyymmdd of the given local date.
 Text ComputeTodayKey(const LocalTime& today);
-
-// The verdicts of the dates seen last, for one thread: the dates of an
-// export repeat (most stations connect within the same few weeks), and a
-// verdict looked up costs less than one worked out. Only the date columns
-// of a line that reaches column 126 are remembered.
-class DateMemo {
- public:
-  DateMemo() { entries_.fill(Entry{}); }
-
- private:
-  friend class ConnectAgeFilter;
-  struct Entry {
-    std::uint64_t low = 0;     // columns 116-123
-    std::uint32_t high = ~0u;  // columns 124-126; never all ones when in use
-    Reason reason = Reason::kKept;
-  };
-  static constexpr std::size_t kEntries = 64;
-  std::array<Entry, kEntries> entries_;
-};
 
 class ConnectAgeFilter {
  public:
@@ -52,8 +48,6 @@ class ConnectAgeFilter {
   // max_age days of today, kTooOld when it lies further away, and
   // kUnreadableDate when the columns hold no real date (a short line too).
   Reason JudgeConnectAge(std::string_view line) const;
-  // The same, with the verdicts of the dates seen before at hand.
-  Reason JudgeConnectAge(std::string_view line, DateMemo& memo) const;
 
   // The date key the test is made on: yyyymmdd when the columns hold a date,
   // otherwise whatever they give ("0000" for a line that ends before them).

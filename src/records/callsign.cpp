@@ -1,24 +1,22 @@
 // The callsign check and the lockout list.
 #include "records/callsign.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+
+#include "records/callsign_rules.h"
 
 namespace talsift {
 
 namespace {
 
-// Only this many characters of a callsign are tested and compared.
-constexpr std::size_t kKeyLength = 6;
-
-constexpr bool IsCallsignChar(unsigned char c) { return c == '/' || IsDigit(c) || IsCapital(c); }
-
 // True for D, a letter A to M, then a digit: the German prefixes, which need
-// at least 5 characters in all.
+// more characters in all.
 bool HasGermanPrefix(std::string_view s) {
-  if (s.size() < 3 || s[0] != 'D') return false;
+  if (s.size() < 3 || s[0] != kGermanPrefixLetter) return false;
   const auto second = static_cast<unsigned char>(s[1]);
-  return second >= 'A' && second <= 'M' && IsDigit(static_cast<unsigned char>(s[2]));
+  return second >= kGermanSecondFirst && second <= kGermanSecondLast && IsDigit(static_cast<unsigned char>(s[2]));
 }
 
 // The key of a callsign text: the spaces at both ends removed, cut before the
@@ -28,16 +26,28 @@ bool HasGermanPrefix(std::string_view s) {
 std::string_view KeyOf(std::string_view s) {
   s = TrimView(s);
   s = s.substr(0, s.find_first_of(" -"));
-  s = s.substr(0, kKeyLength);
-  if (!s.empty() && s.back() == '/') s.remove_suffix(1);
+  s = s.substr(0, kCallsignKeyLength);
+  if (!s.empty() && s.back() == kCallsignSlash) s.remove_suffix(1);
   return s;
 }
 
-// A line that says nothing to the program: empty, spaces and tabs only, or a
-// comment, whose first character after them is ";" or "#".
+// What stands between the words of a list's line: spaces, tabs, and the CR
+// of a line end that holds no LF.
+constexpr std::string_view kListBlanks = " \t\r";
+
+// A line that says nothing to the program: empty, blanks only, or a comment,
+// whose first character after them is ";" or "#".
 bool IsBlankOrComment(std::string_view line) {
-  const std::size_t first = line.find_first_not_of(" \t");
+  const std::size_t first = line.find_first_not_of(kListBlanks);
   return first == std::string_view::npos || line[first] == ';' || line[first] == '#';
+}
+
+// A line that holds more lines, run together: an editor that ends its lines
+// in CR alone leaves them in one line for a reader of LF, each CR followed
+// by the next.
+bool RunsLinesTogether(std::string_view line) {
+  const std::size_t cr = line.find('\r');
+  return cr != std::string_view::npos && line.find_first_not_of(kListBlanks, cr) != std::string_view::npos;
 }
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -47,25 +57,50 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // mail of a cron job.
 constexpr std::uint64_t kNamedSkippedLines = 10;
 
-// The candidate of one line of a callsign list (its first 255 characters).
-Text ListCandidate(std::string_view line) {
+// One line of a callsign list (its first 255 characters) in capitals, its
+// blanks as spaces.
+Text ListLine(std::string_view line) {
   Text upper = UpperCase(Substring(line, 1, static_cast<int>(kMaxTextLength)));
   for (int i = 1; i <= static_cast<int>(upper.size()); ++i) {
-    if (upper.At(i) == '\t') upper.Set(i, ' ');
+    if (kListBlanks.find(upper.At(i)) != std::string_view::npos) upper.Set(i, ' ');
   }
-  return Text(KeyOf(upper));
+  return upper;
 }
+
+// A line that lists several callsigns, as "DL1ABC G4ABC" or "dl1abc,g4abc":
+// two words or more, between spaces and commas, before a ";" or "#"
+// comment, each of them a valid callsign by the key rule. A remark after
+// the callsign ("DL1AB pirate") has a word that is none.
+bool ListsSeveralCallsigns(std::string_view upper) {
+  upper = upper.substr(0, upper.find_first_of(";#"));
+  int words = 0;
+  while (!upper.empty()) {
+    const std::size_t start = upper.find_first_not_of(" ,");
+    if (start == std::string_view::npos) break;
+    upper.remove_prefix(start);
+    const std::size_t end = std::min(upper.find_first_of(" ,"), upper.size());
+    if (!IsValidCallsign(KeyOf(upper.substr(0, end)), kMinCallsignLength)) return false;
+    ++words;
+    upper.remove_prefix(end);
+  }
+  return words > 1;
+}
+
+// What a line of a list is named for, each kind counted apart once ten
+// lines are named.
+enum class ListFault { kNotACallsign, kSeveralCallsigns, kLinesRunTogether };
+constexpr std::size_t kListFaults = 3;
 
 }  // namespace
 
 bool IsValidCallsign(std::string_view s, unsigned minimum_length) {
   const std::size_t n = s.size();
-  if (n < minimum_length || n > 12) return false;
+  if (n < minimum_length || n > kMaxCallsignLength) return false;
   // An empty text (minimum 0) has no first character and so is not valid.
   if (n == 0) return false;
   const auto first = static_cast<unsigned char>(s.front());
   if (!IsDigit(first) && !IsCapital(first)) return false;
-  if (s.back() == '/') return false;
+  if (s.back() == kCallsignSlash) return false;
   int capitals = 0;
   int digits = 0;
   for (const char ch : s) {
@@ -74,8 +109,8 @@ bool IsValidCallsign(std::string_view s, unsigned minimum_length) {
     if (IsCapital(c)) ++capitals;
     if (IsDigit(c)) ++digits;
   }
-  if (capitals < 2 || digits < 1) return false;
-  if (HasGermanPrefix(s)) return n >= 5;
+  if (capitals < kMinCallsignLetters || digits < kMinCallsignDigits) return false;
+  if (HasGermanPrefix(s)) return n >= kMinGermanCallsignLength;
   return true;
 }
 
@@ -89,32 +124,71 @@ bool ReadListKeys(LineReader& file, std::string_view name, WarningSink& warnings
   bool any_valid = false;
   std::string_view line;
   std::uint64_t number = 0;
-  std::uint64_t skipped = 0;
+  std::uint64_t named = 0;
+  std::uint64_t more[kListFaults] = {};  // the lines past the named ones, by fault
   const int name_length = static_cast<int>(name.size());
-  char message[128];
+  char message[160];
+  // One line on a line of the list that is not taken as it is written.
+  const auto say = [&](ListFault fault, const Text& taken) {
+    if (++named > kNamedSkippedLines) {
+      ++more[static_cast<std::size_t>(fault)];
+      return;
+    }
+    const int head = std::snprintf(message, sizeof message, "%.*s line %llu: ", name_length, name.data(),
+                                   static_cast<unsigned long long>(number));
+    const std::size_t at = static_cast<std::size_t>(head);
+    const int taken_length = static_cast<int>(taken.size());
+    switch (fault) {
+      case ListFault::kNotACallsign:
+        std::snprintf(message + at, sizeof message - at, "not a callsign, skipped");
+        break;
+      case ListFault::kSeveralCallsigns:
+        std::snprintf(message + at, sizeof message - at, "several callsigns, %s%.*s taken; write one callsign a line",
+                      taken.empty() ? "none" : "only ", taken_length, taken.data());
+        break;
+      case ListFault::kLinesRunTogether:
+        std::snprintf(message + at, sizeof message - at, "lines end in CR alone; read as one line, %s%.*s taken",
+                      taken.empty() ? "no callsign" : "only ", taken_length, taken.data());
+        break;
+    }
+    warnings.Warn(message);
+  };
   while (file.Next(line)) {
     // An editor that saves UTF-8 may put a byte-order mark before the first callsign.
     if (++number == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
       line.remove_prefix(kByteOrderMark.size());
     }
-    if (IsBlankOrComment(line)) continue;
-    // The sysop may write the callsigns in either case, indented, with an
-    // SSID or a remark after them.
-    const Text candidate = ListCandidate(line);
-    if (IsValidCallsign(candidate, 4)) {
-      take(candidate, number);
-      any_valid = true;
+    // Lines run together give the key of the first of them at most, and of
+    // none when it is a comment.
+    const bool run_together = RunsLinesTogether(line);
+    if (IsBlankOrComment(line)) {
+      if (run_together) say(ListFault::kLinesRunTogether, Text());
       continue;
     }
-    if (++skipped > kNamedSkippedLines) continue;
-    std::snprintf(message, sizeof message, "%.*s line %llu: not a callsign, skipped", name_length, name.data(),
-                  static_cast<unsigned long long>(number));
-    warnings.Warn(message);
+    // The sysop may write the callsigns in either case, indented, with an
+    // SSID or a remark after them.
+    const Text upper = ListLine(line);
+    const Text candidate(KeyOf(upper));
+    const bool valid = IsValidCallsign(candidate, kMinCallsignLength);
+    if (valid) {
+      take(candidate, number);
+      any_valid = true;
+    }
+    const Text taken = valid ? candidate : Text();
+    if (run_together) {
+      say(ListFault::kLinesRunTogether, taken);
+    } else if (ListsSeveralCallsigns(upper)) {
+      say(ListFault::kSeveralCallsigns, taken);
+    } else if (!valid) {
+      say(ListFault::kNotACallsign, taken);
+    }
   }
-  if (skipped > kNamedSkippedLines) {
-    const std::uint64_t more = skipped - kNamedSkippedLines;
-    std::snprintf(message, sizeof message, "%.*s: %llu more %s not a callsign, skipped", name_length, name.data(),
-                  static_cast<unsigned long long>(more), more == 1 ? "line" : "lines");
+  static constexpr const char* kMore[kListFaults] = {"not a callsign, skipped", "with several callsigns",
+                                                     "with lines that end in CR alone"};
+  for (std::size_t fault = 0; fault < kListFaults; ++fault) {
+    if (more[fault] == 0) continue;
+    std::snprintf(message, sizeof message, "%.*s: %llu more %s %s", name_length, name.data(),
+                  static_cast<unsigned long long>(more[fault]), more[fault] == 1 ? "line" : "lines", kMore[fault]);
     warnings.Warn(message);
   }
   return any_valid;
@@ -157,12 +231,12 @@ void LoadKeepList(LineReader* keep_file, const RunSettings& settings, const Lock
   if (!any_valid) warnings.Warn("--keep: KEEP.LST holds no valid callsign; no station is kept");
 }
 
-Text FormCallsignKey(std::string_view line) { return Text(KeyOf(Substring(line, 1, 12))); }
+Text FormCallsignKey(std::string_view line) { return Text(KeyOf(Substring(line, 1, kCallsignColumns))); }
 
 Reason CheckCallsign(std::string_view line, Text& callsign_key, const RunSettings& settings,
                      const LockoutTable& table) {
   callsign_key = FormCallsignKey(line);
-  if (!IsValidCallsign(callsign_key, 4)) return Reason::kCallsign;
+  if (!IsValidCallsign(callsign_key, kMinCallsignLength)) return Reason::kCallsign;
   if (!settings.exclude_mode || !table.Contains(callsign_key)) return Reason::kKept;
   return Reason::kLocked;
 }

@@ -78,9 +78,14 @@ using LockoutTable = KeySet;
 // a record's callsign column does. Lines of spaces and tabs only and comments
 // (the first character after them ";" or "#") pass without a word; every
 // other line that gives no valid callsign is named to warnings under the
-// list's name (the first 10 by number, the rest counted). True when some
-// line gave a valid callsign. With lines, the first line of every key goes
-// there too.
+// list's name, and so is a line that gives one but is not what it seems: a
+// line that holds a CR with more after it (lines that end in CR alone, run
+// together; a CR counts as a space) or one that lists several callsigns
+// (two words or more between spaces, tabs and commas, before a comment,
+// each a valid callsign by the key rule), of which only the first counts.
+// The first 10 named lines stand by number, the rest are counted by kind.
+// True when some line gave a valid callsign. With lines, the first line of
+// every key goes there too.
 bool ReadCallsignList(LineReader& file, std::string_view name, KeySet& keys, WarningSink& warnings,
                       KeyLines* lines = nullptr);
 

@@ -2,19 +2,9 @@
 // gives the rules, on Texts: what CheckCallsign does without the lockout
 // list, plainly enough to tell why it drops a record.
 #include "records/callsign.h"
+#include "records/callsign_rules.h"
 
 namespace talsift {
-
-namespace {
-
-constexpr int kCallsignColumns = 12;
-constexpr int kKeyCharacters = 6;
-constexpr int kLeastCharacters = 4;
-constexpr int kLeastGermanCharacters = 5;
-
-bool IsCallsignCharacter(unsigned char c) { return IsCapital(c) || IsDigit(c) || c == '/'; }
-
-}  // namespace
 
 CallsignExplanation ExplainCallsign(std::string_view line) {
   CallsignExplanation e;
@@ -22,12 +12,12 @@ CallsignExplanation ExplainCallsign(std::string_view line) {
   const Text column = TrimSpaces(Substring(line, 1, kCallsignColumns));
   // Up to the first space or "-" (an SSID, a remark), at most 6 of those
   // characters, and one "/" at their end gone (a portable suffix cut short).
-  for (int i = 1; i <= static_cast<int>(column.size()) && static_cast<int>(e.key.size()) < kKeyCharacters; ++i) {
+  for (int i = 1; i <= static_cast<int>(column.size()) && e.key.size() < kCallsignKeyLength; ++i) {
     const unsigned char c = column.At(i);
     if (c == ' ' || c == '-') break;
     e.key.Append(static_cast<char>(c));
   }
-  if (!e.key.empty() && e.key.At(static_cast<int>(e.key.size())) == '/') e.key.Truncate(e.key.size() - 1);
+  if (!e.key.empty() && e.key.At(static_cast<int>(e.key.size())) == kCallsignSlash) e.key.Truncate(e.key.size() - 1);
 
   const std::string_view key = e.key;
   int letters = 0;
@@ -37,23 +27,23 @@ CallsignExplanation ExplainCallsign(std::string_view line) {
     const auto c = static_cast<unsigned char>(ch);
     if (IsCapital(c)) ++letters;
     if (IsDigit(c)) ++digits;
-    if (!IsCallsignCharacter(c)) only_callsign_characters = false;
+    if (!IsCallsignChar(c)) only_callsign_characters = false;
   }
-  const bool german_prefix =
-      key.size() >= 3 && key[0] == 'D' && key[1] >= 'A' && key[1] <= 'M' && IsDigit(static_cast<unsigned char>(key[2]));
-  if (static_cast<int>(key.size()) < kLeastCharacters) {
+  const bool german_prefix = key.size() >= 3 && key[0] == kGermanPrefixLetter && key[1] >= kGermanSecondFirst &&
+                             key[1] <= kGermanSecondLast && IsDigit(static_cast<unsigned char>(key[2]));
+  if (key.size() < kMinCallsignLength) {
     e.rule = CallsignRule::kLength;
   } else if (!only_callsign_characters) {
     e.rule = CallsignRule::kCharacters;
-  } else if (letters < 2) {
+  } else if (letters < kMinCallsignLetters) {
     e.rule = CallsignRule::kLetters;
-  } else if (digits < 1) {
+  } else if (digits < kMinCallsignDigits) {
     e.rule = CallsignRule::kDigit;
-  } else if (key.front() == '/') {
+  } else if (key.front() == kCallsignSlash) {
     e.rule = CallsignRule::kFirst;
-  } else if (key.back() == '/') {
+  } else if (key.back() == kCallsignSlash) {
     e.rule = CallsignRule::kLast;
-  } else if (german_prefix && static_cast<int>(key.size()) < kLeastGermanCharacters) {
+  } else if (german_prefix && key.size() < kMinGermanCallsignLength) {
     e.rule = CallsignRule::kGermanPrefix;
   }
   return e;

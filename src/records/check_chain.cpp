@@ -33,8 +33,8 @@ std::string_view RejectionPrefixOf(Reason reason) {
 // The verdict on a non-empty line of a station on the keep list: the age,
 // Name and QTH checks cannot drop it, and none of them changes the line when
 // it would.
-void JudgeKept(Verdict& v, const LineChecks& checks, DateMemo* memo) {
-  Reason would_go = memo != nullptr ? checks.age.JudgeConnectAge(v.line, *memo) : checks.age.JudgeConnectAge(v.line);
+void JudgeKept(Verdict& v, const LineChecks& checks) {
+  Reason would_go = checks.age.JudgeConnectAge(v.line);
   for (Reason (*check)(Text&, const RunSettings&) : {&CheckName, &CheckQTH}) {
     const Text as_read = v.line;
     const Reason reason = check(v.line, checks.settings);
@@ -52,7 +52,7 @@ bool OnKeepList(std::string_view line, const LineChecks& checks) {
   return checks.keep != nullptr && checks.keep->Contains(FormCallsignKey(line));
 }
 
-Verdict JudgeLine(std::string_view head, const LineChecks& checks, DateMemo* memo) {
+Verdict JudgeLine(std::string_view head, const LineChecks& checks) {
   Verdict v;
   v.line.Assign(head);
   // An empty line has no date: the age filter would drop it without an entry.
@@ -62,10 +62,10 @@ Verdict JudgeLine(std::string_view head, const LineChecks& checks, DateMemo* mem
   }
   // The key needs columns 1-12 only, which no check rewrites.
   if (OnKeepList(v.line, checks)) {
-    JudgeKept(v, checks, memo);
+    JudgeKept(v, checks);
     return v;
   }
-  v.reason = memo != nullptr ? checks.age.JudgeConnectAge(v.line, *memo) : checks.age.JudgeConnectAge(v.line);
+  v.reason = checks.age.JudgeConnectAge(v.line);
   if (v.reason != Reason::kKept) return v;
   v.reason = JudgeColumns(v.line, v.key, checks);
   return v;

@@ -28,15 +28,14 @@ struct LineChecks {
 // The checks that need only the line, in the order of the chain: an empty
 // line, the connect age, the Name, the QTH, the callsign and the lockout
 // list. The first one that drops the line gives the verdict; the later ones
-// do not run. head is the line's first 255 characters. A thread that judges
-// many lines gives its own memo of the dates' verdicts.
+// do not run. head is the line's first 255 characters.
 //
 // A line whose CallsignKey stands in the keep list is judged otherwise: the
 // age, Name and QTH checks all run and drop nothing. The first of them that
 // would drop the line gives would_go; a Name or QTH check that passes
 // rewrites its column, one that would drop the line leaves it as read. The
 // callsign and lockout checks judge it as any other line.
-Verdict JudgeLine(std::string_view head, const LineChecks& checks, DateMemo* memo = nullptr);
+Verdict JudgeLine(std::string_view head, const LineChecks& checks);
 
 // True when there is a keep list and the CallsignKey of line stands in it:
 // the duplicate test passes every record of that key.

@@ -73,7 +73,6 @@ class LineReader {
 
   // A buffer of this reader's size, for NextChunk.
   std::unique_ptr<char[]> NewBuffer() const { return std::unique_ptr<char[]>(new char[capacity_]); }
-  std::size_t BufferSize() const { return capacity_; }
 
   static constexpr std::size_t kDefaultBufferSize = 1 << 20;
   // Room for the 255 characters the checks look at and one byte more, so

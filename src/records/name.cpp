@@ -1,10 +1,8 @@
 // The name check: brings the Name column into one form and drops junk names.
 //
 // The check runs on every record, so it works on a copy of the column in a
-// few short passes, never on Texts. A plain name (letters and single spaces,
-// as most are) is judged and written over the line in one pass, and the
-// column put back if the name turns out to be rejected; any other name is
-// cleaned a rule at a time in a small buffer and written once.
+// few short passes, never on Texts: the name is cleaned a rule at a time in
+// a small buffer and written once.
 #include "records/name.h"
 
 #include <algorithm>
@@ -24,6 +22,29 @@ namespace {
 
 constexpr int kNameEnd = kNameColumn + kNameWidth - 1;  // column 34
 
+// The part of a trimmed Name field that goes with its marks, 0-based and
+// inclusive; from is -1 when nothing goes. The first complete bracket pair
+// with what it encloses, or everything from a cut mark ("/" or "<") on. An
+// opening mark starts the pair anew, even after a closing one; two closing
+// marks without an opening one before them end the search with nothing cut,
+// and so does a cut mark at the very end (the character filter turns the
+// marks left behind into spaces).
+struct Remark {
+  int from = -1;
+  int to = -1;
+};
+Remark FindRemark(std::string_view field);
+
+// What each byte is to the remark search, from the marks of name.h.
+enum class RemarkMark : unsigned char { kNone, kOpening, kClosing, kCut };
+constexpr std::array<RemarkMark, 256> kRemarkMarks = [] {
+  std::array<RemarkMark, 256> marks{};
+  for (const char c : kRemarkOpenings) marks[static_cast<unsigned char>(c)] = RemarkMark::kOpening;
+  for (const char c : kRemarkClosings) marks[static_cast<unsigned char>(c)] = RemarkMark::kClosing;
+  for (const char c : kRemarkCuts) marks[static_cast<unsigned char>(c)] = RemarkMark::kCut;
+  return marks;
+}();
+
 // ------------------------------------------------------ the byte table
 
 // The quick look for command words: each command word has a group of
@@ -31,8 +52,8 @@ constexpr int kNameEnd = kNameColumn + kNameWidth - 1;  // column 34
 // shorter word are set from the start), and a name holds every letter of a
 // word, in either case, when the or-ed entries of its characters fill the
 // word's group. Most names fill none; the others are looked at word by word.
-// Against the word-by-word search on every name, the quick look takes 8 to
-// 12 % off the one-thread full run (bench/results/fast_paths.md).
+// What it gains against the word-by-word search on every name, its plain
+// form, is measured in bench/results/fast_paths.md.
 constexpr std::size_t kGroupWidth = [] {
   std::size_t longest = 0;
   for (const std::string_view word : kCommandWords) longest = std::max(longest, word.size());
@@ -75,7 +96,7 @@ constexpr std::uint64_t ShortWordFill() {
 // groups, its class, and its small form and capital by the case pairs.
 enum : std::uint64_t {
   kGroups = Bit(kGroupBits) - 1,
-  kMark = Bit(kFirstClassBit),         // ( [ ) ] / <
+  kMark = Bit(kFirstClassBit),         // a remark's mark: kRemarkOpenings, kRemarkClosings, kRemarkCuts
   kGap = Bit(kFirstClassBit + 1),      // a space, or a character a name does not keep
   kForeign = Bit(kFirstClassBit + 2),  // a gap other than a space
   kDot = Bit(kFirstClassBit + 3),
@@ -90,7 +111,7 @@ constexpr std::array<std::uint64_t, 256> MakeByteTable() {
   for (int c = 0; c < 256; ++c) {
     const auto u = static_cast<unsigned char>(c);
     std::uint64_t bits = GroupsOf(u);
-    if (u == '(' || u == '[' || u == ')' || u == ']' || u == '/' || u == '<') bits |= kMark;
+    if (kRemarkMarks[u] != RemarkMark::kNone) bits |= kMark;
     if (!IsNameChar(u)) bits |= u == ' ' ? kGap : kGap | kForeign;
     if (u == '.') bits |= kDot;
     if (u == '-') bits |= kDash;
@@ -107,8 +128,14 @@ unsigned char SmallForm(std::uint64_t entry) { return static_cast<unsigned char>
 unsigned char CapitalForm(std::uint64_t entry) { return static_cast<unsigned char>(entry >> kCapitalShift); }
 unsigned char CaseForm(std::uint64_t entry, bool capital) { return capital ? CapitalForm(entry) : SmallForm(entry); }
 
-// True when the or-ed entries of a name fill a command word's group.
+// True when the or-ed entries of a name fill a command word's group. In
+// the build of the plain forms (TALSIFT_PLAIN_FAST_PATHS) every name is
+// searched for the command words, which the quick look must agree with.
 bool MayHoldCommandWord(std::uint64_t seen) {
+#if TALSIFT_PLAIN_FAST_PATHS
+  static_cast<void>(seen);
+  return true;
+#endif
   constexpr std::uint64_t kHigh = InEveryGroup(Bit(kGroupWidth - 1));  // the top bit of each group
   constexpr std::uint64_t kLow = InEveryGroup(Bit(kGroupWidth - 1) - 1);
   constexpr std::uint64_t kFill = ShortWordFill();
@@ -146,8 +173,7 @@ int CountBits(std::uint32_t x) {
 // The Name column as read, in a copy of characters 8-39 of the line
 // (counted from 0); a line that ends before character 40 reads as spaces
 // past its end. The check
-// reads the field here while it writes the line, and puts the column back
-// from here. The line was copied where it is just before the check, so it
+// reads the field here while it writes the line. The line was copied where it is just before the check, so it
 // is read a word at a time at multiples of eight from its start: such a read
 // stays inside one of the copy's stores instead of waiting for two of them.
 class ColumnAsRead {
@@ -178,11 +204,6 @@ class ColumnAsRead {
     return ~spaces >> kColumn & ((std::uint32_t{1} << kNameWidth) - 1);
   }
 
-  // Writes the column over the line again as it was read.
-  void PutBack(Text& line) const {
-    for (int i = 0; i < kNameWidth; ++i) line.Set(kNameColumn + i, static_cast<unsigned char>(Chars()[i]));
-  }
-
  private:
   static constexpr int kStart = 8;
   static constexpr int kColumn = kNameColumn - 1 - kStart;  // where the column starts in chars_
@@ -190,39 +211,6 @@ class ColumnAsRead {
   char chars_[32];
   std::uint64_t words_[4];
 };
-
-// --------------------------------------------------------- a plain name
-
-// What the pass over a plain name found.
-enum class Plain { kNotPlain, kRejected, kJunkRun, kName };
-
-// A plain name is one that starts the column, of letters and single spaces,
-// fewer than kJoinedWords words. Its cleaned form is the field itself with
-// a capital first and after each space, so its column is written over the
-// line as the field is read and judged. kNotPlain stops at the first
-// character that is not plain and leaves what was written to be written
-// again; kRejected leaves the column to be put back.
-Plain WritePlainName(Text& line, const char* field, int length) {
-  std::uint64_t seen = 0;
-  RepeatWatch run;
-  int capital = 1;
-  for (int i = 0; i < length; ++i) {
-    const char c = field[i];
-    const std::uint64_t entry = EntryOf(c);
-    if ((entry & (kForeign | kDot | kDash)) != 0) return Plain::kNotPlain;
-    seen |= entry;
-    // The capital follows the small form in the entry; a shift picks one
-    // without a branch on the name's characters.
-    line.Set(kNameColumn + i, static_cast<unsigned char>(entry >> (kSmallShift + 8 * capital)));
-    run.Take(SmallForm(entry));
-    capital = c == ' ' ? 1 : 0;
-  }
-  // The command words are looked for in the name as written: their letters
-  // are A-Z, whose two forms DetectCommandWords takes for one.
-  const std::string_view written(line.data() + kNameColumn - 1, static_cast<std::size_t>(length));
-  if (MayHoldCommandWord(seen) && DetectCommandWords(written)) return Plain::kRejected;
-  return run.Found() ? Plain::kJunkRun : Plain::kName;
-}
 
 // ------------------------------------------------------------- any name
 
@@ -353,20 +341,22 @@ bool CleanName(const char* field, int length, std::optional<Name>& name) {
 
 }  // namespace
 
+namespace {
+
 Remark FindRemark(std::string_view field) {
   const int length = static_cast<int>(field.size());
   int marks = 0;
   int opening = 0;  // 1-based, 0 for none
   int closing = 0;
   for (int i = 1; i <= length && marks != 2; ++i) {
-    const char c = field[static_cast<std::size_t>(i - 1)];
-    if (c == '(' || c == '[') {
+    const RemarkMark mark = kRemarkMarks[static_cast<unsigned char>(field[static_cast<std::size_t>(i - 1)])];
+    if (mark == RemarkMark::kOpening) {
       opening = i;
       marks = 1;
-    } else if (c == ')' || c == ']') {
+    } else if (mark == RemarkMark::kClosing) {
       closing = i;
       ++marks;
-    } else if (c == '/' || c == '<') {
+    } else if (mark == RemarkMark::kCut) {
       opening = i;
       closing = length;
       marks = 2;
@@ -383,6 +373,8 @@ Remark FindRemark(std::string_view field) {
   return cut;
 }
 
+}  // namespace
+
 Reason CheckName(Text& line, const RunSettings& settings) {
   if (!settings.name_check) return Reason::kKept;
   const ColumnAsRead column(line);
@@ -395,27 +387,9 @@ Reason CheckName(Text& line, const RunSettings& settings) {
   const std::uint32_t gaps = ~filled & ((std::uint32_t{1} << end) - (std::uint32_t{1} << begin));
   const int spaces = CountBits(gaps);
   if (spaces >= kManySpaces) return Reason::kName;
-  const bool in_place = static_cast<int>(line.size()) >= kNameEnd;
-
-  if (begin == 0 && spaces + 1 < kJoinedWords && (gaps & gaps >> 1) == 0 && in_place) {
-    switch (WritePlainName(line, column.Chars(), end)) {
-      case Plain::kName:
-        return Reason::kKept;
-      case Plain::kJunkRun:
-        return Reason::kName;
-      case Plain::kRejected:
-        column.PutBack(line);
-        return Reason::kName;
-      case Plain::kNotPlain:
-        break;  // what was written is written again, or put back
-    }
-  }
 
   std::optional<Name> name;
-  if (!CleanName(column.Chars() + begin, end - begin, name)) {
-    if (in_place) column.PutBack(line);  // after the first look at a plain name
-    return Reason::kName;
-  }
+  if (!CleanName(column.Chars() + begin, end - begin, name)) return Reason::kName;
   return name->Write(line, end) ? Reason::kName : Reason::kKept;
 }
 

@@ -19,6 +19,12 @@ inline constexpr int kManySpaces = 5;
 // A cleaned name of this many words or more is taken for a name typed with
 // a space after every letter or syllable, and is joined into one word.
 inline constexpr int kJoinedWords = 5;
+// The marks of a remark in a Name field: an opening and a closing mark
+// enclose one ("Hans (DL1ABC)"), either kind closing either; a cut mark
+// begins one that runs to the field's end ("Hans / Berlin").
+inline constexpr std::string_view kRemarkOpenings = "([";
+inline constexpr std::string_view kRemarkClosings = ")]";
+inline constexpr std::string_view kRemarkCuts = "/<";
 
 // With the name check on, rewrites columns 14-34 of line (the verdict's line)
 // and judges the name: kShortName for a field of fewer than two characters,
@@ -29,18 +35,5 @@ Reason CheckName(Text& line, const RunSettings& settings);
 // same verdict and the same line as CheckName, and the rule that fired. Far
 // slower; for explaining a verdict.
 Explanation ExplainName(std::string_view line);
-
-// The part of a trimmed Name field that goes with its marks, 0-based and
-// inclusive; from is -1 when nothing goes. The first complete bracket pair
-// with what it encloses, or everything from a cut mark ("/" or "<") on. An
-// opening mark starts the pair anew, even after a closing one; two closing
-// marks without an opening one before them end the search with nothing cut,
-// and so does a cut mark at the very end (the character filter turns the
-// marks left behind into spaces).
-struct Remark {
-  int from = -1;
-  int to = -1;
-};
-Remark FindRemark(std::string_view field);
 
 }  // namespace talsift

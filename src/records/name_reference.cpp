@@ -19,12 +19,39 @@ Explanation Dropped(Explanation e, Reason reason, JunkRule rule, std::string_vie
   return e;
 }
 
-// The field without its remark: the two sides close up.
+bool IsOneOf(std::string_view marks, unsigned char c) { return marks.find(static_cast<char>(c)) != marks.npos; }
+
+// The field without its remark: the two sides close up. The marks are
+// counted from the first character on: an opening mark starts the pair
+// anew, a closing one counts one more, a cut mark runs the pair to the end
+// at once; the search ends at the second count. The characters between the
+// pair's two ends, both included, go when the first end comes before the
+// second.
 Text WithoutRemark(std::string_view field) {
-  const Remark remark = FindRemark(field);
-  if (remark.from < 0) return Text(field);
-  Text rest(field.substr(0, static_cast<std::size_t>(remark.from)));
-  rest.Append(field.substr(static_cast<std::size_t>(remark.to) + 1));
+  const Text name(field);
+  const int length = static_cast<int>(name.size());
+  int count = 0;
+  int opening = 0;
+  int closing = 0;
+  for (int i = 1; i <= length && count < 2; ++i) {
+    const unsigned char c = name.At(i);
+    if (IsOneOf(kRemarkOpenings, c)) {
+      opening = i;
+      count = 1;
+    } else if (IsOneOf(kRemarkClosings, c)) {
+      closing = i;
+      ++count;
+    } else if (IsOneOf(kRemarkCuts, c)) {
+      opening = i;
+      closing = length;
+      count = 2;
+    }
+  }
+  const int a = std::min(opening, closing);
+  const int b = std::max(opening, closing);
+  if (count != 2 || a < 1 || b <= a) return name;
+  Text rest(Substring(name, 1, a - 1));
+  rest.Append(Substring(name, b + 1, length - b));
   return rest;
 }
 

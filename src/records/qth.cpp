@@ -86,29 +86,58 @@ constexpr std::array<char, 256> kQthMap = [] {
   return map;
 }();
 
-// A locator in capitals: A-Z in positions 1, 2, 5, 6, digits in 3 and 4.
-bool IsCapitalLocator(std::string_view w) {
-  if (w.size() != 6) return false;
-  return IsCapital(CharAt(w, 0)) && IsCapital(CharAt(w, 1)) && IsDigit(CharAt(w, 2)) && IsDigit(CharAt(w, 3)) &&
-         IsCapital(CharAt(w, 4)) && IsCapital(CharAt(w, 5));
+// A word of capitals of the given shape ('A' a capital, '9' a digit).
+constexpr bool FitsShape(std::string_view w, std::string_view shape) {
+  if (w.size() != shape.size()) return false;
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    if (!(shape[i] == 'A' ? IsCapital(CharAt(w, i)) : IsDigit(CharAt(w, i)))) return false;
+  }
+  return true;
 }
+
+// The noise words of up to four characters, packed into a number each, by
+// their length: a word is looked up with one comparison per noise word of
+// its length.
+constexpr std::size_t kLongestNoiseWord = [] {
+  std::size_t longest = kLongestLoneNoise;
+  for (const std::string_view w : kQthNoiseWords) longest = std::max(longest, w.size());
+  for (const std::string_view w : kQthNoiseShapes) longest = std::max(longest, w.size());
+  return longest;
+}();
+static_assert(kLongestNoiseWord <= 4, "a noise word is packed into 32 bits");
+
+constexpr std::uint32_t PackedWord(std::string_view w) {
+  std::uint32_t packed = 0;
+  for (const char c : w) packed = packed << 8 | static_cast<unsigned char>(c);
+  return packed;
+}
+
+struct NoiseWordsOfOneLength {
+  std::array<std::uint32_t, std::size(kQthNoiseWords)> packed{};
+  std::size_t count = 0;
+};
+constexpr std::array<NoiseWordsOfOneLength, kLongestNoiseWord + 1> kNoiseWordsByLength = [] {
+  std::array<NoiseWordsOfOneLength, kLongestNoiseWord + 1> table{};
+  for (const std::string_view w : kQthNoiseWords) {
+    NoiseWordsOfOneLength& same = table[w.size()];
+    same.packed[same.count++] = PackedWord(w);
+  }
+  return table;
+}();
 
 // The rule of IsNoiseWord, inline in the check.
 inline bool NoiseWord(std::string_view w) {
-  switch (w.size()) {
-    case 0:
-    case 1:
-      return true;
-    case 2:
-      return (IsDigit(CharAt(w, 0)) && IsDigit(CharAt(w, 1))) || w == "KM" || w == "MI";
-    case 3:
-      return w == "QTH" || w == "DOK" || w == "QRV" || w == "LOC" ||
-             (IsCapital(CharAt(w, 0)) && IsDigit(CharAt(w, 1)) && IsDigit(CharAt(w, 2)));
-    case 4:
-      return w == "TEL." || w == "TELE" || w == "LOC.";
-    default:
-      return false;
+  if (w.size() <= kLongestLoneNoise) return true;
+  if (w.size() > kLongestNoiseWord) return false;
+  for (const std::string_view shape : kQthNoiseShapes) {
+    if (FitsShape(w, shape)) return true;
   }
+  const NoiseWordsOfOneLength& same = kNoiseWordsByLength[w.size()];
+  const std::uint32_t packed = PackedWord(w);
+  for (std::size_t i = 0; i < same.count; ++i) {
+    if (same.packed[i] == packed) return true;
+  }
+  return false;
 }
 
 // Whether a word of the mapped column goes, judged on its own, so removing
@@ -116,8 +145,9 @@ inline bool NoiseWord(std::string_view w) {
 // locator, even when what follows the dot is one; it loses the dot (";" is
 // a space by then) before it is judged as a noise word.
 bool IsDroppedWord(std::string_view word, bool dotted) {
-  if (word.size() > 6) return false;
-  return (!dotted && IsCapitalLocator(word)) || NoiseWord(word);
+  static_assert(kLongestNoiseWord <= kLocatorShape.size());
+  if (word.size() > kLocatorShape.size()) return false;
+  return (!dotted && FitsShape(word, kLocatorShape)) || NoiseWord(word);
 }
 
 // The QTH column cleaned into out: upper case, characters outside the set
@@ -315,9 +345,17 @@ unsigned Lanes(Vector holds) {
 // at a time are passed over where none begins the trigram of a junk text or
 // of a run; a position that does is tested exactly. q is followed by
 // eighteen spaces at least, which the vectors read and no test takes.
-// Against the exact tests at every position, this takes 9 to 10 % off the
-// one-thread full run (bench/results/fast_paths.md).
+// What it gains against the exact tests at every position, its plain form,
+// is measured in bench/results/fast_paths.md.
 bool IsJunkQth(std::string_view q) {
+#if TALSIFT_PLAIN_FAST_PATHS
+  // The plain form, which the sixteen positions at a time must agree with:
+  // the exact tests at every position.
+  for (std::size_t at = 0; at + 3 <= q.size(); ++at) {
+    if (RunAt(q, at) || JunkTextAt(q, at)) return true;
+  }
+  return false;
+#endif
   for (std::size_t i = 0; i < q.size(); i += 16) {
     const Chars16 a = Load16(q.data() + i), b = Load16(q.data() + i + 1), c = Load16(q.data() + i + 2);
     auto may_begin = (a == b) & (b == c) & (a != ' ') & ((a < '0') | (a > '9'));
@@ -363,15 +401,5 @@ Reason CheckQTH(Text& line, const RunSettings& settings) {
   // any junk.
   return IsJunkQth(std::string_view(field, size)) ? Reason::kQth : Reason::kKept;
 }
-
-bool IsLocator(std::string_view word) {
-  const std::string_view s = TrimView(word);
-  if (s.size() != 6) return false;
-  char capitals[6];
-  for (std::size_t i = 0; i < 6; ++i) capitals[i] = static_cast<char>(UpperChar(CharAt(s, i)));
-  return IsCapitalLocator(std::string_view(capitals, 6));
-}
-
-bool IsNoiseWord(std::string_view word) { return NoiseWord(word); }
 
 }  // namespace talsift

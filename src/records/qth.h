@@ -17,6 +17,20 @@ inline constexpr std::size_t kQthWidth = 78;
 // A cleaned QTH shorter than this is not a location.
 inline constexpr std::size_t kMinQthLength = 3;
 
+// The words that a QTH in capitals loses, as the check and its plain
+// reference both read them. A shape gives a word letter by letter: 'A'
+// stands for a capital A to Z, '9' for a digit.
+//
+// A grid locator such as JO31AB, unless a dot stands before it:
+inline constexpr std::string_view kLocatorShape = "AA99AA";
+// Words that say nothing about where the station is: a lone character (or
+// nothing), these words (distances, keywords, a telephone)...
+inline constexpr std::size_t kLongestLoneNoise = 1;
+inline constexpr std::string_view kQthNoiseWords[] = {"KM", "MI", "QTH", "DOK", "QRV", "LOC", "TEL.", "TELE", "LOC."};
+// ...and the words of these shapes: a two-digit number, a code such as E12
+// or P02 (a DOK).
+inline constexpr std::string_view kQthNoiseShapes[] = {"99", "A99"};
+
 // With the QTH check on, replaces columns 36-113 of line (the verdict's line)
 // with the cleaned QTH padded to 78 characters (a shorter line grows to 113)
 // and gives kQth when the QTH is junk, otherwise kKept. A QTH with fewer than
@@ -29,13 +43,13 @@ Reason CheckQTH(Text& line, const RunSettings& settings);
 // slower; for explaining a verdict.
 Explanation ExplainQTH(std::string_view line);
 
-// A six-character grid locator such as JO31AB, in either case, spaces at the
-// ends ignored: letters A-Z in positions 1, 2, 5, 6 and digits in 3, 4.
+// The reference's plain statements of the two word rules, which the check
+// states again in its own quick form.
+// A grid locator of kLocatorShape, in either case, spaces at the ends
+// ignored.
 bool IsLocator(std::string_view word);
-
-// A word of the QTH in capitals that says nothing about where the station
-// is: a lone character (or nothing), a distance, a noise keyword, a
-// two-digit number, a code such as E12 or P02 (a DOK).
+// A word of the QTH in capitals that is noise: a lone character (or
+// nothing), one of kQthNoiseWords, or one of kQthNoiseShapes.
 bool IsNoiseWord(std::string_view word);
 
 }  // namespace talsift

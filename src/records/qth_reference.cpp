@@ -20,7 +20,33 @@ Explanation Dropped(Explanation e, JunkRule rule, std::string_view match = {}) {
 // What a QTH keeps of a character once it is in capitals.
 bool KeptInQth(unsigned char c) { return IsLetter(c) || IsDigit(c) || c == ' ' || c == '-' || c == '.' || c == '/'; }
 
+// The word, character by character, is of the shape: 'A' a capital A to Z,
+// '9' a digit.
+bool HasShape(const Text& word, std::string_view shape) {
+  if (word.size() != shape.size()) return false;
+  for (int i = 1; i <= static_cast<int>(word.size()); ++i) {
+    const unsigned char c = word.At(i);
+    const bool fits = shape[static_cast<std::size_t>(i - 1)] == 'A' ? c >= 'A' && c <= 'Z' : c >= '0' && c <= '9';
+    if (!fits) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool IsLocator(std::string_view word) { return HasShape(UpperCase(TrimSpaces(word)), kLocatorShape); }
+
+bool IsNoiseWord(std::string_view word) {
+  const Text w(word);
+  if (w.size() <= kLongestLoneNoise) return true;
+  for (const std::string_view noise : kQthNoiseWords) {
+    if (w == Text(noise)) return true;
+  }
+  for (const std::string_view shape : kQthNoiseShapes) {
+    if (HasShape(w, shape)) return true;
+  }
+  return false;
+}
 
 Explanation ExplainQTH(std::string_view read) {
   Explanation e;

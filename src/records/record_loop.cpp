@@ -145,13 +145,12 @@ void JudgeChunk(const Chunk& c, ChunkRecords& r, const LineChecks& checks, bool 
   r.duplicate_entries.clear();
   EntryBuffer entries(r.report_bytes, report_wanted);
   EntryBuffer duplicate_entries(r.duplicate_entries, report_wanted);
-  DateMemo memo;
   std::string_view rest = c.lines;
   while (!rest.empty()) {
     // The beginning of a long line has no line end; its rest follows later.
     const std::string_view raw = c.long_line ? std::exchange(rest, std::string_view()) : TakeLine(rest);
     const std::size_t head = std::min(raw.size(), kMaxTextLength);
-    const Verdict v = JudgeLine(raw.substr(0, head), checks, &memo);
+    const Verdict v = JudgeLine(raw.substr(0, head), checks);
     ++r.record_count;
     if (v.reason != Reason::kKept) {
       ReportVerdict(v, checks, entries);

@@ -2,10 +2,18 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "support/text.h"
 
 namespace talsift {
+
+// The Max_Age of a run whose /D gives none, or none that is taken: as a
+// number, and as the text the settings summary shows.
+inline constexpr std::int16_t kDefaultMaxAge = 20;
+inline constexpr std::string_view kDefaultMaxAgeText = "20";
+static_assert(kDefaultMaxAgeText.size() == 2 &&
+              (kDefaultMaxAgeText[0] - '0') * 10 + (kDefaultMaxAgeText[1] - '0') == kDefaultMaxAge);
 
 struct RunSettings {
   bool auto_mode = false;
@@ -16,8 +24,8 @@ struct RunSettings {
   bool make_list = false;
   bool name_check = false;
   bool qth_check = false;
-  Text max_age_text{std::string_view("20")};
-  std::int16_t max_age = 20;
+  Text max_age_text{kDefaultMaxAgeText};
+  std::int16_t max_age = kDefaultMaxAge;
 };
 
 }  // namespace talsift

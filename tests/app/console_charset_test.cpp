@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,63 @@ TEST(ConsoleCharset, CutsAtTheColumnsGivenAndNeverInsideACharacter) {
     std::string out;
     EXPECT_EQ(charset.Append(c.text, c.columns, out), c.used);
     EXPECT_EQ(out, c.shown);
+  }
+}
+
+// The command line's words go the other way: from the locale's codeset to
+// code page 437, exactly, for --why=CALLS to find the export's callsigns.
+TEST(LocaleWordCharset, TakesTheWordsFromTheLocalesCodesetIntoCodePage437) {
+  const std::optional<std::string> none;
+  static const struct {
+    const char* codeset;
+    std::string_view word;
+    std::optional<std::string> in_cp437;
+    TextBytes bytes;
+  } kCases[] = {
+      {"UTF-8",
+       "DK2\u00DC"
+       "BE",
+       "DK2\x9A"
+       "BE",
+       TextBytes::kUtf8},
+      {"UTF-8", "dl1abc,\u00E4\u00DF", "dl1abc,\x84\xE1", TextBytes::kUtf8},
+      {"utf8",
+       "DK2\u00DC"
+       "BE",
+       "DK2\x9A"
+       "BE",
+       TextBytes::kUtf8},
+      // No code page 437 form (the euro sign), no UTF-8 at all, a cut
+      // character: no key can hold it, and none is guessed.
+      {"UTF-8", "DK2\u20AC", none, TextBytes::kUtf8},
+      {"UTF-8",
+       "DK2\xDC"
+       "BE",
+       none, TextBytes::kUtf8},
+      {"UTF-8", "DK2\xC3", none, TextBytes::kUtf8},
+      {"ISO-8859-1",
+       "DK2\xDC"
+       "BE",
+       "DK2\x9A"
+       "BE",
+       TextBytes::kEightBit},
+      {"ISO-8859-1", "\xA4", none, TextBytes::kEightBit},
+      // The C locale, and a codeset iconv does not know: bytes as given.
+      {"ANSI_X3.4-1968",
+       "DK2\xC3\x9C"
+       "BE\x1B",
+       "DK2\xC3\x9C"
+       "BE\x1B",
+       TextBytes::kEightBit},
+      {"NO-SUCH-CODESET", "DK2\xDC", "DK2\xDC", TextBytes::kEightBit},
+      // Control characters are the same bytes in code page 437.
+      {"UTF-8", "\x1B[2J", "\x1B[2J", TextBytes::kUtf8},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.codeset) + ": " + std::string(c.word));
+    const LocaleWordCharset words(c.codeset);
+    EXPECT_EQ(words.ToCp437(c.word), c.in_cp437);
+    EXPECT_EQ(words.Bytes(), c.bytes);
   }
 }
 

@@ -42,6 +42,8 @@ class FakeConsole final : public Console {
     column_ = 1;
   }
   bool HasScreen() const override { return true; }
+  int ScreenColumns() const override { return screen_columns; }
+  int OutputColumns() const override { return output_columns; }
   bool CanMoveCursor() const override { return can_move; }
   std::optional<char> ReadKey() override {
     events.push_back("key");
@@ -58,7 +60,9 @@ class FakeConsole final : public Console {
     events.push_back("sound:" + std::to_string(frequency) + "," + std::to_string(milliseconds));
   }
 
-  bool can_move = true;  // false: a terminal such as TERM=dumb
+  bool can_move = true;    // false: a terminal such as TERM=dumb
+  int screen_columns = 0;  // the screen console's width; 0: not known
+  int output_columns = 0;  // standard output's terminal; 0: a file or a pipe
   std::deque<char> keys;
   std::vector<std::string> lines;
   std::vector<std::string> events;

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <sstream>
@@ -19,6 +21,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "app/files_internal.h"
 #include "app/scratch_dir.h"
 
 namespace talsift {
@@ -41,15 +44,72 @@ class FilesTest : public ScratchDirTest {
   }
 };
 
+// The names beside OPER.NEW.
+std::set<std::string> Others() {
+  std::set<std::string> names = Names();
+  names.erase("OPER.NEW");
+  return names;
+}
+
+// While it is written the new file has no name where the system allows
+// (Linux), and a hidden one of the temporary pattern elsewhere; once
+// finished it has that name until the commit renames it.
 TEST_F(FilesTest, ReplacedFileStaysWholeUntilCommit) {
   std::unique_ptr<OutputFile> file = OutputFile::Replacing("OPER.NEW");
   file->WriteLine("Call");
   file->Write(std::string(300000, '\xE1'));  // more than the buffer holds
   EXPECT_EQ(Slurp("OPER.NEW"), "old\r\n");
-  EXPECT_EQ(Names().size(), 2u);  // OPER.NEW and the temporary file
+#ifdef __linux__
+  EXPECT_EQ(Others(), std::set<std::string>{});
+#else
+  ASSERT_EQ(Others().size(), 1u);
+  EXPECT_TRUE(IsTemporaryName(*Others().begin(), "OPER.NEW")) << *Others().begin();
+#endif
+  file->Finish();
+  EXPECT_EQ(Slurp("OPER.NEW"), "old\r\n");
+  ASSERT_EQ(Others().size(), 1u);
+  const std::string temporary = *Others().begin();
+  EXPECT_TRUE(IsTemporaryName(temporary, "OPER.NEW")) << temporary;
+  EXPECT_EQ(Slurp(temporary.c_str()), "Call\r\n" + std::string(300000, '\xE1'));
   file->Commit();
   EXPECT_EQ(Slurp("OPER.NEW"), "Call\r\n" + std::string(300000, '\xE1'));
   EXPECT_EQ(Names(), std::set<std::string>{"OPER.NEW"});
+}
+
+// The temporary pattern takes none of the names a sysop gives his copies,
+// the names of earlier versions' temporaries among them, and none of the
+// other file's.
+TEST(TemporaryName, OnlyTheHiddenPatternOfItsOwnFileIsOne) {
+  const struct {
+    const char* candidate;
+    bool temporary;
+  } cases[] = {
+      {".talsift-OPER.NEW.Ab12Cd", true},
+      {".talsift-OPER.NEW.000000", true},
+      {"OPER.NEW.backup", false},
+      {"OPER.NEW.261222", false},
+      {"OPER.NEW.Ab12Cd", false},
+      {"OPER.NEW~", false},
+      {"OPER.LST.sicher", false},
+      {".talsift-OPER.LST.Ab12Cd", false},
+      {".talsift-OPER.NEW.Ab12C", false},
+      {".talsift-OPER.NEW.Ab12Cd3", false},
+      {".talsift-OPER.NEW.Ab-2Cd", false},
+      {".talsift-OPER.NEWxAb12Cd", false},
+      {"talsift-OPER.NEW.Ab12Cd", false},
+      {"..talsift-OPER.NEW.Ab12C", false},
+      {".talsift-OPER.NEW.Ab12Cd.txt", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsTemporaryName(c.candidate, "OPER.NEW"), c.temporary) << c.candidate;
+  }
+  for (const int r : {0, 61, 62, 255}) {
+    unsigned char random[kTemporarySuffixLength];
+    std::fill(std::begin(random), std::end(random), static_cast<unsigned char>(r));
+    const std::string made = TemporaryName("OPER.LST", random);
+    EXPECT_TRUE(IsTemporaryName(made, "OPER.LST")) << made;
+    EXPECT_FALSE(IsTemporaryName(made, "OPER.NEW")) << made;
+  }
 }
 
 TEST_F(FilesTest, AbandonedReplacementLeavesTheOldFileAlone) {

@@ -389,6 +389,10 @@ TEST(ParseOptions, WhyTakesCallsignsByTheKeyRule) {
       // A key that no plausible callsign has is still a key to look for.
       {"--preview --why=dl1a", kGo, {"DL1A"}, ""},
       {"--preview --why=DL1ABC --why=DB0AB", kGo, {"DB0AB"}, "--why=DL1ABC: replaced by the later --why=DB0AB"},
+      // The later word decides wholly, with its callsigns or without.
+      {"--preview --why=DL1ABC --why", kGo, {}, "--why=DL1ABC: replaced by the later --why"},
+      {"--preview --why=DL1ABC --why --WHY", kGo, {}, "--why=DL1ABC: replaced by the later --why"},
+      {"--preview --why --why=DB0AB", kGo, {"DB0AB"}, "--why: replaced by the later --why=DB0AB"},
       {"--why", kUsage, {}, "--why: only with --preview"},
       {"/A --why=DL1ABC", kUsage, {}, "--why=DL1ABC: only with --preview"},
       {"--preview --why=", kUsage, {}, callsigns("--why=")},
@@ -413,6 +417,129 @@ TEST(ParseOptions, WhyTakesCallsignsByTheKeyRule) {
       ASSERT_EQ(p.warnings.size(), 1u);
       EXPECT_EQ(p.warnings.front(), row.said);
     }
+  }
+}
+
+// The words of a UTF-8 terminal: U with umlaut (C3 9C) has the code page
+// 437 form 0x9A, the euro sign (E2 82 AC) none.
+class Utf8Words final : public WordCharset {
+ public:
+  std::optional<std::string> ToCp437(std::string_view word) const override {
+    std::string out;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      if (word.substr(i, 2) == "\xC3\x9C") {
+        out += '\x9A';
+        ++i;
+      } else if (static_cast<unsigned char>(word[i]) >= 0x80) {
+        return std::nullopt;
+      } else {
+        out += word[i];
+      }
+    }
+    return out;
+  }
+  TextBytes Bytes() const override { return TextBytes::kUtf8; }
+};
+
+// --why=CALLS in the words' characters gives code page 437 keys; every line
+// that repeats a word shows its control characters as '?', as the words'
+// codeset counts them.
+TEST(ParseOptions, WordsGoToCodePage437AndTheirControlsAreShownAsQuestionMarks) {
+  struct Row {
+    std::string text;
+    bool utf8;  // the words of Utf8Words, or the bytes as given
+    ParsedOptions::Stop stop;
+    std::vector<std::string> keys;
+    std::vector<std::string> said;  // the usage error, or the warnings
+  };
+  const std::string no_form =
+      ": a character here has no form in code page 437, the export's characters, so no record can match it";
+  const Row kRows[] = {
+      {"--preview --why=DK2\xC3\x9C"
+       "BE",
+       true,
+       kGo,
+       {"DK2\x9A"
+        "BE"},
+       {}},
+      // As given, the two bytes of the UTF-8 letter stand for two code page
+      // 437 characters and push the E out of the key.
+      {"--preview --why=DK2\xC3\x9C"
+       "BE",
+       false,
+       kGo,
+       {"DK2\xC3\x9C"
+        "B"},
+       {}},
+      {"--preview --why=DL1ABC,DK2\xE2\x82\xAC", true, kUsage, {}, {"--why=DL1ABC,DK2\xE2\x82\xAC" + no_form}},
+      // An escape that would clear the screen, a tab, DEL, and CSI as C1.
+      {"--preview --why=\x1B[2J", true, kGo, {"\x1B[2J"}, {}},
+      {"--preview --why=\x1B[2J --why=DL1ABC",
+       true,
+       kGo,
+       {"DL1ABC"},
+       {"--why=?[2J: replaced by the later --why=DL1ABC"}},
+      {"--preview /X\x1B[2J /A\tB /D\x7F",
+       false,
+       kGo,
+       {},
+       {"/X?[2J: not an option, ignored", "/A?B: only /A taken, the rest is ignored",
+        "/D?: not taken, Max_Age is 20 days (see the /D rule in talsift(1))"}},
+      {"--preview /X\xC2\x9B"
+       "2J /\xC3\x9C",
+       true,
+       kGo,
+       {},
+       {"/X?2J: not an option, ignored", "/\xC3\x9C: not an option, ignored"}},
+      {"--preview /X\x9B"
+       "2J",
+       false,
+       kGo,
+       {},
+       {"/X?2J: not an option, ignored"}},
+      {"--frob\x1B]0;owned\x07",
+       true,
+       kUsage,
+       {},
+       {"--frob?]0;owned?: not an option; the long options are "
+        "--preview, --json, --why[=CALLS], --max-drop=PCT, --keep, --threads=N, --version, --help"}},
+      {"--threads=\x1B[2J",
+       false,
+       kUsage,
+       {},
+       {"--threads=?[2J: needs a whole number from 1 to 16, as in --threads=4"}},
+      {"/A /D2\x1B",
+       false,
+       kAgeNotTaken,
+       {},
+       {"/D2?: not a number, Max_Age is 20 days; the summary shows 2?; nothing done"}},
+  };
+  const Utf8Words utf8;
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.text);
+    const ParsedOptions p = ParseOptions(std::vector<std::string_view>{row.text}, "10",
+                                         row.utf8 ? static_cast<const WordCharset&>(utf8) : BytesAsGiven());
+    EXPECT_EQ(p.stop, row.stop);
+    if (p.stop != kGo) {
+      EXPECT_EQ(std::vector<std::string>{p.usage_error}, row.said);
+      continue;
+    }
+    std::vector<std::string> keys;
+    for (const Text& key : p.long_options.why_keys) keys.emplace_back(key.View());
+    EXPECT_EQ(keys, row.keys);
+    EXPECT_EQ(p.warnings, row.said);
+  }
+}
+
+// The summary repeats the /D word's value: an escape in it goes out as '?'.
+TEST(SummaryLine, TheAgeShowsTheDWordsControlsAsQuestionMarks) {
+  const OptionWord* age = FindOptionWord("/D");
+  ASSERT_NE(age, nullptr);
+  for (const auto& [text, shown] : {std::pair{"/D2\x1B[", "?["}, std::pair{"/D9\x1B", "9?"}, std::pair{"/D30", "30"}}) {
+    const ParsedOptions p = Parse(text, "10");
+    EXPECT_EQ(age->summary_line(p.settings),
+              std::string("Max_Age      = ") + shown + "  -Max. Number of 'No-Connect-Days'")
+        << text;
   }
 }
 
@@ -442,38 +569,6 @@ TEST(ParameterText, CutIsToldWhenItLosesMoreThanSpaces) {
   EXPECT_FALSE(ParameterTextCut(std::vector<std::string_view>{a250, "--max-drop=50", "--threads=4"}));
   EXPECT_FALSE(ParameterTextCut(std::vector<std::string_view>{"--max-drop=50 " + a250, "/L --preview"}));
   EXPECT_TRUE(ParameterTextCut(std::vector<std::string_view>{a250, "--max-drop=50", "/NAME"}));
-}
-
-TEST(ShowHelpLines, ClearsTheScreenAndListsEveryOption) {
-  FakeConsole console;
-  ShowHelpLines(console);
-  ASSERT_EQ(console.events.front(), "clear");
-  ASSERT_EQ(console.lines.size(), 21u);
-  EXPECT_EQ(console.lines[0], "  ");
-  EXPECT_EQ(console.lines[1], "          \xDA" + std::string(35, '\xC4') + "\xBF     ");
-  EXPECT_EQ(console.lines[2], "          \xB3 TALSIFT V1.09 -29-07-92 -by QQ9ZZ \xB3     ");
-  EXPECT_EQ(console.lines[3], "          \xC0" + std::string(35, '\xC4') + "\xD9     ");
-  EXPECT_EQ(console.lines[7], "    TALSIFT [/A] [/Txx] [/R] [/B] [/N] [/Q] [/Dyy]  ");
-  EXPECT_EQ(console.lines[18], "             /Q    Checks if (Q)TH was entered ");
-  EXPECT_EQ(console.lines[20], " ");
-
-  // The Unix words' screen: the same lines, then the long words.
-  FakeConsole unix_console;
-  ShowHelpLines(unix_console, true);
-  ASSERT_GT(unix_console.lines.size(), 21u);
-  EXPECT_EQ(std::vector<std::string>(unix_console.lines.begin(), unix_console.lines.begin() + 21), console.lines);
-  EXPECT_EQ(unix_console.lines[21], "    Long options, Unix style:");
-  for (const std::string& line : unix_console.lines) EXPECT_LE(line.size(), 79u) << line;
-  // Every long word, each at the start of its entry.
-  for (const char* word :
-       {"--preview", "--json", "--why[=CALLS]", "--max-drop=PCT", "--threads=N", "--version", "--help"}) {
-    EXPECT_EQ(std::count_if(unix_console.lines.begin(), unix_console.lines.end(),
-                            [word](const std::string& line) {
-                              return line.starts_with(std::string("             ") + word + " ");
-                            }),
-              1)
-        << word;
-  }
 }
 
 }  // namespace

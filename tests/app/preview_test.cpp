@@ -135,8 +135,8 @@ TEST(PreviewText, ScalesTheBarsToTheWidthWithBlocksOrHashes) {
        {"     0-29 " + std::string(11, '\xDB') + "     8",
         "    30-59 " + std::string(2, '\xDB') + std::string(9, ' ') + "     1  <- Max_Age",
         "    60-89 " + std::string(5, '\xDB') + std::string(6, ' ') + "     3"}},
-      // Too narrow for that: never fewer than 8.
-      {30,
+      // The narrowest screen that holds the chart: 8, never fewer.
+      {37,
        true,
        {"     0-29 " + std::string(8, '\xDB') + "     8",
         "    30-59 " + std::string(1, '\xDB') + std::string(7, ' ') + "     1  <- Max_Age",
@@ -144,15 +144,179 @@ TEST(PreviewText, ScalesTheBarsToTheWidthWithBlocksOrHashes) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(std::to_string(row.columns) + (row.blocks ? " blocks" : " hashes"));
-    std::vector<std::string> want = AboveTheBars(row.columns);
-    if (row.columns == 30) {
-      // The heading broken for 29 characters.
-      want.erase(want.begin(), want.begin() + 4);
-      want.insert(want.begin(), {"TALSIFT preview of OPER.ASC", "on 02-Mar-2027: nothing is", "written",
-                                 "Max_Age 45 days, Name_Check", "ON, QTH_Check OFF,", "Exclude_Mode ON"});
+    const std::vector<std::string> text = PreviewText(SmallFigures(), SmallSettings(), kToday, row.columns, row.blocks);
+    if (row.columns < 40) {
+      // What stands above the bars on a screen this narrow is shown below.
+      ASSERT_GE(text.size(), row.bars.size());
+      EXPECT_EQ(std::vector<std::string>(text.end() - static_cast<std::ptrdiff_t>(row.bars.size()), text.end()),
+                row.bars);
+      continue;
     }
+    std::vector<std::string> want = AboveTheBars(row.columns);
     want.insert(want.end(), row.bars.begin(), row.bars.end());
-    EXPECT_EQ(PreviewText(SmallFigures(), SmallSettings(), kToday, row.columns, row.blocks), want);
+    EXPECT_EQ(text, want);
+  }
+}
+
+// The words and figures of a text, whatever spaces and rows stand between
+// them.
+std::vector<std::string> Words(const std::vector<std::string>& lines) {
+  std::vector<std::string> words;
+  for (const std::string& line : lines) {
+    for (std::size_t at = line.find_first_not_of(' '); at != std::string::npos;) {
+      const std::size_t end = std::min(line.find(' ', at), line.size());
+      words.push_back(line.substr(at, end - at));
+      at = line.find_first_not_of(' ', end);
+    }
+  }
+  return words;
+}
+
+// Below 40 columns every word and figure that stands above the chart at 40
+// stands whole, in the same order, on lines that never reach the last
+// column; only the mark beside the Max_Age in force points up from below
+// it where it does not fit. The chart, where it does not fit, gives way to
+// the line that says so.
+TEST(PreviewText, NoFigureLostDownToTwentyColumns) {
+  PreviewFigures f = SmallFigures();
+  f.kept_by_list = 2;
+  f.standing_records = 1234567;
+  const std::vector<std::string> forty = PreviewText(f, SmallSettings(), kToday, 40, false);
+  const std::vector<std::string> forty_words = Words(forty);
+  const auto chart = std::find(forty_words.begin(), forty_words.end(), "Last");
+  ASSERT_NE(chart, forty_words.end());
+  for (int columns = 20; columns < 40; ++columns) {
+    SCOPED_TRACE(columns);
+    const std::vector<std::string> text = PreviewText(f, SmallSettings(), kToday, columns, false);
+    for (const std::string& line : text) {
+      EXPECT_LT(line.size(), static_cast<std::size_t>(columns)) << line;
+      EXPECT_TRUE(line.empty() || line.back() != ' ') << line;
+    }
+    std::vector<std::string> words = Words(text);
+    const bool mark_below = std::find(words.begin(), words.end(), "^") != words.end();
+    EXPECT_EQ(mark_below, columns < 38);
+    std::vector<std::string> want(forty_words.begin(), chart);
+    if (mark_below) std::replace(want.begin(), want.end(), std::string("<-"), std::string("^"));
+    ASSERT_GE(words.size(), want.size());
+    EXPECT_EQ(std::vector<std::string>(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(want.size())), want);
+    if (columns < 37) {
+      EXPECT_EQ(std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(want.size()), words.end()),
+                (std::vector<std::string>{"(age", "chart", "left", "out:", "the", "screen", "is", "narrower", "than",
+                                          "37", "columns)"}));
+    } else {
+      EXPECT_EQ(words.at(want.size()), "Last");
+    }
+  }
+}
+
+// The layout at 20 columns: each label on a row of its own above its
+// figures, the mark under the row it belongs to.
+TEST(PreviewText, TwentyColumns) {
+  PreviewFigures f = SmallFigures();
+  f.kept_by_list = 2;
+  f.standing_records = 12345;
+  const std::vector<std::string> kText = {
+      "TALSIFT preview of",
+      "OPER.ASC on",
+      "02-Mar-2027:",
+      "nothing is written",
+      "Max_Age 45 days,",
+      "Name_Check ON,",
+      "QTH_Check OFF,",
+      "Exclude_Mode ON",
+      "",
+      "Records by the",
+      "check that drops",
+      "them:",
+      "  empty line",
+      "        1    6.3 %",
+      "  too old",
+      "        3   18.8 %",
+      "  unreadable date",
+      "        1    6.3 %",
+      "  short name",
+      "        0    0.0 %",
+      "  junk name",
+      "        1    6.3 %",
+      "  junk QTH",
+      "        0    0.0 %",
+      "  implausible",
+      "  callsign",
+      "        1    6.3 %",
+      "  locked out",
+      "        0    0.0 %",
+      "  duplicate",
+      "        1    6.3 %",
+      "  kept",
+      "        8   50.0 %",
+      "  kept by KEEP.LST",
+      "        2   12.5 %",
+      "  Processed Records",
+      "       16  100.0 %",
+      "",
+      "Max_Age",
+      "    kept  % dropped",
+      "  /D7",
+      "       2     87.5 %",
+      "  /D14",
+      "       3     81.3 %",
+      "  /D20",
+      "       5     68.8 %",
+      "  /D30",
+      "       7     56.3 %",
+      "  /D45",
+      "       8     50.0 %",
+      "    ^ in force",
+      "  /D60",
+      "       9     43.8 %",
+      "  /D90",
+      "      11     31.3 %",
+      "  /D180",
+      "      11     31.3 %",
+      "  /D365",
+      "      11     31.3 %",
+      "",
+      "  OPER.NEW now:",
+      "  12345 records",
+      "",
+      "(age chart left",
+      "out: the screen is",
+      "narrower than 37",
+      "columns)",
+  };
+  EXPECT_EQ(PreviewText(f, SmallSettings(), kToday, 20, true), kText);
+}
+
+// Counts of eight digits and more: at 40 columns a row of them would reach
+// the last column, so it is laid out as on a narrower screen; at 20 the
+// figures move left to fit, and where even they do not fit together, each
+// stands on a row of its own.
+TEST(PreviewText, WideCountsMoveLeftThenApart) {
+  struct Row {
+    std::uint64_t records;
+    int columns;
+    std::vector<std::string> kept;  // the rows of "kept"
+  };
+  const Row kRows[] = {
+      {9999999, 40, {"  kept" + std::string(17, ' ') + "9999999  100.0 %"}},
+      {12345678, 40, {"  kept", "    12345678  100.0 %"}},
+      {12345678, 20, {"  kept", "  12345678  100.0 %"}},
+      {1234567890, 20, {"  kept", "1234567890  100.0 %"}},
+      {12345678901, 20, {"  kept", "12345678901", "100.0 %"}},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(std::to_string(row.records) + " at " + std::to_string(row.columns));
+    PreviewFigures f;
+    SetCount(f, Reason::kKept, row.records);
+    f.max_age = 20;
+    f.max_ages = {{20, row.records}};
+    f.chart = {{0, 29, row.records}};
+    const std::vector<std::string> text = PreviewText(f, RunSettings{}, kToday, row.columns, false);
+    const auto kept = std::find(text.begin(), text.end(), row.kept.front());
+    ASSERT_NE(kept, text.end());
+    ASSERT_LE(row.kept.size(), static_cast<std::size_t>(text.end() - kept));
+    EXPECT_EQ(std::vector<std::string>(kept, kept + static_cast<std::ptrdiff_t>(row.kept.size())), row.kept);
+    for (const std::string& line : text) EXPECT_LT(line.size(), static_cast<std::size_t>(row.columns)) << line;
   }
 }
 
@@ -225,7 +389,7 @@ TEST(PreviewText, SomeRecordsNeverReadAsNoShare) {
     f.max_age = 20;
     f.max_ages = {{20, row.whole - row.part}};
     f.chart = {{0, 29, row.whole - row.part}};
-    const std::vector<std::string> text = PreviewText(f, RunSettings{}, kToday, 40, false);
+    const std::vector<std::string> text = PreviewText(f, RunSettings{}, kToday, 60, false);
     const std::string count = std::to_string(row.part);
     const auto locked = std::find_if(text.begin(), text.end(),
                                      [](const std::string& line) { return line.starts_with("  locked out "); });

@@ -1,4 +1,4 @@
-// The settings summary and the confirmation prompt.
+// The confirmation prompt.
 #include "app/prompt.h"
 
 #include <gtest/gtest.h>
@@ -13,70 +13,6 @@ namespace talsift {
 namespace {
 
 const std::string kPrompt = "write:   Press 'Y' if parameters Ok or 'N' to end program > ";
-
-TEST(ShowSettings, AllOffAndAllOn) {
-  FakeConsole off;
-  ShowSettings(off, RunSettings{});
-  const std::vector<std::string> kOff = {
-      "Report_Mode  = OFF -Not writing any report",
-      "Auto_Mode    = OFF -Stops which may require keyboard action",
-      "Beep         = OFF -No tone signals",
-      "Exclude_Mode = OFF -Not excluding any calls",
-      "Make_Liste   = OFF -Not building List of valid Calls",
-      "Name_Check   = OFF -Operator Names left as found in OPER.ASC",
-      "QTH_Check    = OFF -QTH not checked or changed",
-      "Max_Age      = 20  -Max. Number of 'No-Connect-Days'",
-      " ",
-  };
-  EXPECT_EQ(off.lines, kOff);
-
-  RunSettings all;
-  all.auto_mode = all.beep = all.report_mode = all.large_report = all.exclude_mode = true;
-  all.make_list = all.name_check = all.qth_check = true;
-  all.max_age_text = Text(std::string_view("30"));
-  FakeConsole on;
-  ShowSettings(on, all);
-  const std::vector<std::string> kOn = {
-      "Report_Mode  = ON  -Writing a large report for debugging purposes",
-      "Auto_Mode    = ON  -No Stops, no keyboard action required",
-      "Beep         = ON  -Tone signal when done",
-      "Exclude_Mode = ON  -Excluding LOCKOUT.LST calls from OPER.ASC",
-      "Make_Liste   = ON  -Built List accepted Calls",
-      "Name_Check   = ON  -Checking if name is Ok -Modifying Names",
-      "QTH_Check    = ON  -Checking QTH -Writing back in Upper Case",
-      "Max_Age      = 30  -Max. Number of 'No-Connect-Days'",
-      " ",
-  };
-  EXPECT_EQ(on.lines, kOn);
-}
-
-TEST(ShowSettings, ReportSizeAndAgeText) {
-  struct Row {
-    bool large;
-    const char* age_text;
-    const char* first;
-    const char* age_line;
-  };
-  constexpr Row kRows[] = {
-      {false, "5", "Report_Mode  = ON  -Writing a small report for debugging purposes",
-       "Max_Age      = 05  -Max. Number of 'No-Connect-Days'"},
-      {true, "365", "Report_Mode  = ON  -Writing a large report for debugging purposes",
-       "Max_Age      = 65  -Max. Number of 'No-Connect-Days'"},
-      {false, "1A", "Report_Mode  = ON  -Writing a small report for debugging purposes",
-       "Max_Age      = 1A  -Max. Number of 'No-Connect-Days'"},
-  };
-  for (const Row& row : kRows) {
-    SCOPED_TRACE(row.age_text);
-    RunSettings s;
-    s.report_mode = true;
-    s.large_report = row.large;
-    s.max_age_text = Text(std::string_view(row.age_text));
-    FakeConsole console;
-    ShowSettings(console, s);
-    EXPECT_EQ(console.lines.at(0), row.first);
-    EXPECT_EQ(console.lines.at(7), row.age_line);
-  }
-}
 
 TEST(ConfirmSettings, AutoModeAsksNothing) {
   RunSettings s;
@@ -153,6 +89,60 @@ TEST(ConfirmSettings, PlainLinesWhereTheCursorCannotMove) {
     for (const char* k = row.keys; *k != '\0'; ++k) console.keys.push_back(*k);
     EXPECT_EQ(ConfirmSettings(console, RunSettings{}, CursorShape{}), row.result);
     EXPECT_EQ(console.events, row.events);
+  }
+}
+
+// A window too narrow for the prompt gets it broken at its spaces, short of
+// its last column: a wrong key writes every row anew from the first, and the
+// answer empties them all, from the last up, so that what follows stands in
+// the first. A terminal that cannot move the cursor writes the rows anew
+// below.
+TEST(ConfirmSettings, PromptBrokenIntoRowsOnANarrowWindow) {
+  const std::vector<std::string> kForty = {"write:   Press 'Y' if parameters Ok or 'N' to", "newline",
+                                           "write:   end program > "};
+  const std::vector<std::string> kTwenty = {"write:   Press 'Y' if", "newline", "write:   parameters Ok or", "newline",
+                                            "write:   'N' to end",   "newline", "write:   program > "};
+  const auto events = [](std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const std::vector<std::string>& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  struct Row {
+    const char* what;
+    int columns;
+    bool can_move;
+    const char* keys;
+    std::vector<std::string> events;
+  };
+  const Row kRows[] = {
+      {"80 columns: one row", 80, true, "n", {"show", kPrompt, "key", "discard", "goto:1,16", "eol"}},
+      {"40 columns, a wrong key, then Y", 40, true, "xY",
+       events({{"show"},
+               kForty,
+               {"key", "goto:1,16"},
+               kForty,
+               {"sound:1000,500", "key", "discard", "hide", "goto:1,17", "eol", "goto:1,16", "eol"}})},
+      {"20 columns, N", 20, true, "n",
+       events({{"show"},
+               kTwenty,
+               {"key", "discard", "goto:1,19", "eol", "goto:1,18", "eol", "goto:1,17", "eol", "goto:1,16", "eol"}})},
+      {"40 columns on a terminal that cannot move the cursor", 40, false, "xn",
+       events({{"show"}, kForty, {"key", "newline"}, kForty, {"sound:1000,500", "key", "discard", "newline"}})},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.what);
+    FakeConsole console;
+    console.screen_columns = row.columns;
+    console.can_move = row.can_move;
+    console.MoveCursorTo(1, 16);
+    console.events.clear();
+    for (const char* k = row.keys; *k != '\0'; ++k) console.keys.push_back(*k);
+    EXPECT_NE(ConfirmSettings(console, RunSettings{}, CursorShape{}), Confirmation::kNoTerminal);
+    EXPECT_EQ(console.events, row.events);
+    if (row.can_move) {
+      EXPECT_EQ(console.CursorRow(), 16);
+      EXPECT_EQ(console.CursorColumn(), 1);
+    }
   }
 }
 

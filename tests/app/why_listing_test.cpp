@@ -47,5 +47,22 @@ TEST(WhyListing, ARecordKeptByTheListIsKeptWithTheReasonItWouldGoFor) {
             "\"max_age\":20,\"by_list\":true,\"would_go\":\"too_old\"}");
 }
 
+// The key of a --why=CALL comes from the command line: an escape in it
+// would clear the screen, a code page 437 letter is the console's to convert.
+TEST(WhyListing, TheNoRecordLineShowsTheGivenKeysControlsAsQuestionMarks) {
+  struct Row {
+    std::string_view key, line;
+  };
+  const Row kRows[] = {
+      {"\x1B[2J", "?[2J: no record in OPER.ASC"},
+      {"DL\t1\x7F", "DL?1?: no record in OPER.ASC"},
+      {"DK2\x9A"
+       "BE",
+       "DK2\x9A"
+       "BE: no record in OPER.ASC"},
+  };
+  for (const Row& row : kRows) EXPECT_EQ(NoRecordText(Text(row.key)), row.line);
+}
+
 }  // namespace
 }  // namespace talsift

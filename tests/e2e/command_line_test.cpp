@@ -95,7 +95,7 @@ TEST(AgeWord, AWrongHourAndTheHelpScreenComeFirst) {
 
   result = dir.Run({"/A", "/D120", "/H"});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.out, ReadFile(fs::path(TALSIFT_E2E_CASES) / "help-stops-at-h" / "stdout"));
+  EXPECT_EQ(result.out, ReadExpected(fs::path(TALSIFT_E2E_CASES) / "help-stops-at-h" / "stdout"));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), after), "");
 }
@@ -199,6 +199,119 @@ TEST(LongWords, AnyMixOfCaseIsTheSameWord) {
   files["OPER.LST"] = "DL1ABC\r\nG4ABC\r\n";
   EXPECT_EQ(FilesDifference(DirectoryContents(small_dir.path), files), "");
   EXPECT_EQ(FilesDifference(DirectoryContents(mixed_dir.path), files), "");
+}
+
+// --why=CALLS on the built binary in a child's locale: the callsigns go from
+// the locale's codeset to the export's code page 437 before the key rule,
+// and every line that repeats a word of the command line shows its control
+// characters as '?', so that no word can clear or retitle the terminal. A
+// preview writes nothing, and a usage error touches nothing.
+TEST(WhyWords, AreReadInTheLocalesCodesetAndRepeatedWithoutTheirControls) {
+  // The third station has a U with umlaut, 0x9A in code page 437, which no
+  // plausible callsign has.
+  const std::string umlaut = RecordLine(
+      "DK2\x9A"
+      "BE",
+      "Uwe", "Bonn", "21-Dec-2026");
+  const Files before = {{"OPER.ASC", Crlf({std::string(kColumnTitle), kRecent, kOlder, umlaut})},
+                        {"OPER.NEW", "OPER.NEW of the run before\r\n"},
+                        {"OPER.RPT", "the report of the run before\r\n"}};
+  const std::string listed = "--preview, --json, --why[=CALLS], --max-drop=PCT, --keep, --threads=N, --version, --help";
+  constexpr char kUtf8[] = "C.UTF-8", kC[] = "C";
+  struct Row {
+    const char* locale;
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out, err;
+  };
+  const Row kRows[] = {
+      // The export's DK2ÜBE, asked for on a UTF-8 terminal, shown there in
+      // UTF-8 again.
+      {kUtf8,
+       {"--preview",
+        "--why=dk2\xC3\x9C"
+        "be"},
+       0,
+       "     4  DK2\xC3\x9C"
+       "BE  implausible callsign: fails \"capital letters A to Z, digits and / only\"\n",
+       ""},
+      // In the C locale the bytes are taken as given: two code page 437
+      // characters that no key of the export holds, shown by their ASCII
+      // stand-ins.
+      {kC,
+       {"--preview",
+        "--why=DK2\xC3\x9C"
+        "BE"},
+       0,
+       "DK2+LB: no record in OPER.ASC\n",
+       ""},
+      // The euro sign has no form in code page 437: no record can match it.
+      {kUtf8,
+       {"--preview", "--why=DL1ABC,DK2\xE2\x82\xAC"},
+       64,
+       "",
+       "talsift: --why=DL1ABC,DK2\xE2\x82\xAC: a character here has no form in code page 437, the export's "
+       "characters, so no record can match it\n"},
+      // An escape that would clear the screen, in each place a word is
+      // repeated.
+      {kC, {"--preview", "--why=\x1b[2J"}, 0, "?[2J: no record in OPER.ASC\n", ""},
+      {kUtf8,
+       {"--preview", "--why=\x1b[2J", "/x\x1b]0;t\x07", "--why=G4ABC"},
+       0,
+       "     3  G4ABC   too old: \"27-Nov-2026\", 25 days, Max_Age 20\n",
+       "talsift: /X?]0;T?: not an option, ignored\ntalsift: --why=?[2J: replaced by the later --why=G4ABC\n"},
+      {kC, {"--preview", "--json", "--why=\x1b[2J"}, 0, "", ""},
+      {kUtf8,
+       {"/A", "--frob\x1b[2J"},
+       64,
+       "",
+       "talsift: --frob?[2J: not an option; the long options are " + listed + "\n"},
+      {kC,
+       {"/A", "--threads=\x1b[2J"},
+       64,
+       "",
+       "talsift: --threads=?[2J: needs a whole number from 1 to 16, as in --threads=4\n"},
+      // CSI as a C1 control: U+009B in UTF-8, the byte 0x9B in the C locale;
+      // a letter of UTF-8 stays.
+      {kUtf8,
+       {"--preview",
+        "/\xC2\x9B"
+        "2J",
+        "/\xC3\x9C", "--why=G4ABC"},
+       0,
+       "     3  G4ABC   too old: \"27-Nov-2026\", 25 days, Max_Age 20\n",
+       "talsift: /?2J: not an option, ignored\ntalsift: /\xC3\x9C: not an option, ignored\n"},
+      {kC,
+       {"--preview",
+        "/\x9B"
+        "2J",
+        "--why=G4ABC"},
+       0,
+       "     3  G4ABC   too old: \"27-Nov-2026\", 25 days, Max_Age 20\n",
+       "talsift: /?2J: not an option, ignored\n"},
+      // The later --why decides: without callsigns, every record that goes.
+      {kC,
+       {"--preview",
+        "--why=DK2\x9A"
+        "BE",
+        "--why"},
+       0,
+       "     3  G4ABC   too old: \"27-Nov-2026\", 25 days, Max_Age 20\n"
+       "     4  DK2UBE  implausible callsign: fails \"capital letters A to Z, digits and / only\"\n",
+       "talsift: --why=DK2?BE: replaced by the later --why\n"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(std::string(row.locale) + ": " + row.args[1]);
+    Directory dir;
+    for (const auto& [name, bytes] : before) dir.Put(name, bytes);
+    ChildOptions options = dir.Options(row.args);
+    options.environment.push_back(std::string("LC_ALL=") + row.locale);
+    const ChildResult result = RunTalsiftIn(options);
+    EXPECT_EQ(result.exit_code, row.exit_code);
+    EXPECT_EQ(result.out, row.out);
+    EXPECT_EQ(result.err, row.err);
+    EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), before), "");
+  }
 }
 
 }  // namespace

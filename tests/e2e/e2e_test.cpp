@@ -22,12 +22,24 @@
 // --threads=1 (no thread but the run's) and with --threads=8. The outputs
 // never depend on the threads, so one set of expected files serves all,
 // except that the report's "Parameters: " entry lists the thread word too.
+//
+// The program's version stands in the expected files as @VERSION@, so that
+// a new version number changes no case. With TALSIFT_UPDATE_GOLDEN=1 in the
+// environment, the run with the machine's threads writes what it printed,
+// its exit code and the files it left into the case's folder instead of
+// comparing them (stdout, stderr, exit, out/, deleted), and the runs with a
+// thread word are skipped (ctest may run them beside it, while the files are
+// being written). A changed message is then one command and a diff to read:
+//
+//   TALSIFT_UPDATE_GOLDEN=1 ctest --preset dev -R GoldenCase; git diff tests/e2e/cases
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -40,6 +52,33 @@ namespace talsift::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string Replaced(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// What a run wrote, as an expected file holds it: the version as the banners
+// and --version give it ("V1.09", "talsift 1.09") turned into the mark.
+std::string AsExpected(std::string bytes) {
+  for (const std::string_view before : {std::string_view("V"), std::string_view("talsift ")}) {
+    // Appended, not joined with +: GCC 12 sees a false overlap in the joined
+    // strings of the release build.
+    std::string from(before);
+    from.append(TALSIFT_VERSION);
+    std::string to(before);
+    to.append(kVersionMark);
+    bytes = Replaced(std::move(bytes), from, to);
+  }
+  return bytes;
+}
+
+bool UpdatingGoldenFiles() {
+  const char* update = std::getenv("TALSIFT_UPDATE_GOLDEN");
+  return update != nullptr && std::string_view(update) == "1";
+}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -102,10 +141,59 @@ std::string WithThreadWord(std::string report, const std::string& old_report, st
   return report;
 }
 
+// Writes the file, or removes it when there is nothing to write and it was
+// not there before.
+void WriteOrRemove(const fs::path& path, const std::string& bytes) {
+  if (bytes.empty() && !fs::exists(path)) return;
+  WriteFile(path, bytes);
+}
+
+// The case's expected files made what the run in dir printed and left.
+// out/ holds the files that the run created or changed, deleted the files
+// of in/ and of the input that it removed.
+void UpdateCase(const fs::path& spec, const fs::path& input, const std::string& dir, const ChildResult& result) {
+  WriteOrRemove(spec / "stdout", AsExpected(result.out));
+  WriteOrRemove(spec / "stderr", AsExpected(result.err));
+  if (result.exit_code != 0) {
+    WriteFile(spec / "exit", std::to_string(result.exit_code) + "\n");
+  } else {
+    fs::remove(spec / "exit");
+  }
+  std::map<std::string, fs::path> before;
+  if (!input.empty()) {
+    for (const std::string& name : FilesIn(input)) before[name] = input / name;
+  }
+  for (const std::string& name : FilesIn(spec / "in")) before[name] = spec / "in" / name;
+  const std::set<std::string> after = FilesIn(dir);
+  std::string deleted;
+  for (const auto& [name, path] : before) {
+    if (!after.contains(name)) deleted += name + "\n";
+  }
+  if (deleted.empty()) {
+    fs::remove(spec / "deleted");
+  } else {
+    WriteFile(spec / "deleted", deleted);
+  }
+  for (const std::string& name : FilesIn(spec / "out")) {
+    if (!after.contains(name)) fs::remove(spec / "out" / name);
+  }
+  for (const std::string& name : after) {
+    const std::string bytes = ReadFile(fs::path(dir) / name);
+    const auto old = before.find(name);
+    if (old != before.end() && ReadExpected(old->second) == bytes) {
+      fs::remove(spec / "out" / name);
+    } else {
+      fs::create_directories(spec / "out");
+      WriteFile(spec / "out" / name, AsExpected(bytes));
+    }
+  }
+}
+
 class GoldenCase : public ::testing::TestWithParam<std::tuple<std::string, std::string>> {};
 
 TEST_P(GoldenCase, LeavesExactlyTheExpectedFiles) {
   const auto& [case_name, threads] = GetParam();
+  if (!threads.empty() && UpdatingGoldenFiles()) GTEST_SKIP() << "the expected files are being written";
   const fs::path spec = fs::path(TALSIFT_E2E_CASES) / case_name;
   ChildOptions options;
   if (fs::exists(spec / "unprivileged")) {
@@ -117,11 +205,10 @@ TEST_P(GoldenCase, LeavesExactlyTheExpectedFiles) {
   const fs::path input = SharedInput(spec);
   if (!input.empty()) {
     EXPECT_TRUE(fs::is_directory(input)) << input;
-    for (const std::string& name : FilesIn(input)) fs::copy_file(input / name, fs::path(dir) / name);
+    for (const std::string& name : FilesIn(input)) WriteFile(fs::path(dir) / name, ReadExpected(input / name));
   }
-  for (const std::string& name : FilesIn(spec / "in")) {
-    fs::copy_file(spec / "in" / name, fs::path(dir) / name, fs::copy_options::overwrite_existing);
-  }
+  for (const std::string& name : FilesIn(spec / "in"))
+    WriteFile(fs::path(dir) / name, ReadExpected(spec / "in" / name));
   if (fs::exists(spec / "args")) options.args = Lines(ReadFile(spec / "args"));
   const std::vector<std::string> case_args = options.args;
   if (!threads.empty()) options.args.push_back(threads);
@@ -136,12 +223,16 @@ TEST_P(GoldenCase, LeavesExactlyTheExpectedFiles) {
   if (fs::exists(spec / "filesize")) options.file_size_limit = std::stol(ReadFile(spec / "filesize"));
 
   const ChildResult result = RunTalsiftIn(options);
+  if (UpdatingGoldenFiles()) {
+    ASSERT_EQ(result.signal, 0) << "no expected files are written for a run that died";
+    UpdateCase(spec, input, dir, result);
+  }
 
   const int expected_exit = fs::exists(spec / "exit") ? std::stoi(ReadFile(spec / "exit")) : 0;
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_code, expected_exit);
-  EXPECT_EQ(result.out, ReadFile(spec / "stdout"));
-  EXPECT_EQ(result.err, ReadFile(spec / "stderr"));
+  EXPECT_EQ(result.out, ReadExpected(spec / "stdout"));
+  EXPECT_EQ(result.err, ReadExpected(spec / "stderr"));
 
   std::set<std::string> expected = FilesIn(spec / "in");
   if (!input.empty()) expected.merge(FilesIn(input));
@@ -153,9 +244,9 @@ TEST_P(GoldenCase, LeavesExactlyTheExpectedFiles) {
     fs::path want = spec / "out" / name;
     if (!fs::exists(want)) want = spec / "in" / name;
     if (!fs::exists(want)) want = input / name;
-    std::string expected_bytes = ReadFile(want);
+    std::string expected_bytes = ReadExpected(want);
     if (name == "OPER.RPT" && !threads.empty()) {
-      expected_bytes = WithThreadWord(expected_bytes, ReadFile(spec / "in" / name), case_args, threads);
+      expected_bytes = WithThreadWord(expected_bytes, ReadExpected(spec / "in" / name), case_args, threads);
     }
     EXPECT_EQ(ReadFile(fs::path(dir) / name), expected_bytes);
   }

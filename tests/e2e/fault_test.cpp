@@ -288,9 +288,9 @@ TEST(FailedFile, ReportWriteErrorWarnsOnceAndTheRunGoesOn) {
 
 // A keyboard break, or a kill from cron's timeout, in the middle of a large
 // run without a terminal. The second write of OPER.NEW never returns, and
-// the signal comes once the first block is in the temporary file: either the
-// loop sees the break before it reaches the hanging write and ends by
-// itself, or the break ends the hanging run a little later all the same.
+// the signal comes while it hangs there, with the first block in the
+// temporary file: the loop sees the break and the run ends by itself, or
+// the break ends the hanging run a little later all the same.
 TEST(BreakSignal, EndsWith255AndLeavesTheOldOperNew) {
   const std::string large = LargeExport();
   for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
@@ -298,19 +298,13 @@ TEST(BreakSignal, EndsWith255AndLeavesTheOldOperNew) {
     Directory dir;
     dir.Put("OPER.ASC", large);
     dir.Put("OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1));
-    const StartedChild child = StartTalsiftIn(WithFault(dir.Options({"/A", "/L"}), "write:OPER.NEW:2:HANG"));
-
-    bool caught = false;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!caught && std::chrono::steady_clock::now() < give_up) {
-      for (const auto& entry : fs::directory_iterator(dir.path)) {
-        std::error_code ignored;
-        if (entry.path().filename().string().starts_with("OPER.NEW.") && fs::file_size(entry.path(), ignored) > 0) {
-          caught = true;
-        }
-      }
-      if (!caught) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    // The temporary file of OPER.NEW has no name to look at while it is
+    // written: the second write marks its arrival.
+    Directory scratch;
+    ChildOptions options = WithFault(dir.Options({"/A", "/L"}), "write:OPER.NEW:2:HANG");
+    options.environment.push_back("TALSIFT_FAULT_HANGING=" + scratch / "hanging");
+    const StartedChild child = StartTalsiftIn(options);
+    const bool caught = AppearsWithin(scratch / "hanging", std::chrono::seconds(120));
     kill(child.pid, caught ? sig : SIGKILL);
     const ChildResult result = WaitForTalsift(child);
     ASSERT_TRUE(caught) << "the run never wrote a first block of OPER.NEW";

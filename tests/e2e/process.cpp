@@ -68,7 +68,13 @@ StartedChild StartTalsiftIn(const ChildOptions& options) {
     // before it.
     env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   }
-  env.insert(env.end(), options.environment.begin(), options.environment.end());
+  // An entry of the options replaces the one of the same name (LC_ALL=C.UTF-8
+  // the C locale).
+  for (const std::string& entry : options.environment) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(env, [&name](const std::string& e) { return e.starts_with(name); });
+    env.push_back(entry);
+  }
   std::string binary = reachable(BinaryUnderTest());
   std::vector<char*> argv = {binary.data()};
   for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -81,7 +87,7 @@ StartedChild StartTalsiftIn(const ChildOptions& options) {
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     setsid();
-    const int in = open("/dev/null", O_RDONLY);
+    const int in = open(options.standard_input.empty() ? "/dev/null" : options.standard_input.c_str(), O_RDONLY);
     const std::string& stdout_path = options.standard_output.empty() ? out_path : options.standard_output;
     const int out = open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -180,6 +186,15 @@ std::string ReadFile(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::string ReadExpected(const std::string& path) {
+  std::string text = ReadFile(path);
+  const std::string_view version = TALSIFT_VERSION;
+  for (std::size_t at = 0; (at = text.find(kVersionMark, at)) != std::string::npos; at += version.size()) {
+    text.replace(at, kVersionMark.size(), version);
+  }
+  return text;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {

@@ -24,11 +24,15 @@ struct ChildOptions {
   // A shared library preloaded into the child (LD_PRELOAD, after libfaketime
   // when the clock is frozen).
   std::string preload;
-  // More "NAME=value" entries for the child's environment.
+  // More "NAME=value" entries for the child's environment; one of a name
+  // the child has anyway (LC_ALL, TZ) replaces it.
   std::vector<std::string> environment;
   // Where standard output goes instead of the file the result reads back
   // (for instance /dev/full).
   std::string standard_output;
+  // Where standard input comes from instead of /dev/null (for a child that
+  // runs where there is none).
+  std::string standard_input;
   // Descriptors closed in the child before it starts (0, 1 or 2).
   std::vector<int> closed_descriptors;
   // Signals the child starts with ignored, as under nohup.
@@ -79,6 +83,11 @@ Files DirectoryContents(const std::string& dir);
 std::string FilesDifference(const Files& actual, const Files& expected);
 
 std::string ReadFile(const std::string& path);
+// The program's version as the expected files of the golden cases write it.
+inline constexpr std::string_view kVersionMark = "@VERSION@";
+// An expected file of a golden case as the program writes it: the version in
+// place of its mark.
+std::string ReadExpected(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 // A fresh directory under the system's temporary directory.
 std::string MakeTempDir();

@@ -82,8 +82,6 @@ struct PtyExtras {
   std::string then;
   // "YYYY-MM-DD hh:mm:ss": the clock talsift sees, frozen (libfaketime).
   std::string fake_time;
-  // Standard error goes to this file instead of the terminal.
-  std::string stderr_file;
 };
 
 // One talsift run with the slave side of a fresh pseudo-terminal as its
@@ -91,8 +89,10 @@ struct PtyExtras {
 // child writes is collected from the master side.
 class PtyChild {
  public:
+  // With stderr_file, standard error goes to that file (or device) instead
+  // of the terminal.
   PtyChild(const std::string& directory, const std::vector<std::string>& args, const Terminal& terminal = {},
-           const PtyExtras& extras = {})
+           const PtyExtras& extras = {}, const std::string& stderr_file = "")
       : deadline_(SteadyClock::now() + kPatience) {
     std::vector<std::string> env = {std::string("LC_ALL=") + terminal.locale, "TZ=UTC",
                                     std::string("TERM=") + terminal.term, "PATH=/usr/bin:/bin", "HOME=/"};
@@ -126,8 +126,8 @@ class PtyChild {
         if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(122);
         close(out);
       }
-      if (!extras.stderr_file.empty()) {
-        const int err = open(extras.stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (!stderr_file.empty()) {
+        const int err = open(stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         if (err < 0 || dup2(err, STDERR_FILENO) < 0) _exit(124);
         close(err);
       }
@@ -454,10 +454,28 @@ std::vector<std::string> Summary(bool auto_mode, bool list, bool exclude = false
       " "};
 }
 
-std::vector<std::string> Statistics(int processed, int saved) {
-  return {"                Processed Records = " + std::to_string(processed),
-          "                Saved Records     = " + std::to_string(saved),
-          "       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT"};
+// The closing lines as standard output gives them to a file or a pipe
+// (columns 0), or to a terminal of `columns`, 20 or from 40 on: there each
+// line that does not fit short of the last column broken at a space, whole.
+std::vector<std::string> Statistics(int processed, int saved, std::size_t columns = 0) {
+  std::vector<std::string> lines = {"                Processed Records = " + std::to_string(processed),
+                                    "                Saved Records     = " + std::to_string(saved)};
+  if (columns == 0 || columns >= 52) {
+    lines.push_back("       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT");
+  } else if (columns >= 40) {
+    lines.insert(lines.end(), {"       Now execute RELOAD OPER OPER.NEW", "       TALSIFT.DAT"});
+  } else {
+    // At 20 columns every line is broken, its indent cut to what leaves
+    // room for its longest word.
+    EXPECT_EQ(columns, 20u) << "no closing lines written down for this terminal";
+    EXPECT_LT(processed, 10);
+    EXPECT_LT(saved, 10);
+    lines = {"          Processed", "          Records =", "          " + std::to_string(processed),
+             "            Saved",   "            Records", "            = " + std::to_string(saved),
+             "       Now execute",  "       RELOAD OPER",  "       OPER.NEW",
+             "       TALSIFT.DAT"};
+  }
+  return lines;
 }
 
 // A label with its count at column 31.
@@ -618,7 +636,7 @@ void ExpectCountersThenStatistics(const std::string& out, const Terminal& termin
   Append(counting, {CounterRow(kReadingLabel, 3), CounterRow(kWritingLabel, 3)});
   std::vector<std::string> at_the_end = above;
   at_the_end.push_back("");
-  if (statistics_on_screen) Append(at_the_end, Shown(Statistics(3, 3), terminal.locale, terminal.columns));
+  if (statistics_on_screen) Append(at_the_end, Shown(Statistics(3, 3, terminal.columns), terminal.locale));
   at_the_end.push_back("");
 
   const std::size_t last_clear = out.rfind(kClearToEnd);
@@ -656,7 +674,7 @@ TEST(PtyRun, AutoModeShowsBannerCountersAndCursorOnTheTerminal) {
   } kCases[] = {
       {"80x25, the C locale: the box in ASCII", {"C", "xterm", 80, 25}, false},
       {"80x25, UTF-8", {"C.UTF-8", "xterm", 80, 25}, false},
-      {"40x25: every line cut at the window's edge", {"C", "xterm", 40, 25}, false},
+      {"40x25: every line but the closing ones cut at the window's edge", {"C", "xterm", 40, 25}, false},
       {"40x12: the screen scrolls and the counters follow their rows", {"C", "xterm", 40, 12}, false},
       {"40x12 in UTF-8", {"C.UTF-8", "xterm", 40, 12}, false},
       {"standard output to a file: the screen is not cleared", {"C", "xterm", 40, 12}, true},
@@ -736,7 +754,12 @@ TEST(PtyRun, PlainLinesOnADumbTerminal) {
     WriteFile(dir / "OPER.ASC", e.asc);
     PtyChild child(dir.path, {c.auto_mode ? "/A" : "/L"}, Terminal{"C", "dumb", c.columns, 25});
     ASSERT_TRUE(child.Started());
-    const std::string prompt = Shown(kPrompt, "C", c.columns);
+    // The screen console's CR LF, whose LF the terminal turns into CR LF.
+    constexpr std::string_view kScreenLineEnd = "\r\r\n";
+    // At 40 columns broken at a space, short of the last column.
+    const std::string prompt =
+        c.columns == 80 ? std::string(kPrompt)
+                        : Cat("   Press 'Y' if parameters Ok or 'N' to", kScreenLineEnd, "   end program > ");
     std::size_t prompt_at = 0;
     for (std::size_t i = 0; i < c.keys.size(); ++i) {
       const std::string expected = i == 0 ? prompt : Cat(prompt, "\a");
@@ -756,8 +779,6 @@ TEST(PtyRun, PlainLinesOnADumbTerminal) {
     const auto standard_output = [&](const std::vector<std::string>& lines) {
       for (const std::string& line : lines) expected += Shown(line, "C", c.columns) + "\r\n";
     };
-    // The screen console's CR LF, whose LF the terminal turns into CR LF.
-    constexpr std::string_view kScreenLineEnd = "\r\r\n";
     standard_output(kBanner);
     expected += kScreenLineEnd;
     standard_output(Summary(c.auto_mode, !c.auto_mode));
@@ -770,7 +791,7 @@ TEST(PtyRun, PlainLinesOnADumbTerminal) {
       expected += Shown(row, "C", c.columns);
       expected += kScreenLineEnd;
     }
-    standard_output(Statistics(3, 3));
+    standard_output(Statistics(3, 3, c.columns));
     EXPECT_EQ(out, expected);
     EXPECT_EQ(ReadFile(dir / "OPER.NEW"), e.oper_new);
   }
@@ -790,8 +811,8 @@ TEST(PtyPreview, ChartFillsTheTerminalsWidthInTheLocalesCharacters) {
       {"C", 80, 51, "#", "     3  <- Max_Age"},
       {"C", 120, 91, "#", "     3  <- Max_Age"},
       {"C.UTF-8", 100, 71, "\xE2\x96\x88", "     3  <- Max_Age"},
-      // Never fewer than 8; the line is cut at the window's edge.
-      {"C.UTF-8", 30, 8, "\xE2\x96\x88", "     3  <- M"},
+      // The narrowest screen that holds the chart: never fewer than 8.
+      {"C.UTF-8", 37, 8, "\xE2\x96\x88", "     3  <- Max_Age"},
   };
   const SmallExport e = MakeSmallExport();
   for (const auto& c : kCases) {
@@ -817,12 +838,10 @@ TEST(PtyPreview, ChartFillsTheTerminalsWidthInTheLocalesCharacters) {
   }
 }
 
-// The preview of the golden case's export, every reason in it, on a small
-// screen and on one of 80x25: every line whole, none written past the
-// window's edge; at 80 columns the same text as a file gets, all of it on
-// the screen at once with the shell's row below it.
-TEST(PtyPreview, FitsFortyColumnsAndOneScreenAtEighty) {
-  const std::vector<std::string> kFortyColumns = {
+// The preview of the golden case's export, every reason in it, on a
+// screen of 40 columns.
+std::vector<std::string> PreviewAtForty() {
+  return {
       "TALSIFT preview of OPER.ASC on",
       "22-Dec-2026: nothing is written",
       "Max_Age 20 days, Name_Check ON,",
@@ -862,6 +881,49 @@ TEST(PtyPreview, FitsFortyColumnsAndOneScreenAtEighty) {
       "  570-719                 0",
       "    older ##              1",
   };
+}
+
+// The golden case's export previewed on `terminal`: standard output is
+// `text` to the byte, in the locale's characters, and the screen shows its
+// lines one to a row, none written past the window's edge, the shell's row
+// below them.
+void ExpectPreviewOnTerminal(const Terminal& terminal, const std::vector<std::string>& text) {
+  const std::filesystem::path golden = std::filesystem::path(TALSIFT_E2E_CASES) / "preview-counts-by-reason";
+  TempDir dir;
+  for (const char* name : {"OPER.ASC", "LOCKOUT.LST"}) WriteFile(dir / name, ReadFile(golden / "in" / name));
+  PtyChild child(dir.path, {"--preview", "/N", "/Q", "/E", "/D20"}, terminal,
+                 PtyExtras{.stdout_file = "", .then = "", .fake_time = "2026-12-22 10:00:00"});
+  ASSERT_TRUE(child.Started());
+  const ChildEnd end = child.Finish();
+  const std::string& out = child.Output();
+  ASSERT_FALSE(end.timed_out) << "talsift did not end; it wrote:\n" << out;
+  EXPECT_EQ(end.exit_code, 0);
+
+  // The bars in the locale's characters; '#' stands nowhere else.
+  std::vector<std::string> lines;
+  std::string expected;
+  for (const std::string& line : text) {
+    std::string shown;
+    for (const char ch : line)
+      shown += ch == '#' && std::string_view(terminal.locale) != "C" ? "\u2588" : std::string(1, ch);
+    expected += shown + "\r\n";
+    lines.push_back(shown);
+  }
+  EXPECT_EQ(out, expected);
+  lines.emplace_back();  // the cursor's row
+  ScreenModel screen(terminal.columns, terminal.rows);
+  screen.Feed(out);
+  EXPECT_EQ(screen.Rows(), Window(lines, terminal.rows));
+  EXPECT_EQ(screen.wraps, 0) << "a line went past the window's edge";
+  EXPECT_EQ(screen.Column(), 0);
+  EXPECT_TRUE(screen.unknown.empty()) << screen.unknown.front();
+}
+
+// The golden case's preview on a small screen and on one of 80x25: every
+// line whole, none written past the window's edge; at 80 columns the same
+// text as a file gets, all of it on the screen at once with the shell's row
+// below it.
+TEST(PtyPreview, FitsFortyColumnsAndOneScreenAtEighty) {
   const std::filesystem::path golden = std::filesystem::path(TALSIFT_E2E_CASES) / "preview-counts-by-reason";
   std::vector<std::string> eighty_columns;
   {
@@ -885,34 +947,7 @@ TEST(PtyPreview, FitsFortyColumnsAndOneScreenAtEighty) {
       std::printf("locale %s not installed, case left out\n", c.terminal.locale);
       continue;
     }
-    TempDir dir;
-    for (const char* name : {"OPER.ASC", "LOCKOUT.LST"}) WriteFile(dir / name, ReadFile(golden / "in" / name));
-    PtyChild child(dir.path, {"--preview", "/N", "/Q", "/E", "/D20"}, c.terminal,
-                   PtyExtras{.stdout_file = "", .then = "", .fake_time = "2026-12-22 10:00:00", .stderr_file = ""});
-    ASSERT_TRUE(child.Started());
-    const ChildEnd end = child.Finish();
-    const std::string& out = child.Output();
-    ASSERT_FALSE(end.timed_out) << "talsift did not end; it wrote:\n" << out;
-    EXPECT_EQ(end.exit_code, 0);
-
-    // The bars in the locale's characters; '#' stands nowhere else.
-    std::vector<std::string> lines;
-    std::string expected;
-    for (const std::string& line : c.forty ? kFortyColumns : eighty_columns) {
-      std::string shown;
-      for (const char ch : line)
-        shown += ch == '#' && std::string_view(c.terminal.locale) != "C" ? "\u2588" : std::string(1, ch);
-      expected += shown + "\r\n";
-      lines.push_back(shown);
-    }
-    EXPECT_EQ(out, expected);
-    lines.emplace_back();  // the cursor's row
-    ScreenModel screen(c.terminal.columns, c.terminal.rows);
-    screen.Feed(out);
-    EXPECT_EQ(screen.Rows(), Window(lines, c.terminal.rows));
-    EXPECT_EQ(screen.wraps, 0) << "a line went past the window's edge";
-    EXPECT_EQ(screen.Column(), 0);
-    EXPECT_TRUE(screen.unknown.empty()) << screen.unknown.front();
+    ExpectPreviewOnTerminal(c.terminal, c.forty ? PreviewAtForty() : eighty_columns);
   }
 }
 
@@ -1197,10 +1232,8 @@ TEST(PtyPrompt, TypedAheadAnswerLeavesNothingForTheShell) {
   };
   // After the run, the shell takes what is left in the terminal's input
   // without waiting for more, between angle brackets.
-  const PtyExtras extras{.stdout_file = "",
-                         .then = "stty -icanon min 0 time 0; printf '<'; cat; printf '>'",
-                         .fake_time = "",
-                         .stderr_file = ""};
+  const PtyExtras extras{
+      .stdout_file = "", .then = "stty -icanon min 0 time 0; printf '<'; cat; printf '>'", .fake_time = ""};
   const SmallExport e = MakeSmallExport();
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -1314,6 +1347,280 @@ TEST(PtyPrompt, AgeWordNotTakenIsSaidAndThePromptDecides) {
   }
 }
 
+// At the console, words that hold an escape (a screen clear, a cursor
+// move) are repeated with it as '?' in the warnings and the summary: the
+// screen stays as the run draws it, and the prompt stands where it belongs.
+TEST(PtyPrompt, WordsWithControlsNeitherClearNorMoveTheScreen) {
+  const SmallExport e = MakeSmallExport();
+  TempDir dir;
+  const Files before = {{"OPER.ASC", e.asc}, {"OPER.NEW", "Call\r\nDL9OLD       Otto\r\n"}};
+  for (const auto& [name, bytes] : before) WriteFile(dir / name, bytes);
+  const Terminal terminal;
+  PtyChild child(dir.path, {"/L", "/X\x1b[2J", "/D9\x1b[H"}, terminal);
+  ASSERT_TRUE(child.Started());
+  ASSERT_TRUE(child.WaitFor(Cat(kShow, kPrompt))) << child.Output();
+  ASSERT_TRUE(child.WaitForKeyMode());
+
+  std::vector<std::string> above = Shown(kBanner, "C");
+  above.push_back("");
+  above.push_back("talsift: /X?[2J: not an option, ignored");
+  above.push_back("talsift: /D9?[H: not a number, Max_Age is 20 days; the summary shows ?[");
+  std::vector<std::string> summary = Summary(false, true);
+  summary.at(7) = "Max_Age      = ?[  -Max. Number of 'No-Connect-Days'";
+  Append(above, summary);
+  ScreenModel at_the_prompt(terminal.columns, terminal.rows);
+  at_the_prompt.Feed(child.Output());
+  std::vector<std::string> prompting = above;
+  prompting.push_back(std::string(kPrompt));
+  EXPECT_EQ(at_the_prompt.Rows(), Window(prompting, terminal.rows));
+
+  child.Type("n");
+  const ChildEnd end = child.Finish();
+  ASSERT_FALSE(end.timed_out) << child.Output();
+  EXPECT_EQ(end.exit_code, 0);
+  EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), before), "");
+}
+
+// The golden case's preview below 40 columns, every byte: down to 20 no
+// figure is lost, each row that does not fit broken into rows that do; the
+// chart, where it does not fit, gives way to the line that says so. At 40
+// the text stays as it is.
+TEST(PtyPreview, NoFigureLostDownToTwentyColumns) {
+  const std::vector<std::string> kThirtyNine = {
+      "TALSIFT preview of OPER.ASC on",
+      "22-Dec-2026: nothing is written",
+      "Max_Age 20 days, Name_Check ON,",
+      "QTH_Check ON, Exclude_Mode ON",
+      "",
+      "Records by the check that drops them:",
+      "  empty line               1    5.6 %",
+      "  too old                  5   27.8 %",
+      "  unreadable date          3   16.7 %",
+      "  short name               1    5.6 %",
+      "  junk name                1    5.6 %",
+      "  junk QTH                 1    5.6 %",
+      "  implausible callsign     1    5.6 %",
+      "  locked out               1    5.6 %",
+      "  duplicate                1    5.6 %",
+      "  kept                     3   16.7 %",
+      "  Processed Records       18  100.0 %",
+      "",
+      "Max_Age  kept  % dropped",
+      "  /D7       2     88.9 %",
+      "  /D14      3     83.3 %",
+      "  /D20      3     83.3 %  <- in force",
+      "  /D30      4     77.8 %",
+      "  /D60      5     72.2 %",
+      "  /D90      5     72.2 %",
+      "  /D180     5     72.2 %",
+      "  /D365     5     72.2 %",
+      "",
+      "  OPER.NEW now: none",
+      "",
+      "Last connects by age, 30 days to a",
+      "bar:",
+      "     0-29 ##########    10  <- Max_Age",
+      "    30-59 #              1",
+      "    60-89 #              1",
+      "   90-539                0",
+      "  540-569 #              1",
+      "  570-719                0",
+      "    older #              1",
+  };
+  const std::vector<std::string> kTwenty = {
+      "TALSIFT preview of",
+      "OPER.ASC on",
+      "22-Dec-2026:",
+      "nothing is written",
+      "Max_Age 20 days,",
+      "Name_Check ON,",
+      "QTH_Check ON,",
+      "Exclude_Mode ON",
+      "",
+      "Records by the",
+      "check that drops",
+      "them:",
+      "  empty line",
+      "        1    5.6 %",
+      "  too old",
+      "        5   27.8 %",
+      "  unreadable date",
+      "        3   16.7 %",
+      "  short name",
+      "        1    5.6 %",
+      "  junk name",
+      "        1    5.6 %",
+      "  junk QTH",
+      "        1    5.6 %",
+      "  implausible",
+      "  callsign",
+      "        1    5.6 %",
+      "  locked out",
+      "        1    5.6 %",
+      "  duplicate",
+      "        1    5.6 %",
+      "  kept",
+      "        3   16.7 %",
+      "  Processed Records",
+      "       18  100.0 %",
+      "",
+      "Max_Age",
+      "    kept  % dropped",
+      "  /D7",
+      "       2     88.9 %",
+      "  /D14",
+      "       3     83.3 %",
+      "  /D20",
+      "       3     83.3 %",
+      "    ^ in force",
+      "  /D30",
+      "       4     77.8 %",
+      "  /D60",
+      "       5     72.2 %",
+      "  /D90",
+      "       5     72.2 %",
+      "  /D180",
+      "       5     72.2 %",
+      "  /D365",
+      "       5     72.2 %",
+      "",
+      "  OPER.NEW now:",
+      "  none",
+      "",
+      "(age chart left",
+      "out: the screen is",
+      "narrower than 37",
+      "columns)",
+  };
+  const struct {
+    Terminal terminal;
+    std::vector<std::string> text;
+  } kCases[] = {
+      {{"C", "xterm", 20, 25}, kTwenty},
+      {{"C.UTF-8", "xterm", 39, 25}, kThirtyNine},
+      {{"C", "xterm", 40, 25}, PreviewAtForty()},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.terminal.locale) + " " + std::to_string(c.terminal.columns) + "x" +
+                 std::to_string(c.terminal.rows));
+    if (!LocaleAvailable(c.terminal.locale)) {
+      std::printf("locale %s not installed, case left out\n", c.terminal.locale);
+      continue;
+    }
+    ExpectPreviewOnTerminal(c.terminal, c.text);
+  }
+}
+
+// A terminal too narrow for the prompt shows it broken at its spaces, short
+// of the last column, from the prompt's row down: a wrong key rings and
+// writes the same rows again over themselves; N puts "Nothing changed." in
+// the prompt's first row and empties the rest; Y clears them all for the
+// counters, and the closing lines come broken at a space, whole.
+TEST(PtyPrompt, PromptAndClosingLinesBrokenOnANarrowTerminal) {
+  const std::vector<std::string> kForty = {"   Press 'Y' if parameters Ok or 'N' to", "   end program > "};
+  const std::vector<std::string> kTwenty = {"   Press 'Y' if", "   parameters Ok or", "   'N' to end", "   program > "};
+  const struct {
+    unsigned short columns;
+    std::string_view keys;
+    const std::vector<std::string>& prompt;
+  } kCases[] = {{40, "xy", kForty}, {40, "n", kForty}, {20, "xy", kTwenty}, {20, "n", kTwenty}};
+  const SmallExport e = MakeSmallExport();
+  for (const auto& c : kCases) {
+    const Terminal terminal{"C", "xterm", c.columns, 25};
+    SCOPED_TRACE(std::to_string(c.columns) + " columns, keys " + std::string(c.keys));
+    TempDir dir;
+    WriteFile(dir / "OPER.ASC", e.asc);
+    PtyChild child(dir.path, {"/L"}, terminal);
+    ASSERT_TRUE(child.Started());
+    const int rows = static_cast<int>(c.prompt.size());
+    std::size_t prompt_at = 0;
+    for (std::size_t i = 0; i < c.keys.size(); ++i) {
+      const std::string last = i == 0 ? c.prompt.back() : Cat(c.prompt.back(), "\a");
+      ASSERT_TRUE(child.WaitFor(last, prompt_at)) << "prompt " << i + 1 << " missing; got:\n" << child.Output();
+      prompt_at = child.Output().find(last, prompt_at) + last.size();
+      ScreenModel screen(terminal.columns, terminal.rows);
+      screen.Feed(std::string_view(child.Output()).substr(0, prompt_at));
+      const std::vector<std::string> shown = screen.Rows();
+      for (int r = 0; r < rows; ++r)
+        EXPECT_EQ(shown.at(kPromptRow + r), TrimmedRight(c.prompt[r])) << "prompt " << i + 1;
+      EXPECT_EQ(shown.at(kPromptRow + rows), "") << "a prompt written below the one before";
+      EXPECT_EQ(screen.Row(), kPromptRow + rows - 1);
+      EXPECT_EQ(screen.Column(), static_cast<int>(c.prompt.back().size()));
+      EXPECT_EQ(screen.bells, static_cast<int>(i));
+      EXPECT_EQ(screen.wraps, 0) << "a line went past the window's edge";
+      ASSERT_TRUE(child.WaitForKeyMode()) << "the terminal never left canonical mode";
+      child.Type(c.keys.substr(i, 1));
+    }
+    const ChildEnd end = child.Finish();
+    const std::string& out = child.Output();
+    ASSERT_FALSE(end.timed_out) << "talsift did not end; it wrote:\n" << out;
+    EXPECT_EQ(end.exit_code, 0);
+
+    std::vector<std::string> at_the_end = Shown(kBanner, "C", c.columns);
+    at_the_end.push_back("");
+    Append(at_the_end, Shown(Summary(false, true), "C", c.columns));
+    if (c.keys == "n") {
+      // In the first of the prompt's rows, the others emptied, the shell's
+      // prompt below it.
+      at_the_end.push_back("Nothing changed.");
+      at_the_end.push_back("");
+      EXPECT_TRUE(NewFilesIn(dir.path).empty());
+      EXPECT_FALSE(Exists(dir / "OPER.LST"));
+    } else {
+      // The reading row cleared; the closing lines from the writing row on.
+      at_the_end.push_back("");
+      Append(at_the_end, Statistics(3, 3, c.columns));
+      at_the_end.push_back("");
+      EXPECT_EQ(ReadFile(dir / "OPER.NEW"), e.oper_new);
+      EXPECT_EQ(ReadFile(dir / "OPER.LST"), e.oper_lst);
+    }
+    ScreenModel screen(terminal.columns, terminal.rows);
+    screen.Feed(out);
+    EXPECT_EQ(screen.Rows(), Window(at_the_end, terminal.rows));
+    EXPECT_EQ(screen.Row(), std::min(static_cast<int>(at_the_end.size()), static_cast<int>(terminal.rows)) - 1);
+    EXPECT_EQ(screen.Column(), 0);
+    EXPECT_EQ(screen.wraps, 0) << "a line went past the window's edge";
+    EXPECT_TRUE(screen.unknown.empty()) << screen.unknown.front();
+    EXPECT_EQ(Occurrences(out, c.prompt.front()), c.keys.size());
+  }
+}
+
+// At the console, beside the sysop's own copies and a killed run's named
+// temporary file: N changes nothing at all, the leftover included (the run
+// never got past the prompt); Y removes the leftover, and only it.
+TEST(PtyPrompt, OwnCopiesStayWhateverTheAnswer) {
+  const SmallExport e = MakeSmallExport();
+  const Files copies = {{"OPER.NEW.backup", "a copy\r\n"},
+                        {"OPER.NEW.261222", "of the 22nd\r\n"},
+                        {"OPER.LST.sicher", "DL9OLD\r\n"},
+                        {"OPER.NEW~", "the editor's\r\n"}};
+  constexpr char kLeftover[] = ".talsift-OPER.NEW.Ab12Cd";
+  for (const char* key : {"n", "y"}) {
+    SCOPED_TRACE(key);
+    TempDir dir;
+    Files before = copies;
+    before["OPER.ASC"] = e.asc;
+    before["OPER.NEW"] = "Call\r\nDL9OLD       Otto\r\n";
+    before[kLeftover] = "Call\r\nDL9HALF";
+    for (const auto& [name, bytes] : before) WriteFile(dir / name, bytes);
+    PtyChild child(dir.path, {"/L"});
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitForKeyMode());
+    child.Type(key);
+    const ChildEnd end = child.Finish();
+    ASSERT_FALSE(end.timed_out) << "talsift did not end; it wrote:\n" << child.Output();
+    EXPECT_EQ(end.exit_code, 0);
+    Files after = before;
+    if (std::string_view(key) == "y") {
+      after.erase(kLeftover);
+      after["OPER.NEW"] = e.oper_new;
+      after["OPER.LST"] = e.oper_lst;
+    }
+    EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), after), "");
+  }
+}
+
 // A second pseudo-terminal, which a child may take for its standard error:
 // a terminal, but not the one its screen is drawn on. Its bytes come through
 // unchanged (no CR added before an LF).
@@ -1411,13 +1718,14 @@ TEST(PtyPrompt, RefusedExportStopsBeforeThePromptAndEachLineStandsOnce) {
           c.auto_mode ? std::vector<std::string>{"/A", "/L", "/RS"} : std::vector<std::string>{"/L", "/RS"};
       PtyExtras extras;
       extras.fake_time = "2026-12-22 10:00:00";
-      if (errors == Errors::kFile) extras.stderr_file = elsewhere / "stderr";
+      std::string stderr_file;
+      if (errors == Errors::kFile) stderr_file = elsewhere / "stderr";
       OtherTerminal other;
       if (errors == Errors::kOtherTerminal) {
         ASSERT_TRUE(other.Open());
-        extras.stderr_file = other.name;
+        stderr_file = other.name;
       }
-      PtyChild child(dir.path, args, Terminal{}, extras);
+      PtyChild child(dir.path, args, Terminal{}, extras, stderr_file);
       ASSERT_TRUE(child.Started());
       const ChildEnd end = child.Finish();
       const std::string& out = child.Output();

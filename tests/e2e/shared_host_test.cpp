@@ -5,8 +5,11 @@
 // stands in the directory, the run writes only its own files, never blocks,
 // and leaves nothing behind.
 #include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio.h>  // renameat2
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -88,13 +91,22 @@ ChildOptions HangingInOperNew(ChildOptions options, const std::string& mark) {
   return options;
 }
 
-// Names of the form name.XXXXXX, the temporary files of name.
+// The hidden names a run gives its temporary files of name where they
+// have one: ".talsift-", name, a dot and six letters or digits.
 std::vector<std::string> TemporariesOf(const Files& files, const std::string& name) {
+  const std::string start = ".talsift-" + name + ".";
   std::vector<std::string> found;
   for (const auto& [entry, bytes] : files) {
-    if (entry.size() == name.size() + 7 && entry.starts_with(name + ".")) found.push_back(entry);
+    if (entry.size() == start.size() + 6 && entry.starts_with(start)) found.push_back(entry);
   }
   return found;
+}
+
+// The fault library fails every open of an unnamed file (O_TMPFILE), as a
+// file system without them does: the temporary files then have names.
+void WithoutUnnamedFiles(ChildOptions& options) {
+  options.preload = TALSIFT_FAULTS_LIBRARY;
+  options.environment.push_back("TALSIFT_FAULT=tmpfile:OPER:1:EOPNOTSUPP");
 }
 
 enum class Link { kOutside, kDangling, kHardToExport, kSymbolicToExport };
@@ -235,6 +247,90 @@ TEST(StandardStreams, ClosedOnesAreNeverADataFile) {
   }
 }
 
+// The null device hidden from this process and its children by an empty
+// memory file system over /dev, in a mount namespace of its own, until the
+// object goes. `why` says what stood in the way when there is none.
+class WithoutNullDevice {
+ public:
+  WithoutNullDevice() {
+    if (unshare(CLONE_NEWNS) != 0) {
+      why = std::string("no mount namespace of its own: ") + std::strerror(errno);
+    } else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      why = std::string("the mounts cannot be made private: ") + std::strerror(errno);
+    } else if (mount("tmpfs", "/dev", "tmpfs", 0, "mode=0755,size=64k") != 0) {
+      why = std::string("nothing can be mounted over /dev: ") + std::strerror(errno);
+    } else if (access("/dev/null", F_OK) == 0) {
+      why = "/dev/null is still there";
+    } else {
+      mounted_ = true;
+    }
+  }
+  ~WithoutNullDevice() {
+    if (mounted_) umount2("/dev", MNT_DETACH);
+  }
+  WithoutNullDevice(const WithoutNullDevice&) = delete;
+  WithoutNullDevice& operator=(const WithoutNullDevice&) = delete;
+  bool Made() const { return mounted_; }
+
+  std::string why;
+
+ private:
+  bool mounted_ = false;
+};
+
+struct NoNullCase {
+  std::vector<int> closed;
+  bool export_there;
+  int exit_code;
+};
+
+// The same where the null device cannot be opened (a chroot without it):
+// the closed streams still take no data file, and a stream the caller closed
+// turns no run into a failure, nor a failure into another one.
+TEST(StandardStreams, WithoutTheNullDeviceClosedOnesAreStillNoDataFile) {
+  const std::string kept = RecordLine("DL1ABC", "Hans", "Berlin", TodayText());
+  const std::string export_bytes = Crlf({std::string(kColumnTitle), kept});
+  constexpr char kLockoutSaid[] =
+      "talsift: LOCKOUT.LST: Is a directory\ntalsift: /E: LOCKOUT.LST not found; no station is locked out\n";
+  const NoNullCase cases[] = {
+      {{0, 1, 2}, true, 0}, {{0}, true, 0}, {{1}, true, 0}, {{2}, true, 0}, {{1, 2}, true, 0}, {{1}, false, 66},
+  };
+  Directory input;
+  input.Put("empty", "");
+  const WithoutNullDevice hidden;
+  if (!hidden.Made()) GTEST_SKIP() << hidden.why;
+  for (const NoNullCase& c : cases) {
+    std::string what = c.export_there ? "closed:" : "no export, closed:";
+    for (int fd : c.closed) what.append(1, ' ').append(std::to_string(fd));
+    SCOPED_TRACE(what);
+    Directory dir;
+    if (c.export_there) dir.Put("OPER.ASC", export_bytes);
+    fs::create_directory(dir / "LOCKOUT.LST");
+    ChildOptions options = Options(dir, {"/A", "/E", "/L"});
+    options.fake_time.clear();
+    options.standard_input = input / "empty";
+    options.closed_descriptors = c.closed;
+
+    const ChildResult result = RunTalsiftIn(options);
+
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    const auto is_closed = [&](int fd) { return std::find(c.closed.begin(), c.closed.end(), fd) != c.closed.end(); };
+    const std::string said =
+        std::string(kLockoutSaid) + (c.export_there ? "" : "talsift: -File OPER.ASC not found -program halted!\n");
+    EXPECT_EQ(result.err, is_closed(2) ? "" : said);
+    if (is_closed(1)) {
+      EXPECT_EQ(result.out, "");
+    } else {
+      EXPECT_TRUE(result.out.ends_with("       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT\n")) << result.out;
+    }
+    Files expected = {{"LOCKOUT.LST", "<dir>"}};
+    if (c.export_there) {
+      expected.insert({{"OPER.ASC", export_bytes}, {"OPER.NEW", export_bytes}, {"OPER.LST", kSmallList}});
+    }
+    EXPECT_EQ(FilesDifference(Listing(dir.path), expected), "");
+  }
+}
+
 // Cron and the sysop at once: the second run stops before it touches
 // anything (the first one's temporary files included) and says why.
 TEST(OneRunAtATime, ASecondRunStopsWith75AndChangesNothing) {
@@ -264,8 +360,17 @@ TEST(OneRunAtATime, ASecondRunStopsWith75AndChangesNothing) {
   EXPECT_EQ(preview.err, second.err);
   EXPECT_EQ(preview.out, "");
   EXPECT_EQ(FilesDifference(after_preview, during), "");
-  EXPECT_EQ(TemporariesOf(during, "OPER.NEW").size(), 1u);
+  // The export is small: OPER.NEW is first written when OPER.LST is
+  // finished, and so has its temporary name, which the second run leaves
+  // alone as it does everything; the temporary OPER.NEW has none yet.
+  EXPECT_EQ(TemporariesOf(during, "OPER.NEW").size(), 0u);
   EXPECT_EQ(TemporariesOf(during, "OPER.LST").size(), 1u);
+  for (const auto& [name, bytes] : during) {
+    EXPECT_TRUE(name == "OPER.ASC" || name == "OPER.NEW" || name == "OPER.BIN" || name == "OPER.RPT" ||
+                name.starts_with(".talsift-OPER.LST."))
+        << name;
+  }
+  EXPECT_EQ(during.at("OPER.NEW"), kOldNew);
   // The first run was broken off: its temporary files are gone, the old
   // OPER.NEW stays.
   EXPECT_EQ(first_result.exit_code, 255);
@@ -299,39 +404,167 @@ TEST(OneRunAtATime, WithoutLocksTheRunGoesOnAndSaysSo) {
   EXPECT_EQ(FilesDifference(Listing(dir.path), expected), "");
 }
 
-// A run killed where no handler runs leaves its temporary files and
-// OPER.BIN; the next run removes them, and only them, and its lock is not
-// stale.
-TEST(KilledRun, TheNextRunRemovesItsLeftoversAndNothingElse) {
-  Directory dir, scratch;
-  dir.Put("OPER.ASC", kSmallExport);
-  dir.Put("OPER.NEW", kOldNew);
-  dir.Put("OPER.LST", "DL9OLD\r\n");
-  // Names near the temporary pattern that are the sysop's own.
-  const Files own = {{"OPER.NEW.bak", "a copy\r\n"}, {"OPER.NEW.Ab12Cd.txt", "notes\r\n"}, {"OPER.LSTAb12Cd", "x"}};
-  for (const auto& [name, bytes] : own) dir.Put(name, bytes);
-  fs::create_directory(dir / "OPER.LST.Zz99Zz");
-  const StartedChild killed = StartTalsiftIn(HangingInOperNew(Options(dir, {"/A", "/L"}), scratch / "hanging"));
-  const bool hanging = AppearsWithin(scratch / "hanging", std::chrono::seconds(60));
-  kill(killed.pid, SIGKILL);
-  const ChildResult killed_result = WaitForTalsift(killed);
-  ASSERT_TRUE(hanging) << "the run never reached OPER.NEW";
-  ASSERT_EQ(killed_result.signal, SIGKILL);
-  const Files left = Listing(dir.path);
-  ASSERT_EQ(TemporariesOf(left, "OPER.NEW").size(), 1u);
-  ASSERT_EQ(TemporariesOf(left, "OPER.LST").size(), 2u);  // the directory of that pattern and the temporary
-  ASSERT_EQ(left.count("OPER.BIN"), 1u);
+// The sysop's own copies beside the data files, with the names a sysop
+// gives them, of the pattern that earlier versions gave their temporary
+// files among them: no run ever touches them.
+const Files kOwnCopies = {{"OPER.NEW.backup", "a copy\r\n"}, {"OPER.NEW.261222", "of the 22nd\r\n"},
+                          {"OPER.LST.sicher", "DL9OLD\r\n"}, {"OPER.NEW~", "the editor's\r\n"},
+                          {"OPER.NEW.Ab12Cd", "x\r\n"},      {"OPER.LST.Zz99Zz", "y\r\n"},
+                          {"OPER.NEW.bak", "z\r\n"},         {"OPER.LSTAb12Cd", "w"}};
 
-  const ChildResult next = RunTalsiftIn(Options(dir, {"/A", "/L"}));
+struct OwnCopiesCase {
+  const char* what;
+  std::vector<std::string> args;
+  bool export_there;  // OPER.ASC holds kSmallExport, else a line of garbage
+  int exit_code;
+};
 
-  EXPECT_EQ(next.exit_code, 0);
-  EXPECT_EQ(next.err, "");
-  Files expected = own;
-  expected["OPER.ASC"] = kSmallExport;
-  expected["OPER.NEW"] = kSmallNew;
-  expected["OPER.LST"] = kSmallList;
-  expected["OPER.LST.Zz99Zz"] = "<dir>";
-  EXPECT_EQ(FilesDifference(Listing(dir.path), expected), "");
+// Every kind of run beside the sysop's copies, with unnamed temporary files
+// and with named ones: the exit code, the output and the run's own files
+// are those of the same run in a directory without the copies, and every
+// copy stays as it was.
+TEST(OwnCopies, NoRunTouchesThem) {
+  const OwnCopiesCase cases[] = {
+      {"a run that succeeds", {"/A", "/L", "/RS"}, true, 0},
+      {"a run without /L", {"/A"}, true, 0},
+      {"a bad export (65)", {"/A", "/L", "/RS"}, false, 65},
+      {"the drop guard (65)", {"/A", "/L", "--max-drop=10"}, true, 65},
+      {"no export (66)", {"/A", "/L", "/RS"}, true, 66},
+      {"no terminal for the prompt (64)", {"/L", "/RS"}, true, 64},
+      {"the /T stop", {"/A", "/RS", "/T03"}, true, 0},
+      {"the preview", {"--preview"}, true, 0},
+  };
+  for (const OwnCopiesCase& c : cases) {
+    for (const bool named : {false, true}) {
+      std::string what = c.what;
+      SCOPED_TRACE(what + (named ? ", named temporary files" : ", unnamed temporary files"));
+      Directory with, without;
+      for (const Directory* dir : {&with, &without}) {
+        if (c.exit_code != 66) dir->Put("OPER.ASC", c.export_there ? kSmallExport : "garbage\r\n");
+        dir->Put("OPER.NEW", kOldNew);
+        dir->Put("OPER.LST", "DL9OLD\r\n");
+        dir->Put("OPER.RPT", "the report of yesterday\r\n");
+      }
+      for (const auto& [name, bytes] : kOwnCopies) with.Put(name, bytes);
+      const auto run = [&](const Directory& dir) {
+        ChildOptions options = Options(dir, c.args);
+        if (named) WithoutUnnamedFiles(options);
+        return RunTalsiftIn(options);
+      };
+
+      const ChildResult result = run(with);
+      const ChildResult plain = run(without);
+
+      EXPECT_EQ(result.exit_code, c.exit_code);
+      EXPECT_EQ(plain.exit_code, c.exit_code);
+      EXPECT_EQ(result.err, plain.err);
+      EXPECT_EQ(result.out, plain.out);
+      Files expected = Listing(without.path);
+      for (const auto& [name, bytes] : kOwnCopies) expected[name] = bytes;
+      EXPECT_EQ(FilesDifference(Listing(with.path), expected), "");
+    }
+  }
+}
+
+// An export whose OPER.NEW fills the output buffer many times over, so
+// that OPER.NEW is first written in the middle of the record loop, long
+// before OPER.LST is finished.
+std::string LargeExport() {
+  std::string s = std::string(kColumnTitle) + "\r\n";
+  for (int i = 0; i < 6000; ++i) {
+    std::string call = "DL0AAA";
+    call[2] = static_cast<char>('0' + i % 10);
+    for (int k = 5, rest = i / 10; k >= 3; --k, rest /= 26) {
+      call[static_cast<std::size_t>(k)] = static_cast<char>('A' + rest % 26);
+    }
+    s += RecordLine(call, "Hans", "Berlin", "20-Dec-2026") + "\r\n";
+  }
+  return s;
+}
+
+struct KilledCase {
+  const char* what;
+  bool named;  // the temporary files have names (no unnamed files here)
+  bool lock;   // the next run holds the directory's lock
+};
+
+// A run killed where no handler runs (SIGKILL in its first write of
+// OPER.NEW). With unnamed temporary files it leaves nothing but OPER.BIN;
+// with named ones (a file system without unnamed files) it leaves them
+// under the hidden pattern, which the next run removes, and only them, and
+// only while it holds the lock: without one they may be another run's. The
+// sysop's copies and whatever else of the pattern is no regular file stay;
+// the lock of the killed run is not stale. The next run's own files are
+// those of a run in a directory without any of it.
+TEST(KilledRun, LeavesNothingTheNextRunDoesNotClean) {
+  const std::string large = LargeExport();
+  Directory clean;
+  clean.Put("OPER.ASC", large);
+  const ChildResult clean_result = RunTalsiftIn(Options(clean, {"/A", "/L"}));
+  ASSERT_EQ(clean_result.exit_code, 0);
+  const Files clean_files = Listing(clean.path);
+  const KilledCase cases[] = {
+      {"unnamed temporary files", false, true},
+      {"named temporary files", true, true},
+      {"named temporary files, no lock for the next run", true, false},
+  };
+  for (const KilledCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Directory dir, scratch;
+    dir.Put("OPER.ASC", large);
+    dir.Put("OPER.NEW", kOldNew);
+    dir.Put("OPER.LST", "DL9OLD\r\n");
+    for (const auto& [name, bytes] : kOwnCopies) dir.Put(name, bytes);
+    fs::create_directory(dir / ".talsift-OPER.LST.Zz99Zz");
+    fs::create_symlink("OPER.ASC", dir / ".talsift-OPER.NEW.Lk00Lk");
+    const Files before = Listing(dir.path);
+    ChildOptions killed_options = Options(dir, {"/A", "/L"});
+    killed_options.preload = TALSIFT_FAULTS_LIBRARY;
+    killed_options.environment = {
+        std::string("TALSIFT_FAULT=write:OPER.NEW:1:HANG") + (c.named ? ",tmpfile:OPER:1:EOPNOTSUPP" : ""),
+        "TALSIFT_FAULT_HANGING=" + scratch / "hanging"};
+    const StartedChild killed = StartTalsiftIn(killed_options);
+    const bool hanging = AppearsWithin(scratch / "hanging", std::chrono::seconds(60));
+    kill(killed.pid, SIGKILL);
+    const ChildResult killed_result = WaitForTalsift(killed);
+    ASSERT_TRUE(hanging) << "the run never reached OPER.NEW";
+    ASSERT_EQ(killed_result.signal, SIGKILL);
+    const Files left = Listing(dir.path);
+    Files left_expected = before;
+    left_expected["OPER.BIN"] = "";
+    const std::vector<std::string> left_new = TemporariesOf(left, "OPER.NEW"),
+                                   left_list = TemporariesOf(left, "OPER.LST");
+    // Besides the directory and the link of the pattern, the killed run's own.
+    ASSERT_EQ(left_new.size(), c.named ? 2u : 1u);
+    ASSERT_EQ(left_list.size(), c.named ? 2u : 1u);
+    for (const auto& names : {left_new, left_list}) {
+      for (const std::string& name : names) left_expected.emplace(name, left.at(name));
+    }
+    EXPECT_EQ(FilesDifference(left, left_expected), "");
+
+    ChildOptions next_options = Options(dir, {"/A", "/L"});
+    if (!c.lock) {
+      next_options.preload = TALSIFT_FAULTS_LIBRARY;
+      next_options.environment.push_back("TALSIFT_FAULT=flock:" + dir.Name() + ":1:ENOLCK");
+    }
+    const ChildResult next = RunTalsiftIn(next_options);
+
+    EXPECT_EQ(next.exit_code, 0);
+    EXPECT_EQ(next.err, c.lock ? ""
+                               : "talsift: the working directory cannot be locked (No locks available); going on "
+                                 "without the lock\n");
+    EXPECT_EQ(next.out, clean_result.out);
+    Files expected = clean_files;
+    for (const auto& [name, bytes] : kOwnCopies) expected[name] = bytes;
+    expected[".talsift-OPER.LST.Zz99Zz"] = "<dir>";
+    expected[".talsift-OPER.NEW.Lk00Lk"] = "-> OPER.ASC";
+    if (!c.lock) {
+      for (const auto& names : {left_new, left_list}) {
+        for (const std::string& name : names) expected.emplace(name, left.at(name));
+      }
+    }
+    EXPECT_EQ(FilesDifference(Listing(dir.path), expected), "");
+  }
 }
 
 struct OddFileCase {
@@ -575,6 +808,73 @@ TEST(Swaps, AFifoFlippedInForAnInputIsNeverOpened) {
   }
 }
 
+// The entry of a wrong time slice while OPER.RPT and a FIFO beside it
+// swap places as fast as the system goes. The FIFO has a reader, so that an
+// open for writing would succeed at once and the entry would reach the
+// reader: no run may ever open it. Each run appends its entry to the
+// regular file, or finds the FIFO and says so; the file ends with one entry
+// per run that found it.
+TEST(Swaps, AFifoFlippedInForTheTimeSliceReportIsNeverOpened) {
+  constexpr int kRounds = 100;
+  constexpr char kOld[] = "the report of yesterday\r\n";
+  constexpr char kFifo[] = "talsift: OPER.RPT: Is a FIFO, not a regular file\n";
+  const std::vector<std::string> args = {"/A", "/RS", "/T03"};
+  // The entry, as a run with the name standing still appends it.
+  Directory still;
+  still.Put("OPER.ASC", kSmallExport);
+  still.Put("OPER.RPT", kOld);
+  const ChildResult still_result = RunTalsiftIn(Options(still, args));
+  ASSERT_EQ(still_result.exit_code, 0);
+  ASSERT_EQ(still_result.err, "");
+  const std::string after = still.Get("OPER.RPT");
+  ASSERT_TRUE(after.starts_with(kOld) && after.size() > sizeof kOld - 1) << after;
+  const std::string entry = after.substr(sizeof kOld - 1);
+
+  Directory dir, scratch;
+  dir.Put("OPER.ASC", kSmallExport);
+  dir.Put("OPER.RPT", kOld);
+  ASSERT_EQ(mkfifo((scratch / "fifo").c_str(), 0666), 0);
+  const std::string target = dir / "OPER.RPT", other = dir / "OPER.RPT.swap";
+  ASSERT_EQ(link((scratch / "fifo").c_str(), other.c_str()), 0);
+  const int reader = open((scratch / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::atomic<bool> done{false};
+  std::thread flipper([&] {
+    while (!done) renameat2(AT_FDCWD, other.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
+  });
+  int file_rounds = 0, fifo_rounds = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const ChildResult result = RunTalsiftIn(Options(dir, args));
+    file_rounds += result.err.empty();
+    fifo_rounds += result.err == kFifo;
+    if (result.signal != 0 || result.exit_code != 0 || (!result.err.empty() && result.err != kFifo) ||
+        result.out != still_result.out) {
+      ADD_FAILURE() << "round " << round << ": signal " << result.signal << ", exit code " << result.exit_code << "\n"
+                    << result.err;
+      break;
+    }
+  }
+  done = true;
+  flipper.join();
+  // A writer that came, even one that wrote nothing and went, leaves the
+  // reader a hang-up: the system reports one only for a writer since the
+  // reader's own open.
+  pollfd seen{reader, POLLIN, 0};
+  ASSERT_EQ(poll(&seen, 1, 0) >= 0, true);
+  close(reader);
+  EXPECT_EQ(seen.revents & (POLLIN | POLLHUP), 0) << "a run opened the FIFO for writing";
+  // The regular file under either name, with every entry of the runs that
+  // found it.
+  std::string expected = kOld;
+  for (int i = 0; i < file_rounds; ++i) expected += entry;
+  const bool file_at_target = fs::is_regular_file(fs::symlink_status(target));
+  EXPECT_EQ(ReadFile(file_at_target ? target : other), expected);
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(file_at_target ? other : target)));
+  // Both stood there in turn while runs began.
+  EXPECT_GT(fifo_rounds, 0);
+  EXPECT_GT(file_rounds, 0);
+}
+
 struct OwnerCase {
   const char* name;
   unsigned old_mode, new_mode;
@@ -731,12 +1031,12 @@ TEST(OwnerAndMode, TheAccessAclIsKeptToo) {
 // clear message and ENOMEM, not an abort, and removes its temporary files;
 // the old OPER.NEW and OPER.LST stay.
 TEST(MemoryLimit, RunningOutEndsWith12AndKeepsTheOldFiles) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer reserves more address space than the limit allows";
 #endif
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  GTEST_SKIP() << "the sanitizer reserves more address space than the limit allows";
 #endif
 #endif
   // The set of accepted callsigns needs 16 bytes a station and doubles as

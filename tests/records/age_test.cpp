@@ -96,8 +96,6 @@ TEST(AgeTest, VerdictAndRefusedKeyForTheDateColumns) {
     SCOPED_TRACE(row.date);
     const std::string line = MakeLine(row.date);
     EXPECT_EQ(filter.JudgeConnectAge(line), row.reason);
-    DateMemo memo;
-    for (int twice = 0; twice < 2; ++twice) EXPECT_EQ(filter.JudgeConnectAge(line, memo), row.reason);
     if (row.key != nullptr) {
       EXPECT_EQ(filter.DateKey(line).View(), row.key);
     }
@@ -112,20 +110,16 @@ TEST(AgeTest, LinesEndingBeforeTheDateHaveTheKeyOfNoDate) {
     SCOPED_TRACE(length);
     const std::string line = MakeLine("").substr(0, length);
     EXPECT_EQ(filter.JudgeConnectAge(line), kBad);
-    DateMemo memo;
-    EXPECT_EQ(filter.JudgeConnectAge(line, memo), kBad);
     EXPECT_EQ(filter.DateKey(line).View(), "0000");
   }
 }
 
 // Most dates are read straight into numbers, the rest through the date key:
 // both give the verdict that the key's text gives, for every kind of day,
-// month and year columns; so does the memo of a thread, asked twice for
-// each date, among many dates that share its slots.
+// month and year columns.
 TEST(AgeTest, EveryWayOfWritingADateGetsTheVerdictOfItsKey) {
   const MonthNames names = Months();
   const ConnectAgeFilter filter(names, "20261222", 30);
-  DateMemo memo;
   const std::int32_t today = DateKeyToDayNumber("20261222");
   const char* const days[] = {"01", "09", "9 ", " 9", "29", "30", "31", "32",
                               "00", " 0", "0 ", "  ", "1-", "-1", "+1", "\x81\x31"};
@@ -143,7 +137,6 @@ TEST(AgeTest, EveryWayOfWritingADateGetsTheVerdictOfItsKey) {
                                   : std::abs(n - today) <= 30              ? kKept
                                                                            : kOld;
           EXPECT_EQ(filter.JudgeConnectAge(line), expected);
-          for (int twice = 0; twice < 2; ++twice) EXPECT_EQ(filter.JudgeConnectAge(line, memo), expected);
         }
       }
     }

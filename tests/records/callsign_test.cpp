@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "records/callsign_rules.h"
 #include "records/record_line.h"
 #include "records/recording_report.h"
 
@@ -15,6 +19,13 @@ namespace talsift {
 namespace {
 
 using Entries = std::vector<std::string>;
+
+std::string ReadWhole(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
 
 // A full record line: callsign 1-12, Name 14-34, QTH 36-113, date 116-126.
 std::string MakeLine(std::string_view callsign_column) {
@@ -191,6 +202,34 @@ TEST(ExplainCallsignTest, NamesThePartOfTheRuleAKeyFails) {
   EXPECT_EQ(LabelOf(CallsignRule::kNone), "");
 }
 
+// The labels of the rule's parts say the rule's numbers and letters as the
+// rule's table gives them, and the manual page lists each label as it
+// stands, so that neither falls behind a changed rule.
+TEST(CallsignRules, TheLabelsSayTheRuleAndTheManualPageListsThem) {
+  const auto word = [](int n) -> std::string {
+    constexpr const char* kWords[] = {"no", "one", "two", "three", "four"};
+    return n >= 0 && n < 5 ? kWords[n] : std::to_string(n);
+  };
+  const auto has = [](CallsignRule rule, const std::string& part) {
+    return std::string_view(LabelOf(rule)).find(part) != std::string_view::npos;
+  };
+  EXPECT_TRUE(has(CallsignRule::kLength, "at least " + std::to_string(kMinCallsignLength) + " characters"));
+  EXPECT_TRUE(has(CallsignRule::kLetters, "at least " + word(kMinCallsignLetters) + " letter"));
+  EXPECT_TRUE(has(CallsignRule::kDigit, "at least " + word(kMinCallsignDigits) + " digit"));
+  EXPECT_TRUE(has(CallsignRule::kCharacters, std::string(1, kCallsignSlash) + " only"));
+  EXPECT_TRUE(has(CallsignRule::kLast, std::string("no ") + kCallsignSlash + " last"));
+  EXPECT_TRUE(has(CallsignRule::kGermanPrefix, std::string(1, kGermanPrefixLetter) + ", a letter " +
+                                                   kGermanSecondFirst + " to " + kGermanSecondLast + " and a digit"));
+  EXPECT_TRUE(has(CallsignRule::kGermanPrefix, "at least " + std::to_string(kMinGermanCallsignLength) + " characters"));
+
+  const std::string manual = ReadWhole(TALSIFT_MANUAL_PAGE);
+  ASSERT_FALSE(manual.empty()) << TALSIFT_MANUAL_PAGE;
+  for (std::size_t r = 1; r < std::size(kCallsignRuleLabels); ++r) {
+    const std::string listed = ".RB \\(lq \"" + std::string(kCallsignRuleLabels[r]) + "\" \\(rq";
+    EXPECT_NE(manual.find(listed), std::string::npos) << listed;
+  }
+}
+
 // The explanation and the check form the same key and give the same
 // verdict on every row of the tables above, each as a callsign column.
 TEST(ExplainCallsignTest, AgreesWithTheCheckOnTheTables) {
@@ -242,6 +281,14 @@ const Entries kOffEntries{"-Exclude-Mode OFF", " "};
 
 std::string Skipped(int line) { return "LOCKOUT.LST line " + std::to_string(line) + ": not a callsign, skipped"; }
 constexpr char kNoValidCallsign[] = "/E: LOCKOUT.LST holds no valid callsign; no station is locked out";
+std::string Several(int line, std::string_view taken) {
+  return "LOCKOUT.LST line " + std::to_string(line) + ": several callsigns, " +
+         (taken.empty() ? std::string("none") : "only " + std::string(taken)) + " taken; write one callsign a line";
+}
+std::string RunTogether(int line, std::string_view taken) {
+  return "LOCKOUT.LST line " + std::to_string(line) + ": lines end in CR alone; read as one line, " +
+         (taken.empty() ? std::string("no callsign") : "only " + std::string(taken)) + " taken";
+}
 
 // n lines that are no callsign, numbered from 1, with an empty line after each.
 std::string RemarkLines(int n) {
@@ -316,6 +363,27 @@ const LockoutCase kLockoutCases[] = {
     {"long line", "DL1ABC" + std::string(300, ' ') + "X\r\n", {"DL1ABC"}, {}},
     {"Ctrl-Z padding at the end", "K1AB\r\n\x1A\x1A\r\n", {"K1AB"}, {}},
     {"Ctrl-Z with lines after it", "K1AB\r\n\x1A\r\nDL1ABC\r\n", {"K1AB", "DL1ABC"}, {Skipped(2)}},
+    // Lines that end in CR alone are one line for a reader of LF: its first
+    // callsign is taken, and the line is named.
+    {"lines that end in CR alone", "DL1ABC\rg4abc\rF5XYB\r\n", {"DL1ABC"}, {RunTogether(1, "DL1ABC")}},
+    {"CR alone after a short callsign, no LF at all", "DL1AB\rG4ABC\r", {"DL1AB"}, {RunTogether(1, "DL1AB")}},
+    {"CR alone after a comment", "; banned\rDL1ABC\rG4ABC\r", {}, {RunTogether(1, ""), kNoValidCallsign}},
+    {"CR alone after a line that is no callsign", "K1AB\r\nXYZ\rDL1ABC\r\n", {"K1AB"}, {RunTogether(2, "")}},
+    // A CR with nothing after it runs no lines together.
+    {"CR before the line end", "DL1ABC\r\r\n\r\r\nK1AB \r\r\n", {"DL1ABC", "K1AB"}, {}},
+    // Several callsigns on a line, between spaces, tabs or commas: the
+    // first is taken as before (when the key rule gives it), and the line
+    // is named.
+    {"several callsigns between spaces", "DL1ABC G4ABC\r\n", {"DL1ABC"}, {Several(1, "DL1ABC")}},
+    {"several callsigns between commas", "K1AB\r\ndl1abc,g4abc, f5xyb\r\n", {"K1AB", "DL1ABC"}, {Several(2, "DL1ABC")}},
+    {"several SSIDs and a comment", "DB0AB-1\tdb0ab-2 ; digis\r\n", {"DB0AB"}, {Several(1, "DB0AB")}},
+    {"a short callsign before a comma", "G4AB,DL1ABC\r\n", {}, {Several(1, ""), kNoValidCallsign}},
+    // A remark after the callsign is no second callsign, a comment none
+    // either.
+    {"remarks after the callsign",
+     "DL1ABC QRM on 438.300\r\nK1AB ; G4ABC\r\nG4ABC # DL1ABC F5XYB\r\nF5XYB  (pirate)\r\n",
+     {"DL1ABC", "K1AB", "G4ABC", "F5XYB"},
+     {}},
     // Ten lines are named, the rest counted.
     {"ten lines not a callsign",
      RemarkLines(10) + "K1AB\r\n",
@@ -327,6 +395,14 @@ const LockoutCase kLockoutCases[] = {
      {"K1AB"},
      {Skipped(1), Skipped(3), Skipped(5), Skipped(7), Skipped(9), Skipped(11), Skipped(13), Skipped(15), Skipped(17),
       Skipped(19), "LOCKOUT.LST: 1 more line not a callsign, skipped"}},
+    // Every kind of line counts towards the ten; past them each kind is
+    // counted apart.
+    {"eleven lines named, two kinds past the ten",
+     "DL1ABC G4ABC\r\n" + RemarkLines(9) + "K1AB F5XYB\r\nF5XYB\rX\r\nXYZ\r\nDL2ABC,G4ABC\r\n",
+     {"DL1ABC", "K1AB", "F5XYB", "DL2ABC"},
+     {Several(1, "DL1ABC"), Skipped(2), Skipped(4), Skipped(6), Skipped(8), Skipped(10), Skipped(12), Skipped(14),
+      Skipped(16), Skipped(18), "LOCKOUT.LST: 1 more line not a callsign, skipped",
+      "LOCKOUT.LST: 2 more lines with several callsigns", "LOCKOUT.LST: 1 more line with lines that end in CR alone"}},
     {"fourteen lines not a callsign",
      RemarkLines(14),
      {},
@@ -405,13 +481,15 @@ TEST(LoadLockoutListTest, SwitchesOffWithoutAFileOrWithoutExcludeMode) {
 // Another list of the same form reads by the same rules, and its lines are
 // named under its own name.
 TEST(ReadCallsignListTest, NamesTheLinesUnderTheListsName) {
-  MemorySource source("# kept on purpose\r\nDL1ABC  club station\r\nXYZ\r\n");
+  MemorySource source("# kept on purpose\r\nDL1ABC  club station\r\nXYZ\r\nk1ab g4abc\r\nF5XYB\rG4ABC\r\n");
   LineReader reader(source);
   KeySet keys;
   RecordingWarnings warnings;
   EXPECT_TRUE(ReadCallsignList(reader, "OTHER.LST", keys, warnings));
-  EXPECT_EQ(warnings.lines, Entries{"OTHER.LST line 3: not a callsign, skipped"});
-  EXPECT_EQ(keys.size(), 1u);
+  EXPECT_EQ(warnings.lines, (Entries{"OTHER.LST line 3: not a callsign, skipped",
+                                     "OTHER.LST line 4: several callsigns, only K1AB taken; write one callsign a line",
+                                     "OTHER.LST line 5: lines end in CR alone; read as one line, only F5XYB taken"}));
+  EXPECT_EQ(keys.size(), 3u);
   EXPECT_TRUE(keys.Contains("DL1ABC"));
 }
 

@@ -171,16 +171,12 @@ TEST(JudgeLine, KeepsAStationOfTheKeepListWhateverItsAgeNameOrQth) {
   keep.Insert("DL1ABC");
   keep.Insert("DK2XY");
   const LineChecks checks{every.settings, every.age, every.lockout, &keep};
-  DateMemo memo;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    // With the memo of a worker and without, the same verdict.
-    for (DateMemo* m : {static_cast<DateMemo*>(nullptr), &memo}) {
-      const Verdict v = JudgeLine(row.line, checks, m);
-      EXPECT_EQ(v.reason, row.reason);
-      EXPECT_EQ(v.would_go, row.would_go);
-      EXPECT_EQ(v.line.View(), row.written);
-    }
+    const Verdict v = JudgeLine(row.line, checks);
+    EXPECT_EQ(v.reason, row.reason);
+    EXPECT_EQ(v.would_go, row.would_go);
+    EXPECT_EQ(v.line.View(), row.written);
     EXPECT_EQ(OnKeepList(row.line, checks), row.line.starts_with("DL1ABC") || row.line.starts_with("DK2XY"));
   }
 }

@@ -247,7 +247,6 @@ TEST(LineReaderTest, ALineOfAnyLengthIsReadInTheSameBuffer) {
   } while (reader.NextPiece(part));
   EXPECT_TRUE(same);
   EXPECT_EQ(at, kSize);
-  EXPECT_EQ(reader.BufferSize(), kBuffer);
   EXPECT_LE(source.largest_read, kBuffer);
   EXPECT_FALSE(reader.Next(part));
 }

@@ -6,17 +6,23 @@
  *
  *   call    write, read, fsync, fdatasync, close, rename (rename and
  *           renameat), unlink (unlink and unlinkat), flock, open (open,
- *           openat and their 64 forms), mkostemp, statfs (and statfs64) or
+ *           openat and their 64 forms), tmpfile (an open of an unnamed
+ *           file, O_TMPFILE, alone), mkostemp, statfs (and statfs64) or
  *           fsetxattr
  *   file    a file name prefix: the call matches when the last path
- *           component of its file begins with it, so "OPER.NEW" also
- *           matches the temporary "OPER.NEW.Ab12Cd" (and for rename,
- *           either of the two names); for flock on a directory, the
- *           directory's own name
+ *           component of its file begins with it, or for a hidden name
+ *           (a leading dot) its part after the first '-', so "OPER.NEW"
+ *           also matches the temporary ".talsift-OPER.NEW.Ab12Cd" (and for
+ *           rename, either of the two names); for flock on a directory,
+ *           the directory's own name. An unnamed file has no name of its
+ *           own: it goes by the last name the process opened (or tried to)
+ *           before it, which for talsift is the file it is to replace (the
+ *           run looks at the old one first), for as long as it is open
  *   n       the n-th matching call (from 1) fails, and so does every
  *           matching call after it, as a full disk stays full
  *   action  an errno name (ENOSPC, EIO, EACCES, EISDIR, EROFS, EDQUOT,
- *           EFBIG, EPERM, ENOLCK, ENOENT, EAGAIN): the call does nothing and
+ *           EFBIG, EPERM, ENOLCK, ENOENT, EAGAIN, EOPNOTSUPP, EINVAL): the
+ *           call does nothing and
  *           fails with it,
  *           except close, which closes the descriptor first as Linux does;
  *           or HANG: the call does not return (the process exits with 124
@@ -90,10 +96,11 @@ static int ErrorByName(const char* name) {
   static const struct {
     const char* name;
     int error;
-  } kErrors[] = {{"ENOSPC", ENOSPC}, {"EIO", EIO},     {"EACCES", EACCES}, {"EISDIR", EISDIR}, {"EROFS", EROFS},
-                 {"EDQUOT", EDQUOT}, {"EFBIG", EFBIG}, {"EPERM", EPERM},   {"ENOLCK", ENOLCK}, {"ENOENT", ENOENT},
-                 {"EAGAIN", EAGAIN}, {"HANG", kHang},  {"PAUSE", kPause},  {"GROW", kGrow},    {"TRUNCATE", kTruncate},
-                 {"TOUCH", kTouch},  {"CHMOD", kChmod}};
+  } kErrors[] = {
+      {"ENOSPC", ENOSPC}, {"EIO", EIO},      {"EACCES", EACCES},         {"EISDIR", EISDIR}, {"EROFS", EROFS},
+      {"EDQUOT", EDQUOT}, {"EFBIG", EFBIG},  {"EPERM", EPERM},           {"ENOLCK", ENOLCK}, {"ENOENT", ENOENT},
+      {"EAGAIN", EAGAIN}, {"HANG", kHang},   {"PAUSE", kPause},          {"GROW", kGrow},    {"TRUNCATE", kTruncate},
+      {"TOUCH", kTouch},  {"CHMOD", kChmod}, {"EOPNOTSUPP", EOPNOTSUPP}, {"EINVAL", EINVAL}};
   for (size_t i = 0; i < sizeof kErrors / sizeof kErrors[0]; ++i) {
     if (strcmp(name, kErrors[i].name) == 0) return kErrors[i].error;
   }
@@ -139,8 +146,20 @@ static const char* LastComponent(const char* path) {
 }
 
 static int Matches(const char* pattern, const char* path) {
-  return path != NULL && strncmp(LastComponent(path), pattern, strlen(pattern)) == 0;
+  if (path == NULL) return 0;
+  const char* name = LastComponent(path);
+  if (strncmp(name, pattern, strlen(pattern)) == 0) return 1;
+  const char* dash = name[0] == '.' ? strchr(name, '-') : NULL;
+  return dash != NULL && strncmp(dash + 1, pattern, strlen(pattern)) == 0;
 }
+
+/* The names the unnamed files go by, by descriptor, and the last name
+ * opened. */
+enum { kMaxDescriptors = 1024 };
+static char unnamed[kMaxDescriptors][kMaxName];
+static char last_opened[kMaxName];
+
+static int IsUnnamed(int flags) { return (flags & O_TMPFILE) == O_TMPFILE; }
 
 static void MarkHanging(void) {
   const char* mark = getenv("TALSIFT_FAULT_HANGING");
@@ -252,6 +271,7 @@ static int FaultFor(const char* call, const char* path, const char* other_path) 
 
 static int FaultForFd(const char* call, int fd) {
   if (fault_count == 0) return 0;
+  if (fd >= 0 && fd < kMaxDescriptors && unnamed[fd][0] != '\0') return FaultFor(call, unnamed[fd], NULL);
   char link[32];
   char path[4096];
   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
@@ -313,6 +333,7 @@ int close(int fd) {
   const int error = FaultForFd("close", fd);
   /* Linux frees the descriptor even when close reports an error. */
   const int result = real(fd);
+  if (fd >= 0 && fd < kMaxDescriptors) unnamed[fd][0] = '\0';
   if (error != 0) {
     errno = error;
     return -1;
@@ -380,19 +401,37 @@ static mode_t ModeArgument(int flags, va_list args) {
   return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? (mode_t)va_arg(args, int) : 0;
 }
 
-#define OPEN_LIKE(name, ...)                      \
-  static __typeof__(&name) real;                  \
-  if (real == NULL) real = REAL(name);            \
-  va_list args;                                   \
-  va_start(args, flags);                          \
-  const mode_t mode = ModeArgument(flags, args);  \
-  va_end(args);                                   \
-  const int error = FaultFor("open", path, NULL); \
-  if (error != 0) {                               \
-    errno = error;                                \
-    return -1;                                    \
-  }                                               \
-  return real(__VA_ARGS__, flags, mode)
+/* An unnamed file is matched by the name it goes by; any other open notes
+ * its name for the next unnamed one. */
+static int OpenFault(const char* path, int flags) {
+  if (!IsUnnamed(flags)) {
+    snprintf(last_opened, sizeof last_opened, "%s", LastComponent(path));
+    return FaultFor("open", path, NULL);
+  }
+  const int error = FaultFor("tmpfile", last_opened, NULL);
+  return error != 0 ? error : FaultFor("open", last_opened, NULL);
+}
+
+static int Opened(int fd, int flags) {
+  if (fd >= 0 && fd < kMaxDescriptors) {
+    snprintf(unnamed[fd], sizeof unnamed[fd], "%s", IsUnnamed(flags) ? last_opened : "");
+  }
+  return fd;
+}
+
+#define OPEN_LIKE(name, ...)                     \
+  static __typeof__(&name) real;                 \
+  if (real == NULL) real = REAL(name);           \
+  va_list args;                                  \
+  va_start(args, flags);                         \
+  const mode_t mode = ModeArgument(flags, args); \
+  va_end(args);                                  \
+  const int error = OpenFault(path, flags);      \
+  if (error != 0) {                              \
+    errno = error;                               \
+    return -1;                                   \
+  }                                              \
+  return Opened(real(__VA_ARGS__, flags, mode), flags)
 
 int open(const char* path, int flags, ...) { OPEN_LIKE(open, path); }
 int open64(const char* path, int flags, ...) { OPEN_LIKE(open64, path); }
