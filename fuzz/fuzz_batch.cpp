@@ -79,6 +79,9 @@ constexpr std::string_view kConvertUtf8 =
     "talsift: convert it with: iconv -f UTF-8 -t CP437 OPER.ASC >OPER.437 && mv OPER.437 OPER.ASC\n";
 constexpr std::string_view kConvertUtf8WithMark =
     "talsift: convert it with: tail -c +4 OPER.ASC | iconv -f UTF-8 -t CP437 >OPER.437 && mv OPER.437 OPER.ASC\n";
+constexpr std::string_view kConvertCrAlone =
+    "talsift: convert it with: LC_ALL=C awk 'BEGIN { RS = \"\\r\"; ORS = \"\\r\\n\" } 1' OPER.ASC >OPER.CRLF && mv "
+    "OPER.CRLF OPER.ASC\n";
 constexpr std::string_view kNoKeepList = "talsift: --keep: KEEP.LST not found; no station is kept\n";
 
 // Standard output is kept line by line; the screen console is kept as one
@@ -292,15 +295,36 @@ struct Refusal {
   std::string errors;
 };
 
-// Looked for in this order: UTF-8 before the title line is looked for, then
-// the title line, then a CR inside it (the line reader has taken off the CR
-// of its line end).
+// True when a column-title line ends in a CR that neither an LF nor the end
+// of the file (line ends and Ctrl-Z padding) follows, before the first LF
+// of the export's first 64 KiB.
+bool TitleEndsInCrAlone(std::string_view asc) {
+  asc = asc.substr(0, 64 * 1024);
+  std::size_t end = asc.size();
+  while (end > 0 && (asc[end - 1] == '\x1A' || asc[end - 1] == '\r' || asc[end - 1] == '\n')) --end;
+  const std::size_t first_lf = asc.find('\n');
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < end && i < first_lf; ++i) {
+    if (asc[i] != '\r') continue;
+    if (i + 1 < end && asc[i + 1] != '\n' && talsift_fuzz::IsColumnTitle(asc.substr(line_start, i - line_start))) {
+      return true;
+    }
+    line_start = i + 1;
+  }
+  return false;
+}
+
+// Looked for in this order: UTF-8 and a title line in CR alone, both at the
+// start of the file and with the command that converts it, then the title
+// line, then a CR inside it (the line reader has taken off the CR of its
+// line end).
 std::optional<Refusal> RefusalOf(std::string_view asc) {
   const auto said = [](std::string_view message) { return "talsift: " + std::string(message) + "\n"; };
   if (LooksUtf8(asc)) {
     const bool mark = talsift_fuzz::StartsWith(asc, "\xEF\xBB\xBF");
     return Refusal{kUtf8Export, said(kUtf8Export) + std::string(mark ? kConvertUtf8WithMark : kConvertUtf8)};
   }
+  if (TitleEndsInCrAlone(asc)) return Refusal{kCrAlone, said(kCrAlone) + std::string(kConvertCrAlone)};
   for (std::string_view line : talsift_fuzz::SplitLines(asc)) {
     if (!talsift_fuzz::IsColumnTitle(line)) continue;
     if (line.find('\r') != std::string_view::npos) return Refusal{kCrAlone, said(kCrAlone)};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <optional>
 #include <string_view>
 
@@ -60,6 +61,13 @@ class Console {
   // error), and the cursor now stands at column 1 below it. A console that
   // reads the cursor's place from the screen has nothing to note.
   virtual void LineWrittenPast(std::size_t characters) { (void)characters; }
+  // True when what is written to `stream` shows on the screen this console
+  // writes on: the same terminal, told by its device, not merely some
+  // terminal. A console without a screen shows nothing.
+  virtual bool ShowsOnScreen(std::FILE* stream) const {
+    (void)stream;
+    return false;
+  }
   // The width of the terminal that standard output shows on; 0 when it goes
   // to a file or a pipe, or the width cannot be told.
   virtual int OutputColumns() const { return 0; }
@@ -131,6 +139,7 @@ class WindowsConsole final : public Console {
   void Write(std::string_view text) override;
   void NewLine() override;
   bool HasScreen() const override { return screen_ != nullptr; }
+  bool ShowsOnScreen(std::FILE* stream) const override;
   int ScreenColumns() const override { return columns_; }
   int OutputColumns() const override;
   bool OutputShows(unsigned char c) const override;
@@ -197,6 +206,7 @@ class TerminalConsole final : public Console {
   int ScreenColumns() const override { return columns_; }
   bool CanMoveCursor() const override { return !plain_; }
   void LineWrittenPast(std::size_t characters) override;
+  bool ShowsOnScreen(std::FILE* stream) const override;
   int OutputColumns() const override;
   bool OutputShows(unsigned char c) const override { return charset_.Shows(c); }
   const WordCharset& Words() const override { return words_; }

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -162,6 +164,30 @@ void TerminalConsole::LineWrittenPast(std::size_t characters) {
   const auto width = static_cast<std::size_t>(columns_);
   row_ += width > 0 && characters > width ? static_cast<int>((characters + width - 1) / width) : 1;
   column_ = 1;
+}
+
+// The screen is the controlling terminal, opened as /dev/tty, whose own
+// device that name hides. A stream is on it when it is /dev/tty itself
+// (the same file), or the very device behind it (Linux tells it); where that
+// cannot be asked, when it is the controlling terminal of this process.
+bool TerminalConsole::ShowsOnScreen(std::FILE* stream) const {
+  if (tty_ < 0) return false;
+  const int fd = fileno(stream);
+  struct stat theirs {};
+  struct stat ours {};
+  if (fd < 0 || fstat(fd, &theirs) != 0 || !S_ISCHR(theirs.st_mode) || fstat(tty_, &ours) != 0) return false;
+  if (theirs.st_dev == ours.st_dev && theirs.st_ino == ours.st_ino) return true;
+#ifdef TIOCGDEV
+  unsigned int device = 0;
+  if (ioctl(tty_, TIOCGDEV, &device) == 0) {
+    // The kernel's encoding of a device number: the minor's low byte, the
+    // major, the rest of the minor.
+    const unsigned int major_number = (device & 0xFFF00u) >> 8;
+    const unsigned int minor_number = (device & 0xFFu) | ((device >> 12) & 0xFFF00u);
+    return theirs.st_rdev == makedev(major_number, minor_number);
+  }
+#endif
+  return tcgetsid(fd) != -1;
 }
 
 void TerminalConsole::NewLine() {

@@ -18,6 +18,7 @@
 
 #include "app/console.h"
 #include "app/signals.h"
+#include "app/terminal.h"
 
 namespace talsift {
 
@@ -153,6 +154,10 @@ int WindowsConsole::OutputColumns() const {
 // The console shows code page 437, or the same characters through Unicode;
 // redirected, the bytes go out as they are, for whatever reads them.
 bool WindowsConsole::OutputShows(unsigned char c) const { return c < 0x80 || stdout_on_screen_; }
+
+// A process has one console: a stream that writes to a console writes to
+// this one.
+bool WindowsConsole::ShowsOnScreen(std::FILE* stream) const { return screen_ != nullptr && IsTerminal(stream); }
 
 std::size_t WindowsConsole::Room() const {
   if (columns_ <= 1) return std::string_view::npos;

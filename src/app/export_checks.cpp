@@ -13,6 +13,8 @@ namespace talsift {
 
 namespace {
 
+// After the cause, when the OPER.NEW that stands cannot be opened or read.
+constexpr char kStandingUnreadable[] = "; cannot be read, not compared";
 constexpr char kNoTitleLine[] = "-File OPER.ASC has no title line -program halted!";
 constexpr char kCrAlone[] = "-File OPER.ASC has lines ending in CR alone -program halted!";
 // How the sysop converts such an export: into a file beside it, which takes
@@ -21,9 +23,17 @@ constexpr char kCrAlone[] = "-File OPER.ASC has lines ending in CR alone -progra
 constexpr char kConvertUtf8[] = "convert it with: iconv -f UTF-8 -t CP437 OPER.ASC >OPER.437 && mv OPER.437 OPER.ASC";
 constexpr char kConvertUtf8WithMark[] =
     "convert it with: tail -c +4 OPER.ASC | iconv -f UTF-8 -t CP437 >OPER.437 && mv OPER.437 OPER.ASC";
+// And an export whose lines end in CR alone: awk in the C locale takes
+// each CR as the end of a record, whatever the bytes between (code page
+// 437 included), and writes it back with CR LF; a last line without its
+// CR gets one too, and a Ctrl-Z at the end stays padding on a line of its
+// own.
+constexpr char kConvertCrAlone[] =
+    R"(convert it with: LC_ALL=C awk 'BEGIN { RS = "\r"; ORS = "\r\n" } 1' OPER.ASC >OPER.CRLF && mv OPER.CRLF OPER.ASC)";
 
 // The records of the OPER.NEW that stands, opened as the inputs are, in one
-// pass over its line ends (problem says why there are none).
+// pass over its line ends. A file that cannot be opened gives nothing
+// (problem says why); a failed read is a FileError.
 std::optional<std::uint64_t> StandingRecords(InputProblem& problem) {
   const std::unique_ptr<InputFile> file = InputFile::Open("OPER.NEW", problem);
   if (!file) return std::nullopt;
@@ -63,18 +73,29 @@ const char* TitleLineStop(TitleLine title) {
   return nullptr;
 }
 
-const char* Utf8Conversion(InputFile& file) {
+std::optional<SampleRefusal> RefusalBySample(InputFile& file) {
   const std::unique_ptr<char[]> sample(new char[kEncodingSampleSize]);
   const std::string_view start(sample.get(), file.ReadStart(sample.get(), kEncodingSampleSize));
-  if (!LooksUtf8(start)) return nullptr;
-  return StartsWithByteOrderMark(start) ? kConvertUtf8WithMark : kConvertUtf8;
+  if (LooksUtf8(start)) {
+    return SampleRefusal{kUtf8Export, StartsWithByteOrderMark(start) ? kConvertUtf8WithMark : kConvertUtf8};
+  }
+  if (TitleLineEndsInCrAlone(start)) return SampleRefusal{kCrAlone, kConvertCrAlone};
+  return std::nullopt;
 }
 
-std::optional<std::uint64_t> CountStandingRecords(StandardError& errors) {
+StandingOperNew CountStandingRecords(StandardError& errors) {
   InputProblem problem;
-  std::optional<std::uint64_t> records = StandingRecords(problem);
-  if (!records && problem.error != ENOENT) errors.Say("OPER.NEW: " + problem.cause + "; its records are not counted");
-  return records;
+  try {
+    if (const std::optional<std::uint64_t> records = StandingRecords(problem)) return {.records = records};
+  } catch (const FileError& failure) {
+    // A dying disk under the old OPER.NEW is no reason to keep the new
+    // one from the host: the run goes on without the comparison.
+    problem.error = failure.Error();
+    problem.cause = std::strerror(failure.Error());
+  }
+  if (problem.error == ENOENT) return {};
+  errors.Say("OPER.NEW: " + problem.cause + kStandingUnreadable);
+  return {.records = std::nullopt, .unreadable = true};
 }
 
 }  // namespace talsift

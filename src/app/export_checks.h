@@ -18,15 +18,34 @@ inline constexpr char kUtf8Export[] = "-File OPER.ASC is encoded in UTF-8, not c
 // The stop an export earns at its title line, or null for one that goes on.
 const char* TitleLineStop(TitleLine title);
 
-// An export that an editor or a script saved as UTF-8, as its first 64 KiB
-// tell: read as code page 437, every letter beyond ASCII would shift the
-// columns behind it, and dates and names would be cut apart. The line that
-// tells how to convert it, or null for an export in code page 437.
-const char* Utf8Conversion(InputFile& file);
+// An export refused for what its first 64 KiB show: the stop line, and the
+// line that tells how to convert the export.
+struct SampleRefusal {
+  const char* stop;
+  const char* advice;
+};
 
-// The records of the OPER.NEW that stands: its lines after the first, which
-// is the title line a run writes there. Nothing when there is no such file
-// to read; what stands there and cannot be read is named on `errors`.
-std::optional<std::uint64_t> CountStandingRecords(StandardError& errors);
+// An export that an editor or a script saved as UTF-8 (read as code page
+// 437, every letter beyond ASCII would shift the columns behind it, and
+// dates and names would be cut apart), or whose lines end in CR alone (read
+// as one line, its records would all be lost in it), as its first 64 KiB
+// tell; nothing for an export to go on with. Read before the prompt, which
+// such an export never gets.
+std::optional<SampleRefusal> RefusalBySample(InputFile& file);
+
+// The OPER.NEW that stands, as a run finds it before its records.
+struct StandingOperNew {
+  // Its lines after the first, which is the title line a run writes there;
+  // nothing when there is none or it cannot be read.
+  std::optional<std::uint64_t> records;
+  // Something stands under the name that cannot be opened or read to the
+  // end (a FIFO, a device, a read error): it is named on standard error,
+  // and nothing is compared with it.
+  bool unreadable = false;
+};
+
+// The records of the OPER.NEW that stands. What stands there and cannot be
+// read is named on `errors`; the run goes on without it.
+StandingOperNew CountStandingRecords(StandardError& errors);
 
 }  // namespace talsift

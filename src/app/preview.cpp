@@ -244,7 +244,7 @@ std::vector<std::string> PreviewText(const PreviewFigures& f, const RunSettings&
              std::string(kIndent) + "OPER.NEW now: " +
                  (f.standing_records
                       ? std::to_string(*f.standing_records) + (*f.standing_records == 1 ? " record" : " records")
-                      : std::string("none")),
+                      : std::string(f.standing_unreadable ? "unreadable" : "none")),
              room);
   AddSideBySide(lines, counts, table, room);
   lines.emplace_back();

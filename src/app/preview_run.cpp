@@ -99,9 +99,9 @@ class PreviewRun {
       errors_.Say(kMissingExport);
       throw RunStop{kExitNoInput};
     }
-    if (const char* convert = Utf8Conversion(*export_file_)) {
-      errors_.Say(kUtf8Export);
-      errors_.Say(convert);
+    if (const std::optional<SampleRefusal> refusal = RefusalBySample(*export_file_)) {
+      errors_.Say(refusal->stop);
+      errors_.Say(refusal->advice);
       throw RunStop{kExitDataError};
     }
     reader_ = std::make_unique<LineReader>(*export_file_, kChunkSize);
@@ -139,13 +139,14 @@ class PreviewRun {
   // Every record of the export through the checks, and the records of the
   // OPER.NEW that stands.
   PreviewFigures Tally() {
-    const std::optional<std::uint64_t> standing = CountStandingRecords(errors_);
+    const StandingOperNew standing = CountStandingRecords(errors_);
     const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
     const LineChecks checks{settings_, age, lockout_, keep_list_};
     PreviewTally tally(settings_.max_age, keep_list_ != nullptr);
     PreviewRecords(*reader_, checks, tally, threads_);
     PreviewFigures figures = tally.Figures();
-    figures.standing_records = standing;
+    figures.standing_records = standing.records;
+    figures.standing_unreadable = standing.unreadable;
     return figures;
   }
 

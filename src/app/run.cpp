@@ -31,7 +31,6 @@
 #include "app/report_file.h"
 #include "app/signals.h"
 #include "app/standard_error.h"
-#include "app/terminal.h"
 #include "records/age.h"
 #include "records/callsign.h"
 #include "records/key_set.h"
@@ -144,14 +143,17 @@ class Run {
     today_key_ = ComputeTodayKey(clock_.Now());
     ShowSettings(console_, settings_);
     // Opened before the prompt and read by the record loop through the same
-    // descriptor: a run at the console that has no export to work on says so
+    // descriptor, its start looked at once: a run at the console that has
+    // no export to work on, or one it would refuse for its start, says so
     // at once, as under /A, instead of asking first. A run with no terminal
     // to ask on still stops at the prompt, with nothing touched.
     InputProblem export_problem;
     std::unique_ptr<InputFile> export_file = InputFile::Open("OPER.ASC", export_problem);
-    if (export_file || !console_.HasScreen()) Confirm();
+    std::optional<SampleRefusal> refusal;
+    if (export_file) refusal = RefusalBySample(*export_file);
+    if ((export_file && !refusal) || !console_.HasScreen()) Confirm();
     GoOn();
-    RunRecordLoop(std::move(export_file), export_problem);
+    RunRecordLoop(std::move(export_file), export_problem, refusal);
     ShowStatistics();
     FinishRun();
   }
@@ -258,7 +260,8 @@ class Run {
   }
 
   // An export that can be read is processed, even when it is read-only.
-  void RunRecordLoop(std::unique_ptr<InputFile> export_file, const InputProblem& problem) {
+  void RunRecordLoop(std::unique_ptr<InputFile> export_file, const InputProblem& problem,
+                     const std::optional<SampleRefusal>& refusal) {
     DeferBreaks();
     if (!export_file) {
       if (list_) {
@@ -272,14 +275,14 @@ class Run {
       console_.NewLine();
       // Unattended, the screen is nowhere: the sysop learns of it from the
       // scheduler's mail instead.
-      if (!console_.HasScreen()) std::fprintf(errors_, "talsift: %s\n", kMissingExport);
+      standard_error_.SayUnlessOnScreen(kMissingExport);
       report_.ReportWrite(kMissingExport);
       FinishRun(kExitNoInput);
     }
-    if (const char* convert = Utf8Conversion(*export_file)) StopOnBadExport(kUtf8Export, kExitDataError, convert);
+    if (refusal) StopOnBadExport(refusal->stop, kExitDataError, refusal->advice);
     // Counted before a record is read, as it stands when the run begins.
     std::optional<std::uint64_t> standing;
-    if (parsed_.long_options.max_drop) standing = CountStandingRecords(standard_error_);
+    if (parsed_.long_options.max_drop) standing = CountStandingRecords(standard_error_).records;
     std::unique_ptr<OutputFile> oper_new = OutputFile::Replacing("OPER.NEW");
     std::unique_ptr<OutputFile> oper_bin = OutputFile::Create("OPER.BIN");
     // Noted after the run's own change to the directory: the OPER.BIN it
@@ -354,9 +357,10 @@ class Run {
   }
 
   // The stop on an export that gives no OPER.NEW: OPER.LST goes, the
-  // message stands on the screen below an empty row, on standard error (with
-  // the advice, when there is one, on a line after it) and in the report in
-  // place of the records and counts.
+  // message stands on the screen below an empty row, on standard error
+  // unless that is the screen (with the advice, when there is one, on a
+  // line after it, always) and in the report in place of the records and
+  // counts.
   [[noreturn]] void StopOnBadExport(const char* message, int exit_code, const char* advice = nullptr) {
     if (list_) {
       list_.reset();
@@ -365,7 +369,7 @@ class Run {
     console_.NewLine();
     console_.Write(message);
     console_.NewLine();
-    standard_error_.Say(message);
+    standard_error_.SayUnlessOnScreen(message);
     if (advice != nullptr) standard_error_.Say(advice);
     report_.ReportWrite(message);
     FinishRun(exit_code);
@@ -423,7 +427,7 @@ int RunLocked(std::span<const std::string_view> parameters, const ParsedOptions&
       // Before anything is shown or touched. The screen gets it too, unless
       // standard error is the screen already.
       std::fprintf(errors, "%s\n", kBusy);
-      if (!IsTerminal(errors)) {
+      if (!console.ShowsOnScreen(errors)) {
         console.Write(kBusy);
         console.NewLine();
       }

@@ -1,8 +1,6 @@
 // The line on standard error.
 #include "app/standard_error.h"
 
-#include "app/terminal.h"
-
 namespace talsift {
 
 void StandardError::Say(std::string_view line) {
@@ -11,7 +9,7 @@ void StandardError::Say(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stream_);
   std::fputc('\n', stream_);
   std::fflush(stream_);
-  if (console_.HasScreen() && IsTerminal(stream_)) console_.LineWrittenPast(kName.size() + line.size());
+  if (on_screen_) console_.LineWrittenPast(kName.size() + line.size());
 }
 
 }  // namespace talsift

@@ -52,6 +52,8 @@ struct PreviewFigures {
   // Not the tally's: the records of the OPER.NEW that stands beside the
   // export, for its caller to give; none when there is none to read.
   std::optional<std::uint64_t> standing_records;
+  // Something stands there that cannot be read.
+  bool standing_unreadable = false;
 };
 
 // Fed one record at a time, in the order of the export. A run with Max_Age

@@ -57,6 +57,22 @@ TitleLine CopyColumnTitleLine(LineReader& in, RecordOutput& out, std::uint64_t* 
   return TitleLine::kMissing;
 }
 
+bool TitleLineEndsInCrAlone(std::string_view sample) {
+  // The line ends and Ctrl-Z padding at the very end end nothing that
+  // follows.
+  while (!sample.empty() && (sample.back() == '\x1A' || sample.back() == '\r' || sample.back() == '\n')) {
+    sample.remove_suffix(1);
+  }
+  std::string_view head = sample.substr(0, sample.find('\n'));
+  // Its CR ends the line with the LF after it, or may be the start of one.
+  if (head.ends_with('\r')) head.remove_suffix(1);
+  // Every piece but the last ends in a CR alone.
+  for (std::size_t cr; (cr = head.find('\r')) != std::string_view::npos; head.remove_prefix(cr + 1)) {
+    if (IsColumnTitle(head.substr(0, cr))) return true;
+  }
+  return false;
+}
+
 namespace {
 
 // Collects a chunk's report entries, CR LF each.

@@ -61,6 +61,15 @@ enum class TitleLine {
 // included, go there: the number of the title line in the file.
 TitleLine CopyColumnTitleLine(LineReader& in, RecordOutput& out, std::uint64_t* title_line = nullptr);
 
+// True when the start of an export shows its lines ending in CR alone, as an
+// old Mac editor or a transfer that dropped the LFs leaves them: before the
+// first LF, if any, a column-title line that a CR alone ends. A CR inside a
+// line is data, not a line end, and a CR as the sample's last byte (before
+// Ctrl-Z padding) may be a CR LF cut in two: neither makes an export CR
+// alone. What the sample does
+// not show, CopyColumnTitleLine's kCrAlone still catches.
+bool TitleLineEndsInCrAlone(std::string_view sample);
+
 // The record loop reads the records in chunks of whole lines of this size
 // (the buffer of the LineReader it is given). A few chunks per thread are in
 // flight at a time, whatever the size of the export.

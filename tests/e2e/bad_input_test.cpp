@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -169,6 +170,10 @@ TEST(LineEnds, GiveTheRecordsTheyHoldAndLoseNoByte) {
       {"a CR without its LF at the end", title + "\r\n" + a + "\r\n" + b + "\r", Crlf({title, a, b}), 2, 2},
       {"only a title line", title + "\r\n", Crlf({title}), 0, 0},
       {"only a title line, no line end", title, Crlf({title}), 0, 0},
+      // A stray CR is data, in the preamble as in a record.
+      {"a CR inside a preamble line", "pre\ramble\r\n" + title + "\r\n" + a + "\r\n" + b + "\r\n", Crlf({title, a, b}),
+       2, 2},
+      {"a CR inside a record", title + "\r\n" + a + "\r" + "\r\n" + b + "\r\n", Crlf({title, a + "\r", b}), 2, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -211,6 +216,10 @@ TEST(RefusedExport, KeepsTheOldOperNewAndStopsWith65) {
       "convert it with: iconv -f UTF-8 -t CP437 OPER.ASC >OPER.437 && mv OPER.437 OPER.ASC";
   constexpr std::string_view kConvertWithMark =
       "convert it with: tail -c +4 OPER.ASC | iconv -f UTF-8 -t CP437 >OPER.437 && mv OPER.437 OPER.ASC";
+  constexpr std::string_view kConvertCr =
+      R"(convert it with: LC_ALL=C awk 'BEGIN { RS = "\r"; ORS = "\r\n" } 1' OPER.ASC >OPER.CRLF && mv OPER.CRLF OPER.ASC)";
+  std::string cr_preamble = preamble;
+  std::erase(cr_preamble, '\n');
   const std::string utf8_record = RecordLine("DL1ABC", "J\xC3\xBCrgen M\xC3\xBCller", "K\xC3\xB6ln", "20-Dec-2026");
   // Every umlaut and the sharp s in code page 437, in the name and the QTH.
   const std::vector<std::string> umlauts = {RecordLine("DL1ABC", "J\x81rgen M\x94ller",
@@ -242,9 +251,16 @@ TEST(RefusedExport, KeepsTheOldOperNewAndStopsWith65) {
       {"preamble only", preamble, kNoTitle, ""},
       {"cut before the title line", Crlf({a, b}), kNoTitle, ""},
       {"title after a tab", Crlf({"\t" + title, a}), kNoTitle, ""},
-      {"CR-only line ends after a preamble", "Preamble\r" + title + "\r" + a + "\r", kNoTitle, ""},
-      {"CR-only line ends, the title line first", title + "\r" + a + "\r" + b + "\r", kCrAlone, ""},
-      {"CR-only line ends but the last", preamble + title + "\r" + a + "\r" + b + "\r\n", kCrAlone, ""},
+      // The start shows the lines' ends, whatever the preamble: the command
+      // that converts the export follows.
+      {"CR-only line ends after a preamble", "Preamble\r" + title + "\r" + a + "\r", kCrAlone, kConvertCr},
+      {"the host's preamble and records, all in CR alone", cr_preamble + title + "\r" + a + "\r" + b + "\r", kCrAlone,
+       kConvertCr},
+      {"CR-only line ends, the title line first", title + "\r" + a + "\r" + b + "\r", kCrAlone, kConvertCr},
+      // CR LF before the title line: the title line itself tells, and no
+      // command converts such a mix.
+      {"CR-only line ends but the preamble's and the last", preamble + title + "\r" + a + "\r" + b + "\r\n", kCrAlone,
+       ""},
       {"UTF-8 with a byte-order mark before Call", "\xEF\xBB\xBF" + Crlf({title, a, b}), kUtf8, kConvertWithMark},
       {"UTF-8 without a byte-order mark", preamble + Crlf({title, utf8_record, b}), kUtf8, kConvert},
       {"UTF-8 in the preamble alone", Crlf({"*** M\xC3\xBCnchen", title, a}), kUtf8, kConvert},
@@ -288,6 +304,54 @@ TEST(RefusedExport, KeepsTheOldOperNewAndStopsWith65) {
     // The old OPER.NEW; OPER.LST and OPER.BIN gone.
     const Files expected = {
         {"OPER.ASC", c.export_bytes}, {"OPER.NEW", old_new}, {"OPER.RPT", report_start + std::string(c.halt) + "\r\n"}};
+    EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+  }
+}
+
+// The command that the refusal of an export in CR alone gives works as
+// given, in a UTF-8 locale, on the host's code page 437: the export gets CR
+// LF lines, a last line without its CR and the Ctrl-Z padding at the end
+// included, and the next run takes it.
+TEST(RefusedExport, TheCommandGivenForCrAloneConvertsTheExport) {
+  const std::string title(kColumnTitle);
+  const std::string a = RecordLine("DL1ABC", "J\x81rgen M\x94ller", "K\x94ln", "20-Dec-2026");
+  const std::string b = RecordLine("G4XYZ", "John", "London", "21-Dec-2026");
+  const std::string preamble = "*** UNLOAD OPER OPER.ASC  22.12.2026 08:00\r*** 2 operators\r\r";
+  constexpr std::string_view kAdvice = "talsift: convert it with: ";
+  struct Row {
+    const char* what;
+    std::string export_bytes, converted;
+  };
+  const Row kRows[] = {
+      {"every line with its CR", preamble + title + "\r" + a + "\r" + b + "\r",
+       Crlf({"*** UNLOAD OPER OPER.ASC  22.12.2026 08:00", "*** 2 operators", "", title, a, b})},
+      {"the last line without its CR", preamble + title + "\r" + a + "\r" + b,
+       Crlf({"*** UNLOAD OPER OPER.ASC  22.12.2026 08:00", "*** 2 operators", "", title, a, b})},
+      {"Ctrl-Z padding at the end", preamble + title + "\r" + a + "\r" + b + "\r\x1A\x1A",
+       Crlf({"*** UNLOAD OPER OPER.ASC  22.12.2026 08:00", "*** 2 operators", "", title, a, b, "\x1A\x1A"})},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.what);
+    Directory dir;
+    dir.Put("OPER.ASC", row.export_bytes);
+    const ChildResult refused = dir.Run({"/A"});
+    ASSERT_EQ(refused.exit_code, 65);
+    const std::size_t advice = refused.err.find(kAdvice);
+    ASSERT_NE(advice, std::string::npos) << refused.err;
+    const std::string command =
+        refused.err.substr(advice + kAdvice.size(), refused.err.size() - advice - kAdvice.size() - 1);
+    Directory elsewhere;
+    elsewhere.Put("convert.sh", command + "\n");
+    const std::string shell = "cd '" + dir.path + "' && LC_ALL=C.UTF-8 sh '" + (elsewhere / "convert.sh") + "'";
+    ASSERT_EQ(std::system(shell.c_str()), 0) << command;
+
+    const ChildResult result = dir.Run({"/A", "/L"});
+
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(EndsWith(result.out, Statistics(2, 2))) << result.out;
+    const Files expected = {
+        {"OPER.ASC", row.converted}, {"OPER.NEW", Crlf({title, a, b})}, {"OPER.LST", "DL1ABC\r\nG4XYZ\r\n"}};
     EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
   }
 }

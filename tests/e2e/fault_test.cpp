@@ -149,6 +149,77 @@ TEST(FailedFile, StopsWithTheErrorAndKeepsTheOldOperNew) {
   }
 }
 
+// An OPER.NEW that stands but whose disk fails while its records are
+// counted (for --max-drop and the preview) is no reason to stop: it is
+// named on standard error, shown as unreadable, and nothing is compared
+// with it. Each row runs once on an intact OPER.NEW of the same size, then
+// with the read failing; without the fault the shrink check would stop the
+// run, with it the run goes on. A large OPER.NEW fails on its second block.
+TEST(FailedFile, AStandingOperNewThatCannotBeReadIsNamedAndNotComparedWith) {
+  constexpr std::string_view kUnreadable = "talsift: OPER.NEW: Input/output error; cannot be read, not compared\n";
+  std::string small_old = std::string(kColumnTitle) + "\r\n";
+  for (int i = 0; i < 10; ++i) small_old += RecordLine(LargeCall(i), "Otto", "Wien", "01-Dec-2026") + "\r\n";
+  const std::string large_old = LargeExport() + LargeExport();  // beyond the count's 1 MiB blocks
+  struct Row {
+    const char* what;
+    std::vector<std::string> args;
+    const std::string& old_new;
+    const char* fault;
+    int intact_exit_code;          // on the intact OPER.NEW
+    const char* old_records = "";  // its records, that the run would compare with
+  };
+  const Row kRows[] = {
+      {"--preview", {"--preview"}, small_old, "read:OPER.NEW:1:EIO", 0},
+      {"--preview --json", {"--preview", "--json"}, small_old, "read:OPER.NEW:1:EIO", 0},
+      {"a run with --max-drop", {"/A", "/L", "--max-drop=70"}, small_old, "read:OPER.NEW:1:EIO", 65, "10"},
+      // Two exports' worth of lines: 80001 after the first.
+      {"a run with --max-drop, the second block",
+       {"/A", "/L", "--max-drop=70"},
+       large_old,
+       "read:OPER.NEW:2:EIO",
+       65,
+       "80001"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.what);
+    Directory dir;
+    dir.Put("OPER.ASC", kSmallExport);
+    dir.Put("OPER.NEW", row.old_new);
+    const bool preview = row.args.front() == "--preview";
+
+    const ChildResult intact = RunTalsiftIn(dir.Options(row.args));
+    const ChildResult failing = RunTalsiftIn(WithFault(dir.Options(row.args), row.fault));
+
+    EXPECT_EQ(intact.exit_code, row.intact_exit_code);
+    EXPECT_EQ(failing.signal, 0);
+    EXPECT_EQ(failing.exit_code, 0);
+    EXPECT_EQ(failing.err, kUnreadable);
+    Files expected = {{"OPER.ASC", kSmallExport}, {"OPER.NEW", row.old_new}};
+    if (preview) {
+      // The preview of the same export beside no OPER.NEW, but for its
+      // count: unreadable in the text, null in JSON as for none.
+      std::filesystem::remove(dir / "OPER.NEW");
+      const ChildResult none = RunTalsiftIn(dir.Options(row.args));
+      dir.Put("OPER.NEW", row.old_new);
+      std::string out = none.out;
+      if (row.args.size() == 1) {
+        const std::string now = "OPER.NEW now: ";
+        const std::size_t at = out.find(now + "none\n");
+        ASSERT_NE(at, std::string::npos) << out;
+        out.replace(at + now.size(), 4, "unreadable");
+      }
+      EXPECT_EQ(failing.out, out);
+    } else {
+      EXPECT_EQ(intact.err, "talsift: the new OPER.NEW would hold 1 record, fewer than 30 % of the " +
+                                std::string(row.old_records) +
+                                " records it holds now (--max-drop=70); OPER.NEW left as it was\n");
+      EXPECT_EQ(failing.out, AutoListSummary(false) + Statistics(3, 1));
+      expected = {{"OPER.ASC", kSmallExport}, {"OPER.NEW", kSmallNew}, {"OPER.LST", kSmallList}};
+    }
+    EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+  }
+}
+
 struct ChangedExportCase {
   const char* fault;  // the change, made while the export is read
   Export input;

@@ -262,7 +262,9 @@ TEST(Preview, LeavesTheDirectoryAsItWas) {
        true,
        "Call Name\rDL1ABC Hans\rG4XYZ John\r",
        65,
-       "talsift: -File OPER.ASC has lines ending in CR alone -program halted!\n"},
+       "talsift: -File OPER.ASC has lines ending in CR alone -program halted!\n"
+       "talsift: convert it with: LC_ALL=C awk 'BEGIN { RS = \"\\r\"; ORS = \"\\r\\n\" } 1' OPER.ASC >OPER.CRLF && mv "
+       "OPER.CRLF OPER.ASC\n"},
       {"UTF-8",
        {"--preview", "--json"},
        true,

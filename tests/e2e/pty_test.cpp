@@ -89,8 +89,10 @@ struct PtyExtras {
 // child writes is collected from the master side.
 class PtyChild {
  public:
+  // With stderr_file, standard error goes to that file (or device) instead
+  // of the terminal.
   PtyChild(const std::string& directory, const std::vector<std::string>& args, const Terminal& terminal = {},
-           const PtyExtras& extras = {})
+           const PtyExtras& extras = {}, const std::string& stderr_file = "")
       : deadline_(SteadyClock::now() + kPatience) {
     std::vector<std::string> env = {std::string("LC_ALL=") + terminal.locale, "TZ=UTC",
                                     std::string("TERM=") + terminal.term, "PATH=/usr/bin:/bin", "HOME=/"};
@@ -123,6 +125,11 @@ class PtyChild {
         const int out = open(extras.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(122);
         close(out);
+      }
+      if (!stderr_file.empty()) {
+        const int err = open(stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (err < 0 || dup2(err, STDERR_FILENO) < 0) _exit(124);
+        close(err);
       }
       execve(argv[0], argv.data(), envp.data());
       _exit(123);
@@ -972,7 +979,7 @@ TEST(PtyRun, WarningsOnTheTerminalMoveTheCountersDown) {
     above.push_back("");
     Append(above, Wrapped("talsift: /X: not an option, ignored", columns));
     Append(above, Shown(Summary(true, false), "C", columns));
-    Append(above, Wrapped("talsift: OPER.NEW: Is a FIFO, not a regular file; its records are not counted", columns));
+    Append(above, Wrapped("talsift: OPER.NEW: Is a FIFO, not a regular file; cannot be read, not compared", columns));
     ExpectCountersThenStatistics(out, terminal, above, true);
     EXPECT_EQ(ReadFile(dir / "OPER.NEW"), e.oper_new);
   }
@@ -1611,6 +1618,150 @@ TEST(PtyPrompt, OwnCopiesStayWhateverTheAnswer) {
       after["OPER.LST"] = e.oper_lst;
     }
     EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), after), "");
+  }
+}
+
+// A second pseudo-terminal, which a child may take for its standard error:
+// a terminal, but not the one its screen is drawn on. Its bytes come through
+// unchanged (no CR added before an LF).
+struct OtherTerminal {
+  OtherTerminal() = default;
+  OtherTerminal(const OtherTerminal&) = delete;
+  OtherTerminal& operator=(const OtherTerminal&) = delete;
+  ~OtherTerminal() {
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+  }
+  bool Open() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname(master) == nullptr) return false;
+    name = ptsname(master);
+    // Held open, so that what the child wrote stays to be read after it ends.
+    slave = open(name.c_str(), O_RDWR | O_NOCTTY);
+    termios mode{};
+    if (slave < 0 || tcgetattr(slave, &mode) != 0) return false;
+    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    return tcsetattr(slave, TCSANOW, &mode) == 0;
+  }
+  // What reached it, read until `size` bytes are there or the patience runs
+  // out.
+  std::string Read(std::size_t size) const {
+    std::string got;
+    const auto deadline = SteadyClock::now() + kPatience;
+    while (got.size() < size && SteadyClock::now() < deadline) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+  int master = -1, slave = -1;
+  std::string name;
+};
+
+enum class Errors { kHere, kFile, kOtherTerminal };
+
+// An export refused for its start (UTF-8, lines in CR alone) stops a run
+// at the console before the prompt, as a missing one does: the same screen,
+// files and exit code as under /A. A stop line stands once on the terminal:
+// the screen's copy in its row, without standard error's when that is the
+// same terminal; standard error elsewhere (a file, another terminal) gets
+// every line. The advice is standard error's alone and reaches the
+// terminal once.
+TEST(PtyPrompt, RefusedExportStopsBeforeThePromptAndEachLineStandsOnce) {
+  const std::string title(kColumnTitle);
+  const std::string record = RecordLine("DL1ABC", "J\xC3\xBCrgen", "K\xC3\xB6ln", "20-Dec-2026");
+  const std::string cp437_record = RecordLine("DL1ABC", "J\x81rgen", "K\x94ln", "20-Dec-2026");
+  constexpr std::string_view kUtf8 = "-File OPER.ASC is encoded in UTF-8, not code page 437 -program halted!";
+  constexpr std::string_view kUtf8Advice =
+      "convert it with: iconv -f UTF-8 -t CP437 OPER.ASC >OPER.437 && mv OPER.437 OPER.ASC";
+  constexpr std::string_view kCrAlone = "-File OPER.ASC has lines ending in CR alone -program halted!";
+  constexpr std::string_view kCrAdvice =
+      R"(convert it with: LC_ALL=C awk 'BEGIN { RS = "\r"; ORS = "\r\n" } 1' OPER.ASC >OPER.CRLF && mv OPER.CRLF OPER.ASC)";
+  constexpr std::string_view kNoTitle = "-File OPER.ASC has no title line -program halted!";
+  constexpr std::string_view kMissing = "-File OPER.ASC not found -program halted!";
+  struct Case {
+    const char* what;
+    std::string export_bytes;  // empty: no OPER.ASC
+    bool auto_mode;
+    int exit_code;
+    std::string_view halt, advice;
+  };
+  const Case kCases[] = {
+      {"UTF-8 at the console", title + "\r\n" + record + "\r\n", false, 65, kUtf8, kUtf8Advice},
+      {"UTF-8 under /A", title + "\r\n" + record + "\r\n", true, 65, kUtf8, kUtf8Advice},
+      {"CR alone at the console", "*** UNLOAD\r" + title + "\r" + cp437_record + "\r", false, 65, kCrAlone, kCrAdvice},
+      {"CR alone under /A", "*** UNLOAD\r" + title + "\r" + cp437_record + "\r", true, 65, kCrAlone, kCrAdvice},
+      {"no title line under /A", "*** UNLOAD\r\n" + cp437_record + "\r\n", true, 65, kNoTitle, ""},
+      {"no export at the console", "", false, 66, kMissing, ""},
+  };
+  const Files before = {
+      {"OPER.NEW", "Call\r\nDL9OLD       Otto\r\n"},
+      {"OPER.LST", "DL9OLD\r\n"},
+      {"OPER.RPT", "an earlier report\r\n"},
+      {"OPER.BIN", ""},
+  };
+  for (const Case& c : kCases) {
+    for (const Errors errors : {Errors::kHere, Errors::kFile, Errors::kOtherTerminal}) {
+      const bool errors_elsewhere = errors != Errors::kHere;
+      SCOPED_TRACE(std::string(c.what) + (errors == Errors::kFile            ? ", standard error to a file"
+                                          : errors == Errors::kOtherTerminal ? ", standard error on another terminal"
+                                                                             : ""));
+      TempDir dir;
+      TempDir elsewhere;
+      for (const auto& [name, bytes] : before) WriteFile(dir / name, bytes);
+      if (!c.export_bytes.empty()) WriteFile(dir / "OPER.ASC", c.export_bytes);
+      const std::vector<std::string> args =
+          c.auto_mode ? std::vector<std::string>{"/A", "/L", "/RS"} : std::vector<std::string>{"/L", "/RS"};
+      PtyExtras extras;
+      extras.fake_time = "2026-12-22 10:00:00";
+      std::string stderr_file;
+      if (errors == Errors::kFile) stderr_file = elsewhere / "stderr";
+      OtherTerminal other;
+      if (errors == Errors::kOtherTerminal) {
+        ASSERT_TRUE(other.Open());
+        stderr_file = other.name;
+      }
+      PtyChild child(dir.path, args, Terminal{}, extras, stderr_file);
+      ASSERT_TRUE(child.Started());
+      const ChildEnd end = child.Finish();
+      const std::string& out = child.Output();
+      ASSERT_FALSE(end.timed_out) << "talsift did not end; it wrote:\n" << out;
+      EXPECT_EQ(end.exit_code, c.exit_code);
+      EXPECT_EQ(Occurrences(out, kPrompt), 0u) << out;
+      EXPECT_EQ(Occurrences(out, c.halt), 1u) << out;
+
+      // The message below an empty row, the advice below it when standard
+      // error shows here, and the shell's prompt below that.
+      std::vector<std::string> lines = Shown(kBanner, "C");
+      lines.push_back("");
+      Append(lines, Summary(c.auto_mode, true, false, true));
+      Append(lines, {"", std::string(c.halt)});
+      if (!errors_elsewhere && !c.advice.empty()) Append(lines, Wrapped("talsift: " + std::string(c.advice), 80));
+      lines.push_back("");
+      ScreenModel screen(80, 25);
+      screen.Feed(out);
+      EXPECT_EQ(screen.Rows(), Window(lines, 25));
+      EXPECT_EQ(screen.Row(), static_cast<int>(lines.size()) - 1);
+      EXPECT_EQ(screen.Column(), 0);
+      EXPECT_TRUE(screen.unknown.empty()) << screen.unknown.front();
+      if (errors_elsewhere) {
+        std::string said = "talsift: " + std::string(c.halt) + "\n";
+        if (!c.advice.empty()) said += "talsift: " + std::string(c.advice) + "\n";
+        EXPECT_EQ(errors == Errors::kFile ? ReadFile(elsewhere / "stderr") : other.Read(said.size()), said);
+      }
+
+      std::string parameters = "Parameters:";
+      for (const std::string& a : args) parameters += " " + a;
+      Files expected = {{"OPER.NEW", before.at("OPER.NEW")},
+                        {"OPER.RPT", "TALSIFT (V1.09) -processing: OPER.ASC -12/22/26 -10:00:00 [S]\r\n" + parameters +
+                                         "\r\n \r\n-Exclude-Mode OFF\r\n \r\n" + std::string(c.halt) + "\r\n"}};
+      if (!c.export_bytes.empty()) expected["OPER.ASC"] = c.export_bytes;
+      EXPECT_EQ(FilesDifference(DirectoryContents(dir.path), expected), "");
+    }
   }
 }
 

@@ -114,6 +114,37 @@ TEST(CopyColumnTitleLine, TheFirstLineWhoseFirstWordIsCall) {
   }
 }
 
+// The start of an export, as the run looks at it before the prompt: lines
+// in CR alone show as a title line that a CR alone ends, before any LF.
+TEST(TitleLineEndsInCrAlone, OnlyWhereTheTitleLineEndsSo) {
+  const std::string cp437 = "M\x81nchen \x94\xE1\xFF";
+  struct Row {
+    const char* what;
+    std::string sample;
+    bool cr_alone;
+  };
+  const Row kRows[] = {
+      {"title first", "Call Name\rDL1ABC Hans\rG4XYZ John\r", true},
+      {"a preamble in CR alone too", "*** UNLOAD\r" + cp437 + "\r\rCALL  Name\rDL1ABC\r", true},
+      {"the last line without its CR", "pre\rcall\rDL1ABC", true},
+      {"CR LF lines", "pre\r\nCall Name\r\nDL1ABC\r\n", false},
+      {"LF lines", "pre\nCall Name\nDL1ABC\n", false},
+      {"a stray CR inside a record", "Call Name\r\nDL1ABC\rHans\r\n", false},
+      {"stray CRs in a preamble line", "pre\ramble\r" + cp437 + "\r\nCall\r\n", false},
+      {"a CR LF cut by the sample", "pre\rCall Name\r", false},
+      {"a CR LF cut, then Ctrl-Z padding", "pre\rCall Name\r\x1A\x1A", false},
+      {"Ctrl-Z padding after the records", "Call Name\rDL1ABC\r\x1A\x1A", true},
+      {"no title line before the first LF", "pre\rmore\r\nCall\rDL1ABC\r", false},
+      {"CALLSIGN is no title", "CALLSIGN\rDL1ABC\r", false},
+      {"a CR LF line after CR-alone lines", "pre\rCall\r\nDL1ABC\r\n", false},
+      {"nothing", "", false},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(TitleLineEndsInCrAlone(row.sample), row.cr_alone);
+  }
+}
+
 TEST(ProcessRecords, CountsEveryLineAndSavesTheAcceptedOnes) {
   const std::string keep1 = Record("DL1ABC", "Hans", "Berlin");
   const std::string keep2 = Record("OE1XYZ-1", "Franz", "Wien", "02-Dec-2026");  // 20 days old
