@@ -28,6 +28,6 @@ int main(int argc, char** argv) {
     return talsift::RunTalsift(parameters, console, clock);
   } catch (const std::bad_alloc&) {
     std::fputs("talsift: out of memory\n", stderr);
-    return ENOMEM;
+    return talsift::kExitOutOfMemory;
   }
 }

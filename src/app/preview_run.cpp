@@ -52,7 +52,7 @@ class PreviewRun {
     switch (parsed_.stop) {
       case ParsedOptions::Stop::kHelp:
         ShowHelpLines(console_, parsed_.unix_help);
-        throw RunStop{1};
+        throw RunStop{kExitHelp};
       case ParsedOptions::Stop::kUsage:
         errors_.Say(parsed_.usage_error);
         throw RunStop{kExitUsage};

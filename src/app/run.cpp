@@ -159,7 +159,7 @@ class Run {
   }
 
  private:
-  [[noreturn]] void FinishRun(int exit_code = 0) {
+  [[noreturn]] void FinishRun(int exit_code = kExitDone) {
     if (BreakFlag()) {
       // A break once the new files were in place cannot undo the run.
       if (!LateBreakToSay()) EndOnBreak();
@@ -177,13 +177,13 @@ class Run {
   // OPER.BIN stays, as after any break.
   [[noreturn]] void EndOnBreak() {
     report_.Flush();
-    throw RunStop{255};
+    throw RunStop{kExitBreak};
   }
 
   [[noreturn]] void ShowHelp() {
     ShowHelpLines(console_, parsed_.unix_help);
     if (startup_cursor_) console_.SetCursorShape(*startup_cursor_);
-    throw RunStop{1};
+    throw RunStop{kExitHelp};
   }
 
   // A word that cannot be taken as it stands: nothing is done, whatever the
@@ -453,9 +453,9 @@ int RunLocked(std::span<const std::string_view> parameters, const ParsedOptions&
     // Unwound like a failed file: the temporary files are gone, the old
     // OPER.NEW stays.
     std::fprintf(errors, "talsift: out of memory\n");
-    return ENOMEM;
+    return kExitOutOfMemory;
   }
-  return 0;
+  return kExitDone;
 }
 
 }  // namespace
@@ -464,7 +464,7 @@ int RunTalsift(std::span<const std::string_view> parameters, Console& console, c
   // The words decide before the screen or any file is touched, and before
   // the directory is locked: --version, and a long word given wrongly.
   const ParsedOptions parsed = ParseOptions(parameters, Substring(TimeString(clock), 1, 2), console.Words());
-  int exit_code = 0;
+  int exit_code = kExitDone;
   if (parsed.stop == ParsedOptions::Stop::kVersion) {
     console.WriteConsoleLine("talsift " + std::string(ProgramVersion()));
   } else if (parsed.stop == ParsedOptions::Stop::kUsage) {
@@ -483,7 +483,7 @@ int RunTalsift(std::span<const std::string_view> parameters, Console& console, c
   // success; unless the caller closed it, and wants none of it.
   if (const int error = console.OutputError(); error != 0 && !StandardOutputClosedAtStart()) {
     std::fprintf(errors, "talsift: standard output: %s\n", std::strerror(error));
-    if (exit_code == 0 || exit_code == 1) exit_code = kExitIoError;
+    if (exit_code == kExitDone || exit_code == kExitHelp) exit_code = kExitIoError;
   }
   return exit_code;
 }

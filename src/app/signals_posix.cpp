@@ -8,6 +8,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "app/exit_codes.h"
+
 namespace talsift {
 
 namespace {
@@ -55,14 +57,14 @@ extern "C" void EndAtOnce(int) {
   for (int i = 0; i < kTemporarySlots; ++i) {
     if (slot_used[i]) unlink(temporary_path[i]);
   }
-  if (!commit_begun) _exit(255);
+  if (!commit_begun) _exit(kExitBreak);
   // The new files are in place: the run did its work.
   if (!late_break_said) {
     WriteToStandardError(kName, sizeof kName - 1);
     WriteToStandardError(kLateBreak, sizeof kLateBreak - 1);
     WriteToStandardError(kNewLine, sizeof kNewLine - 1);
   }
-  _exit(0);
+  _exit(kExitDone);
 }
 
 extern "C" void OnBreak(int sig) {

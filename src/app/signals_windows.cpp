@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <mutex>
 
+#include "app/exit_codes.h"
 #include "app/signals.h"
 
 namespace talsift {
@@ -68,7 +69,7 @@ void EndAtOnce() {
   // Ends here and now, like _exit on Unix: ExitProcess would run the
   // libraries' detach code, which may wait for a lock that the run's
   // thread, stopped anywhere, still holds.
-  TerminateProcess(GetCurrentProcess(), committed ? 0 : 255);
+  TerminateProcess(GetCurrentProcess(), committed ? kExitDone : kExitBreak);
 }
 
 BOOL WINAPI OnBreak(DWORD event) {
