@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "records/line_reader.h"
+#include "records/warning_sink.h"
 
 namespace talsift {
 
@@ -66,7 +67,7 @@ DirectoryLock LockWorkingDirectory(int& error);
 // (kLocked): without it, they may be another run's, and nothing is removed.
 // Nothing but a regular file of the temporary pattern is touched; a
 // leftover that cannot be removed is named on `warnings`.
-void RemoveLeftoverTemporaries(const char* name, std::FILE* warnings);
+void RemoveLeftoverTemporaries(const char* name, WarningSink& warnings);
 
 // True when the name is a regular file (not a link) that can be opened for
 // reading and writing.
@@ -168,7 +169,8 @@ class OutputFile {
   // temporary pattern, which the next run sweeps. The
   // new file gets the old one's permissions, without the set-id and sticky
   // bits, and its access ACL, and for a run as root also its owner and group.
-  static std::unique_ptr<OutputFile> Replacing(const char* name);
+  // What the new file cannot keep of the old one is said on `warnings`.
+  static std::unique_ptr<OutputFile> Replacing(const char* name, WarningSink& warnings);
 
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -207,10 +209,11 @@ class OutputFile {
   // the read-only attribute.
   unsigned mode_;
   long owner_ = -1, group_ = -1;
-  bool keep_acl_ = false;  // the new file's ACL is made the old one's: acl_, or none when empty
-  std::string acl_;        // as the system stores it
-  int acl_error_ = 0;      // why the old one's could not be read
-  int slot_ = -1;          // the temporary's entry with the break handler
+  WarningSink* warnings_ = nullptr;  // where a replacing file says what it cannot keep
+  bool keep_acl_ = false;            // the new file's ACL is made the old one's: acl_, or none when empty
+  std::string acl_;                  // as the system stores it
+  int acl_error_ = 0;                // why the old one's could not be read
+  int slot_ = -1;                    // the temporary's entry with the break handler
   bool finished_ = false;
   static constexpr std::size_t kBufferSize = 1 << 18;
   std::unique_ptr<char[]> buffer_;

@@ -236,7 +236,7 @@ bool ReadAccessAcl(int path_fd, const char* name, std::string& acl, int& error) 
 // Gives the new file the old one's access ACL, or takes away the one it got
 // from the directory's default ACL when the old file had none. A failure is
 // a warning, as for the owner: the new file is complete all the same.
-void KeepAccessAcl(int fd, const char* name, const std::string& acl, int error) {
+void KeepAccessAcl(int fd, const char* name, const std::string& acl, int error, WarningSink& warnings) {
   if (error == 0) {
     if (!acl.empty()) {
       if (fsetxattr(fd, kAccessAcl, acl.data(), acl.size(), 0) != 0) error = errno;
@@ -244,9 +244,8 @@ void KeepAccessAcl(int fd, const char* name, const std::string& acl, int error) 
       error = errno;
     }
   }
-  if (error != 0) {
-    std::fprintf(stderr, "talsift: %s: the ACL of the old file is not kept: %s\n", name, std::strerror(error));
-  }
+  if (error != 0)
+    warnings.Warn(std::string(name).append(": the ACL of the old file is not kept: ").append(std::strerror(error)));
 }
 #endif
 
@@ -336,7 +335,7 @@ DirectoryLock LockWorkingDirectory(int& error) {
   return DirectoryLock::kLocked;
 }
 
-void RemoveLeftoverTemporaries(const char* name, std::FILE* warnings) {
+void RemoveLeftoverTemporaries(const char* name, WarningSink& warnings) {
   if (!locked) return;
   const int fd = openat(work_dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;  // a directory that cannot be listed has none to find
@@ -349,8 +348,8 @@ void RemoveLeftoverTemporaries(const char* name, std::FILE* warnings) {
     if (!IsTemporaryName(entry->d_name, name)) continue;
     struct stat info {};
     if (fstatat(work_dir, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
-    if (unlinkat(work_dir, entry->d_name, 0) != 0 && errno != ENOENT && warnings != nullptr) {
-      std::fprintf(warnings, "talsift: %s: %s\n", entry->d_name, std::strerror(errno));
+    if (unlinkat(work_dir, entry->d_name, 0) != 0 && errno != ENOENT) {
+      warnings.Warn(std::string(entry->d_name).append(": ").append(std::strerror(errno)));
     }
   }
   closedir(dir);
@@ -502,7 +501,7 @@ std::unique_ptr<OutputFile> OutputFile::Create(const char* name) {
   return std::unique_ptr<OutputFile>(new OutputFile(name, "", fd, 0));
 }
 
-std::unique_ptr<OutputFile> OutputFile::Replacing(const char* name) {
+std::unique_ptr<OutputFile> OutputFile::Replacing(const char* name, WarningSink& warnings) {
   // The new file keeps the permissions of the one it replaces, or gets those
   // of a plainly created file: a host reading it under another user must not
   // be locked out by the temporary file's 0600. Only a regular file counts;
@@ -528,6 +527,7 @@ std::unique_ptr<OutputFile> OutputFile::Replacing(const char* name) {
   const bool keep_acl = false;
 #endif
   const auto made = [&](std::unique_ptr<OutputFile> file) {
+    file->warnings_ = &warnings;
     file->keep_acl_ = keep_acl;
     file->acl_ = std::move(acl);
     file->acl_error_ = acl_error;
@@ -609,14 +609,14 @@ void OutputFile::Finish() {
   if (Replaces()) {
     // The owner first: a change of owner may clear permission bits.
     if (owner_ >= 0 && fchown(fd_, static_cast<uid_t>(owner_), static_cast<gid_t>(group_)) != 0) {
-      std::fprintf(stderr, "talsift: %s: the owner of the old file is not kept: %s\n", name_.c_str(),
-                   std::strerror(errno));
+      warnings_->Warn(
+          std::string(name_).append(": the owner of the old file is not kept: ").append(std::strerror(errno)));
     }
     if (fchmod(fd_, mode_) != 0) Fail(errno);
 #ifdef __linux__
     // The ACL after the mode: setting it sets the permission bits it holds,
     // which are the old file's, where a chmod after it would change its mask.
-    if (keep_acl_) KeepAccessAcl(fd_, name_.c_str(), acl_, acl_error_);
+    if (keep_acl_) KeepAccessAcl(fd_, name_.c_str(), acl_, acl_error_, *warnings_);
 #endif
     if (fsync(fd_) != 0) Fail(errno);
     // Named only once it is whole and on disk, so that a run killed before

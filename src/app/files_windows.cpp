@@ -170,7 +170,7 @@ DirectoryLock LockWorkingDirectory(int& error) {
   return DirectoryLock::kNotPossible;
 }
 
-void RemoveLeftoverTemporaries(const char* name, std::FILE* warnings) {
+void RemoveLeftoverTemporaries(const char* name, WarningSink& warnings) {
   if (!locked) return;
   WIN32_FIND_DATAA found{};
   const HANDLE search = FindFirstFileA((kTemporaryPrefix + std::string(name) + ".*").c_str(), &found);
@@ -178,8 +178,8 @@ void RemoveLeftoverTemporaries(const char* name, std::FILE* warnings) {
   do {
     if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) continue;
     if (!IsTemporaryName(found.cFileName, name)) continue;
-    if (!DeleteFileA(found.cFileName) && GetLastError() != ERROR_FILE_NOT_FOUND && warnings != nullptr) {
-      std::fprintf(warnings, "talsift: %s: %s\n", found.cFileName, std::strerror(LastErrno()));
+    if (!DeleteFileA(found.cFileName) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+      warnings.Warn(std::string(found.cFileName).append(": ").append(std::strerror(LastErrno())));
     }
   } while (FindNextFileA(search, &found));
   FindClose(search);
@@ -364,7 +364,7 @@ std::unique_ptr<OutputFile> OutputFile::Create(const char* name) {
   return std::unique_ptr<OutputFile>(new OutputFile(name, "", fd, 0));
 }
 
-std::unique_ptr<OutputFile> OutputFile::Replacing(const char* name) {
+std::unique_ptr<OutputFile> OutputFile::Replacing(const char* name, WarningSink& warnings) {
   // Windows has no permission bits to carry over; a read-only OPER.NEW stays
   // read-only. The temporary file gets the access rights that any new file
   // in the folder gets. A link is replaced, never looked through.
@@ -397,6 +397,7 @@ std::unique_ptr<OutputFile> OutputFile::Replacing(const char* name) {
     }
     std::unique_ptr<OutputFile> file(new OutputFile(name, std::move(temporary), fd, keep));
     file->slot_ = RegisterTemporaryFile(file->temporary_.c_str());
+    file->warnings_ = &warnings;
     return file;
   }
   throw FileError{name, EEXIST};

@@ -45,8 +45,8 @@ class NoOutput final : public RecordOutput {
 
 class PreviewRun {
  public:
-  PreviewRun(const ParsedOptions& parsed, Console& console, const Clock& clock, std::FILE* errors, unsigned threads)
-      : parsed_(parsed), console_(console), clock_(clock), errors_(console, errors), threads_(threads) {}
+  PreviewRun(const ParsedOptions& parsed, Console& console, const Clock& clock, StandardError& errors, unsigned threads)
+      : parsed_(parsed), console_(console), clock_(clock), errors_(errors), threads_(threads) {}
 
   void Sequence() {
     switch (parsed_.stop) {
@@ -153,7 +153,7 @@ class PreviewRun {
   const ParsedOptions& parsed_;
   Console& console_;
   const Clock& clock_;
-  StandardError errors_;
+  StandardError& errors_;
   unsigned threads_;
   RunSettings settings_;
   MonthNames months_;
@@ -169,7 +169,7 @@ class PreviewRun {
 
 }  // namespace
 
-void RunPreview(const ParsedOptions& parsed, Console& console, const Clock& clock, std::FILE* errors,
+void RunPreview(const ParsedOptions& parsed, Console& console, const Clock& clock, StandardError& errors,
                 unsigned threads) {
   PreviewRun(parsed, console, clock, errors, threads).Sequence();
 }

@@ -2,10 +2,9 @@
 // take it, and the figures on standard output.
 #pragma once
 
-#include <cstdio>
-
 #include "app/console.h"
 #include "app/options.h"
+#include "app/standard_error.h"
 #include "support/clock.h"
 
 namespace talsift {
@@ -16,6 +15,7 @@ namespace talsift {
 // counters; nothing in the directory is created, changed or erased. Returns
 // after the figures; every other end throws RunStop, after one line on
 // `errors` (or the help screen).
-void RunPreview(const ParsedOptions& parsed, Console& console, const Clock& clock, std::FILE* errors, unsigned threads);
+void RunPreview(const ParsedOptions& parsed, Console& console, const Clock& clock, StandardError& errors,
+                unsigned threads);
 
 }  // namespace talsift

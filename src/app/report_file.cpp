@@ -26,7 +26,7 @@ void AppendLine(std::string& out, std::string_view line) {
 
 }  // namespace
 
-ReportFile::ReportFile(const RunSettings& settings, const Clock& clock, std::FILE* warnings)
+ReportFile::ReportFile(const RunSettings& settings, const Clock& clock, WarningSink* warnings)
     : settings_(settings), clock_(clock), warnings_(warnings), buffer_(new char[kBufferSize]) {}
 
 // However the run ends short of a kill, the entries stand in the file.
@@ -55,7 +55,10 @@ void ReportFile::Append(std::string_view bytes, std::string_view line_end) {
 
 void ReportFile::Warn(const char* text) {
   failed_ = true;
-  if (warnings_ != nullptr) std::fprintf(warnings_, "talsift: %s: %s\n", kReportFileName, text);
+  if (warnings_ == nullptr) return;
+  std::string line(kReportFileName);
+  line.append(": ").append(text);
+  warnings_->Warn(line);
 }
 
 bool ReportFile::Open(bool& created) {

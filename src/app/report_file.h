@@ -2,12 +2,12 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <memory>
 #include <string_view>
 
 #include "records/report_sink.h"
 #include "records/settings.h"
+#include "records/warning_sink.h"
 #include "support/clock.h"
 
 namespace talsift {
@@ -25,7 +25,8 @@ inline constexpr char kReportFileName[] = "OPER.RPT";
 // `warnings`.
 class ReportFile final : public ReportSink {
  public:
-  ReportFile(const RunSettings& settings, const Clock& clock, std::FILE* warnings = stderr);
+  // warnings may be null: nothing is said.
+  ReportFile(const RunSettings& settings, const Clock& clock, WarningSink* warnings);
   ~ReportFile();
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;
@@ -54,7 +55,7 @@ class ReportFile final : public ReportSink {
 
   const RunSettings& settings_;
   const Clock& clock_;
-  std::FILE* warnings_;
+  WarningSink* warnings_;
   int fd_ = -1;
   bool anew_ = false;  // erased: the next entry must create the file
   bool failed_ = false;

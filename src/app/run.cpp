@@ -41,7 +41,7 @@ namespace talsift {
 
 namespace {
 
-constexpr char kBusy[] = "talsift: another TALSIFT run is working in this directory";
+constexpr char kBusy[] = "another TALSIFT run is working in this directory";
 constexpr char kNothingChanged[] = "Nothing changed.";
 // The sysop's next step, the run's last line.
 constexpr std::string_view kReloadAdvice = "       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT";
@@ -123,15 +123,14 @@ class HeldReport final : public ReportSink {
 
 class Run {
  public:
-  Run(Console& console, const Clock& clock, std::FILE* errors, const ParsedOptions& parsed, unsigned threads)
+  Run(Console& console, const Clock& clock, StandardError& errors, const ParsedOptions& parsed, unsigned threads)
       : console_(console),
         clock_(clock),
         parsed_(parsed),
+        standard_error_(errors),
         header_clock_(clock),
-        report_(settings_, header_clock_, errors),
+        report_(settings_, header_clock_, &standard_error_),
         held_(report_, header_clock_, settings_),
-        errors_(errors),
-        standard_error_(console, errors),
         threads_(threads) {}
 
   void Sequence(std::span<const std::string_view> parameters) {
@@ -239,7 +238,7 @@ class Run {
       case Confirmation::kGoOn:
         return;
       case Confirmation::kNoTerminal:
-        std::fprintf(errors_, "talsift: no terminal to answer the confirmation prompt; use /A to run without it\n");
+        standard_error_.Say("no terminal to answer the confirmation prompt; use /A to run without it");
         FinishRun(kExitUsage);
       case Confirmation::kStop:
         // In the row the prompt left empty.
@@ -254,9 +253,9 @@ class Run {
   // and OPER.LST is begun.
   void GoOn() {
     held_.Release();
-    RemoveLeftoverTemporaries("OPER.NEW", errors_);
-    RemoveLeftoverTemporaries("OPER.LST", errors_);
-    if (settings_.make_list) list_ = OutputFile::Replacing("OPER.LST");
+    RemoveLeftoverTemporaries("OPER.NEW", standard_error_);
+    RemoveLeftoverTemporaries("OPER.LST", standard_error_);
+    if (settings_.make_list) list_ = OutputFile::Replacing("OPER.LST", standard_error_);
   }
 
   // An export that can be read is processed, even when it is read-only.
@@ -283,7 +282,7 @@ class Run {
     // Counted before a record is read, as it stands when the run begins.
     std::optional<std::uint64_t> standing;
     if (parsed_.long_options.max_drop) standing = CountStandingRecords(standard_error_).records;
-    std::unique_ptr<OutputFile> oper_new = OutputFile::Replacing("OPER.NEW");
+    std::unique_ptr<OutputFile> oper_new = OutputFile::Replacing("OPER.NEW", standard_error_);
     std::unique_ptr<OutputFile> oper_bin = OutputFile::Create("OPER.BIN");
     // Noted after the run's own change to the directory: the OPER.BIN it
     // removed may have been a hard link to the export, whose change time
@@ -398,12 +397,11 @@ class Run {
   Console& console_;
   const Clock& clock_;
   const ParsedOptions& parsed_;
+  StandardError& standard_error_;
   RunSettings settings_;
   HeaderClock header_clock_;
   ReportFile report_;
   HeldReport held_;
-  std::FILE* errors_;
-  StandardError standard_error_;
   unsigned threads_;
   std::optional<CursorShape> startup_cursor_;
   std::unique_ptr<OutputFile> list_;
@@ -418,7 +416,7 @@ class Run {
 
 // The run under the lock of its directory.
 int RunLocked(std::span<const std::string_view> parameters, const ParsedOptions& parsed, Console& console,
-              const Clock& clock, std::FILE* errors, unsigned threads) {
+              const Clock& clock, StandardError& errors, unsigned threads) {
   int lock_error = 0;
   switch (LockWorkingDirectory(lock_error)) {
     case DirectoryLock::kLocked:
@@ -426,15 +424,17 @@ int RunLocked(std::span<const std::string_view> parameters, const ParsedOptions&
     case DirectoryLock::kBusy:
       // Before anything is shown or touched. The screen gets it too, unless
       // standard error is the screen already.
-      std::fprintf(errors, "%s\n", kBusy);
-      if (!console.ShowsOnScreen(errors)) {
+      errors.Say(kBusy);
+      if (!errors.OnScreen()) {
+        console.Write("talsift: ");
         console.Write(kBusy);
         console.NewLine();
       }
       return kExitTryAgain;
     case DirectoryLock::kNotPossible:
-      std::fprintf(errors, "talsift: the working directory cannot be locked (%s); going on without the lock\n",
-                   std::strerror(lock_error));
+      errors.Say(std::string("the working directory cannot be locked (")
+                     .append(std::strerror(lock_error))
+                     .append("); going on without the lock"));
       break;
   }
   try {
@@ -447,12 +447,15 @@ int RunLocked(std::span<const std::string_view> parameters, const ParsedOptions&
   } catch (const RunStop& stop) {
     return stop.exit_code;
   } catch (const FileError& failure) {
-    std::fprintf(errors, "talsift: %s: %s\n", failure.File().c_str(), std::strerror(failure.Error()));
+    // Without the heap: the failure may be one of memory.
+    char line[512];
+    std::snprintf(line, sizeof line, "%s: %s", failure.File().c_str(), std::strerror(failure.Error()));
+    errors.Say(line);
     return ExitCodeForError(failure.Error());
   } catch (const std::bad_alloc&) {
     // Unwound like a failed file: the temporary files are gone, the old
     // OPER.NEW stays.
-    std::fprintf(errors, "talsift: out of memory\n");
+    errors.Say("out of memory");
     return kExitOutOfMemory;
   }
   return kExitDone;
@@ -460,7 +463,9 @@ int RunLocked(std::span<const std::string_view> parameters, const ParsedOptions&
 
 }  // namespace
 
-int RunTalsift(std::span<const std::string_view> parameters, Console& console, const Clock& clock, std::FILE* errors) {
+int RunTalsift(std::span<const std::string_view> parameters, Console& console, const Clock& clock,
+               std::FILE* error_stream) {
+  StandardError errors(console, error_stream);
   // The words decide before the screen or any file is touched, and before
   // the directory is locked: --version, and a long word given wrongly.
   const ParsedOptions parsed = ParseOptions(parameters, Substring(TimeString(clock), 1, 2), console.Words());
@@ -470,9 +475,7 @@ int RunTalsift(std::span<const std::string_view> parameters, Console& console, c
   } else if (parsed.stop == ParsedOptions::Stop::kUsage) {
     // The word whole but its control characters, which the parser shows
     // as '?'.
-    std::fputs("talsift: ", errors);
-    std::fwrite(parsed.usage_error.data(), 1, parsed.usage_error.size(), errors);
-    std::fputc('\n', errors);
+    errors.Say(parsed.usage_error);
     return kExitUsage;
   } else {
     const unsigned threads =
@@ -482,7 +485,7 @@ int RunTalsift(std::span<const std::string_view> parameters, Console& console, c
   // Standard output going nowhere does not stop the run, but it is no
   // success; unless the caller closed it, and wants none of it.
   if (const int error = console.OutputError(); error != 0 && !StandardOutputClosedAtStart()) {
-    std::fprintf(errors, "talsift: standard output: %s\n", std::strerror(error));
+    errors.Say(std::string("standard output: ").append(std::strerror(error)));
     if (exit_code == kExitDone || exit_code == kExitHelp) exit_code = kExitIoError;
   }
   return exit_code;

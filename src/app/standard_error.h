@@ -28,6 +28,8 @@ class StandardError final : public WarningSink {
   void SayUnlessOnScreen(std::string_view line) {
     if (!on_screen_) Say(line);
   }
+  // Standard error is the terminal the screen console writes on.
+  bool OnScreen() const { return on_screen_; }
 
  private:
   Console& console_;

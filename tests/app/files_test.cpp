@@ -23,6 +23,7 @@
 
 #include "app/files_internal.h"
 #include "app/scratch_dir.h"
+#include "records/recording_warnings.h"
 
 namespace talsift {
 namespace {
@@ -42,6 +43,8 @@ class FilesTest : public ScratchDirTest {
     ScratchDirTest::SetUp();
     std::ofstream("OPER.NEW", std::ios::binary) << "old\r\n";
   }
+  // What a replacing file cannot keep of the old one.
+  RecordingWarnings warnings;
 };
 
 // The names beside OPER.NEW.
@@ -55,7 +58,7 @@ std::set<std::string> Others() {
 // (Linux), and a hidden one of the temporary pattern elsewhere; once
 // finished it has that name until the commit renames it.
 TEST_F(FilesTest, ReplacedFileStaysWholeUntilCommit) {
-  std::unique_ptr<OutputFile> file = OutputFile::Replacing("OPER.NEW");
+  std::unique_ptr<OutputFile> file = OutputFile::Replacing("OPER.NEW", warnings);
   file->WriteLine("Call");
   file->Write(std::string(300000, '\xE1'));  // more than the buffer holds
   EXPECT_EQ(Slurp("OPER.NEW"), "old\r\n");
@@ -114,7 +117,7 @@ TEST(TemporaryName, OnlyTheHiddenPatternOfItsOwnFileIsOne) {
 
 TEST_F(FilesTest, AbandonedReplacementLeavesTheOldFileAlone) {
   {
-    std::unique_ptr<OutputFile> file = OutputFile::Replacing("OPER.NEW");
+    std::unique_ptr<OutputFile> file = OutputFile::Replacing("OPER.NEW", warnings);
     file->Write(std::string(300000, 'x'));
   }
   EXPECT_EQ(Slurp("OPER.NEW"), "old\r\n");
@@ -124,7 +127,7 @@ TEST_F(FilesTest, AbandonedReplacementLeavesTheOldFileAlone) {
 TEST_F(FilesTest, ReplacedReadOnlyFileStaysReadOnly) {
   fs::permissions("OPER.NEW", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
-  std::unique_ptr<OutputFile> file = OutputFile::Replacing("OPER.NEW");
+  std::unique_ptr<OutputFile> file = OutputFile::Replacing("OPER.NEW", warnings);
   file->WriteLine("new");
   file->Commit();
   EXPECT_EQ(Slurp("OPER.NEW"), "new\r\n");
@@ -154,7 +157,7 @@ TEST_F(FilesTest, ReplacedFileKeepsTheModeOfTheOldOneOrGetsThePlainOne) {
       fs::permissions("OPER.NEW", static_cast<fs::perms>(row.old_mode));
     }
     const mode_t saved_mask = umask(row.mask);
-    std::unique_ptr<OutputFile> file = OutputFile::Replacing("OPER.NEW");
+    std::unique_ptr<OutputFile> file = OutputFile::Replacing("OPER.NEW", warnings);
     file->WriteLine("new");
     file->Commit();
     umask(saved_mask);

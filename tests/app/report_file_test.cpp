@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/scratch_dir.h"
+#include "records/recording_warnings.h"
 
 namespace talsift {
 namespace {
@@ -106,15 +107,13 @@ TEST_F(ReportFileTest, WarnsOnceWhenTheReportCannotBeCreated) {
   fs::create_directory("OPER.RPT");  // not a file: neither opened nor created, even by root
   RunSettings settings;
   settings.report_mode = true;
-  std::FILE* warnings = std::fopen("warnings", "w+b");
-  ASSERT_NE(warnings, nullptr);
+  RecordingWarnings warnings;
   {
-    ReportFile report(settings, clock_, warnings);
+    ReportFile report(settings, clock_, &warnings);
     report.ReportWrite("Parameters: /RS");
     report.ReportWrite("Processed Records = 1");
   }
-  std::fclose(warnings);
-  EXPECT_EQ(Slurp("warnings"), "talsift: OPER.RPT: Is a directory\n");
+  EXPECT_EQ(warnings.lines, std::vector<std::string>{"OPER.RPT: Is a directory"});
 }
 
 }  // namespace

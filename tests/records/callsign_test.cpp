@@ -14,6 +14,7 @@
 #include "records/callsign_rules.h"
 #include "records/record_line.h"
 #include "records/recording_report.h"
+#include "records/recording_warnings.h"
 
 namespace talsift {
 namespace {
@@ -246,12 +247,6 @@ TEST(ExplainCallsignTest, AgreesWithTheCheckOnTheTables) {
     EXPECT_EQ(FormCallsignKey(line), std::string_view(checked.key));
   }
 }
-
-class RecordingWarnings final : public WarningSink {
- public:
-  void Warn(std::string_view text) override { lines.emplace_back(text); }
-  Entries lines;
-};
 
 // Loads LOCKOUT.LST from the given content with /E on.
 struct Loaded {
