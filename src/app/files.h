@@ -72,8 +72,6 @@ void RemoveLeftoverTemporaries(const char* name, WarningSink& warnings);
 // True when the name is a regular file (not a link) that can be opened for
 // reading and writing.
 bool OpensForReadAndWrite(const char* name);
-// True when the name is, or links to, a regular file that can be read.
-bool FileReadable(const char* name);
 // Erases the name when it is a file that OpensForReadAndWrite finds, or a link, FIFO,
 // socket or device (never written to, only removed); a directory is left
 // alone. A failed erase is a FileError.
@@ -177,11 +175,6 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   void Write(std::string_view bytes);
-  // The text and CR LF.
-  void WriteLine(std::string_view text) {
-    Write(text);
-    Write("\r\n");
-  }
   // Everything up to the rename: written out, given its mode, flushed to
   // disk, given its temporary name when it has none yet, and closed. The
   // name still shows the old file.

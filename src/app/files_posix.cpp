@@ -365,12 +365,6 @@ bool OpensForReadAndWrite(const char* name) {
   return true;
 }
 
-bool FileReadable(const char* name) {
-  if (name == nullptr || *name == '\0') return false;
-  InputProblem ignored;
-  return InputFile::Open(name, ignored) != nullptr;
-}
-
 void DeleteIfExists(const char* name) {
   struct stat info {};
   if (fstatat(work_dir, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode)) return;

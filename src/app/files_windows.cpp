@@ -195,12 +195,6 @@ bool OpensForReadAndWrite(const char* name) {
   return true;
 }
 
-bool FileReadable(const char* name) {
-  if (name == nullptr || *name == '\0') return false;
-  InputProblem ignored;
-  return InputFile::Open(name, ignored) != nullptr;
-}
-
 void DeleteIfExists(const char* name) {
   const DWORD attributes = Attributes(name);
   if (attributes == INVALID_FILE_ATTRIBUTES) return;

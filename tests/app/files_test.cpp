@@ -59,7 +59,7 @@ std::set<std::string> Others() {
 // finished it has that name until the commit renames it.
 TEST_F(FilesTest, ReplacedFileStaysWholeUntilCommit) {
   std::unique_ptr<OutputFile> file = OutputFile::Replacing("OPER.NEW", warnings);
-  file->WriteLine("Call");
+  file->Write("Call\r\n");
   file->Write(std::string(300000, '\xE1'));  // more than the buffer holds
   EXPECT_EQ(Slurp("OPER.NEW"), "old\r\n");
 #ifdef __linux__
@@ -128,7 +128,7 @@ TEST_F(FilesTest, ReplacedReadOnlyFileStaysReadOnly) {
   fs::permissions("OPER.NEW", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   std::unique_ptr<OutputFile> file = OutputFile::Replacing("OPER.NEW", warnings);
-  file->WriteLine("new");
+  file->Write("new\r\n");
   file->Commit();
   EXPECT_EQ(Slurp("OPER.NEW"), "new\r\n");
   EXPECT_EQ(fs::status("OPER.NEW").permissions() & fs::perms::owner_write, fs::perms::none);
@@ -158,7 +158,7 @@ TEST_F(FilesTest, ReplacedFileKeepsTheModeOfTheOldOneOrGetsThePlainOne) {
     }
     const mode_t saved_mask = umask(row.mask);
     std::unique_ptr<OutputFile> file = OutputFile::Replacing("OPER.NEW", warnings);
-    file->WriteLine("new");
+    file->Write("new\r\n");
     file->Commit();
     umask(saved_mask);
     EXPECT_EQ(static_cast<unsigned>(fs::status("OPER.NEW").permissions()), row.expected);
@@ -168,10 +168,11 @@ TEST_F(FilesTest, ReplacedFileKeepsTheModeOfTheOldOneOrGetsThePlainOne) {
 
 TEST_F(FilesTest, ADirectoryIsNoInputFile) {
   fs::create_directory("OPER.ASC");
-  EXPECT_FALSE(FileReadable("OPER.ASC"));
+  InputProblem problem;
+  EXPECT_EQ(InputFile::Open("OPER.ASC", problem), nullptr);
+  EXPECT_EQ(problem.error, EISDIR);
   EXPECT_FALSE(OpensForReadAndWrite("OPER.ASC"));
   EXPECT_FALSE(OpensForReadAndWrite(""));
-  EXPECT_FALSE(FileReadable(""));
   try {
     InputFile file("OPER.ASC");
     ADD_FAILURE() << "a directory was opened as an input file";
