@@ -44,7 +44,7 @@ class FilesTest : public ScratchDirTest {
     std::ofstream("OPER.NEW", std::ios::binary) << "old\r\n";
   }
   // What a replacing file cannot keep of the old one.
-  RecordingWarnings warnings;
+  RecordingWarnings warnings_;
 };
 
 // The names beside OPER.NEW.
@@ -58,7 +58,7 @@ std::set<std::string> Others() {
 // (Linux), and a hidden one of the temporary pattern elsewhere; once
 // finished it has that name until the commit renames it.
 TEST_F(FilesTest, ReplacedFileStaysWholeUntilCommit) {
-  std::unique_ptr<OutputFile> file = OutputFile::Replacing("OPER.NEW", warnings);
+  std::unique_ptr<OutputFile> file = OutputFile::Replacing("OPER.NEW", warnings_);
   file->Write("Call\r\n");
   file->Write(std::string(300000, '\xE1'));  // more than the buffer holds
   EXPECT_EQ(Slurp("OPER.NEW"), "old\r\n");
@@ -117,7 +117,7 @@ TEST(TemporaryName, OnlyTheHiddenPatternOfItsOwnFileIsOne) {
 
 TEST_F(FilesTest, AbandonedReplacementLeavesTheOldFileAlone) {
   {
-    std::unique_ptr<OutputFile> file = OutputFile::Replacing("OPER.NEW", warnings);
+    std::unique_ptr<OutputFile> file = OutputFile::Replacing("OPER.NEW", warnings_);
     file->Write(std::string(300000, 'x'));
   }
   EXPECT_EQ(Slurp("OPER.NEW"), "old\r\n");
@@ -127,7 +127,7 @@ TEST_F(FilesTest, AbandonedReplacementLeavesTheOldFileAlone) {
 TEST_F(FilesTest, ReplacedReadOnlyFileStaysReadOnly) {
   fs::permissions("OPER.NEW", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
-  std::unique_ptr<OutputFile> file = OutputFile::Replacing("OPER.NEW", warnings);
+  std::unique_ptr<OutputFile> file = OutputFile::Replacing("OPER.NEW", warnings_);
   file->Write("new\r\n");
   file->Commit();
   EXPECT_EQ(Slurp("OPER.NEW"), "new\r\n");
@@ -157,7 +157,7 @@ TEST_F(FilesTest, ReplacedFileKeepsTheModeOfTheOldOneOrGetsThePlainOne) {
       fs::permissions("OPER.NEW", static_cast<fs::perms>(row.old_mode));
     }
     const mode_t saved_mask = umask(row.mask);
-    std::unique_ptr<OutputFile> file = OutputFile::Replacing("OPER.NEW", warnings);
+    std::unique_ptr<OutputFile> file = OutputFile::Replacing("OPER.NEW", warnings_);
     file->Write("new\r\n");
     file->Commit();
     umask(saved_mask);
