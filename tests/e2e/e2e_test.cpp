@@ -18,8 +18,9 @@
 // Apart from in/ and out/ nothing may be left in the directory: no
 // temporary file, no OPER.BIN.
 //
-// Every case runs three times: with the threads the machine gives, with
-// --threads=1 (no thread but the run's) and with --threads=8. The outputs
+// Every case runs four times: with the threads the machine gives, with
+// --threads=1 (no thread but the run's), --threads=3 (one judging thread
+// beside the run's and the writer) and --threads=8. The outputs
 // never depend on the threads, so one set of expected files serves all,
 // except that the report's "Parameters: " entry lists the thread word too.
 //
@@ -255,7 +256,7 @@ TEST_P(GoldenCase, LeavesExactlyTheExpectedFiles) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenCase,
                          ::testing::Combine(::testing::ValuesIn(CaseNames()),
-                                            ::testing::Values("", "--threads=1", "--threads=8")),
+                                            ::testing::Values("", "--threads=1", "--threads=3", "--threads=8")),
                          [](const auto& case_info) {
                            std::string name;
                            for (char c : std::get<0>(case_info.param) + std::get<1>(case_info.param)) {
