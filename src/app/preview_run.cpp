@@ -20,6 +20,7 @@
 #include "records/age.h"
 #include "records/callsign.h"
 #include "records/check_chain.h"
+#include "records/key_set.h"
 #include "records/line_reader.h"
 #include "records/preview_records.h"
 #include "records/record_loop.h"
@@ -119,20 +120,14 @@ class PreviewRun {
     const LineChecks checks{settings_, age, lockout_, keep_list_};
     const bool json = parsed_.long_options.json;
     const std::vector<Text>& keys = parsed_.long_options.why_keys;
-    const std::unique_ptr<bool[]> found = std::make_unique<bool[]>(keys.size());
-    ExplainRecords(
-        *reader_, title_line_, checks, lockout_lines_, keys, threads_,
-        [this, json](const WhyRecord& r) {
-          if (json) {
-            console_.WriteUtf8Line(WhyJson(r, settings_.max_age));
-          } else {
-            console_.WriteConsoleLine(WhyText(r, settings_.max_age));
-          }
-        },
-        std::span<bool>(found.get(), keys.size()));
+    WhyListing listing(checks, lockout_lines_, keys, json, console_);
+    KeySet accepted = KeySet::WithValues();
+    RecordCounters counters;
+    PassRecords(*reader_, listing, checks, accepted, counters,
+                {.threads = threads_, .stop = nullptr, .title_line = title_line_});
     if (json) return;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-      if (!found[i]) console_.WriteConsoleLine(NoRecordText(keys[i]));
+      if (!listing.Found(i)) console_.WriteConsoleLine(NoRecordText(keys[i]));
     }
   }
 

@@ -2,6 +2,7 @@
 #include "records/key_set.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 namespace talsift {
@@ -58,28 +59,52 @@ void KeySet::Prefetch(std::uint64_t hash) const {
 #endif
 }
 
-bool KeySet::InsertHashed(std::uint64_t packed, std::uint64_t hash) {
-  Shard& shard = shards_[ShardOf(hash)];
+bool KeySet::Place(Shard& shard, std::uint64_t packed, std::uint64_t hash, std::size_t& slot) {
   if ((shard.size + 1) * 2 > shard.slots.size()) Grow(shard);
   for (std::size_t i = SlotOf(shard, hash);; i = (i + 1) & (shard.slots.size() - 1)) {
+    slot = i;
     if (shard.slots[i] == packed) return false;
-    if (shard.slots[i] == 0) {
-      shard.slots[i] = packed;
-      ++shard.size;
-      ++size_;
-      return true;
-    }
+    if (shard.slots[i] == 0) return true;
   }
 }
 
-void KeySet::Grow(Shard& shard) {
+bool KeySet::InsertHashed(std::uint64_t packed, std::uint64_t hash) {
+  Shard& shard = shards_[ShardOf(hash)];
+  std::size_t i = 0;
+  if (!Place(shard, packed, hash, i)) return false;
+  shard.slots[i] = packed;
+  ++shard.size;
+  ++size_;
+  return true;
+}
+
+bool KeySet::InsertHashed(std::uint64_t packed, std::uint64_t hash, std::uint64_t& value) {
+  if (!with_values_) throw std::logic_error("KeySet: a value for a set without values");
+  Shard& shard = shards_[ShardOf(hash)];
+  std::size_t i = 0;
+  if (!Place(shard, packed, hash, i)) {
+    value = shard.values[i];
+    return false;
+  }
+  shard.slots[i] = packed;
+  shard.values[i] = value;
+  ++shard.size;
+  ++size_;
+  return true;
+}
+
+void KeySet::Grow(Shard& shard) const {
   std::vector<std::uint64_t> old = std::move(shard.slots);
+  std::vector<std::uint64_t> old_values = std::move(shard.values);
   shard.slots.assign(std::max<std::size_t>(16, old.size() * 2), 0);
-  for (std::uint64_t packed : old) {
+  if (with_values_) shard.values.assign(shard.slots.size(), 0);
+  for (std::size_t o = 0; o < old.size(); ++o) {
+    const std::uint64_t packed = old[o];
     if (packed == 0) continue;
     std::size_t i = SlotOf(shard, Hash(packed));
     while (shard.slots[i] != 0) i = (i + 1) & (shard.slots.size() - 1);
     shard.slots[i] = packed;
+    if (with_values_) shard.values[i] = old_values[o];
   }
 }
 

@@ -104,16 +104,25 @@ struct alignas(kChunkDataAlignment) ChunkKeys {
   // test reads nothing else.
   std::size_t record_count = 0;
   std::vector<std::uint64_t> keys;
+  // With the lines asked for: the place of each key's record in the chunk,
+  // and whether the chain keeps it without the keep list too.
+  std::vector<std::uint32_t> places;
+  std::vector<std::uint8_t> passes_without_list;
   // Left by the duplicate test.
   std::vector<std::uint32_t> duplicates;
   std::uint64_t processed_after = 0, saved_after = 0;
+  std::uint64_t first_line = 0;
+  std::vector<std::uint64_t> lines;
+  DuplicateLines duplicate_lines;
 };
 
 // The worker's part: every line of the chunk through the check chain, into
 // the view.
-void JudgeChunk(const Chunk& c, ChunkKeys& k, const LineChecks& checks, RecordView& view) {
+void JudgeChunk(const Chunk& c, ChunkKeys& k, const LineChecks& checks, RecordView& view, bool with_lines) {
   k.record_count = 0;
   k.keys.clear();
+  k.places.clear();
+  k.passes_without_list.clear();
   view.StartChunk(c.index);
   std::string_view rest = c.lines;
   while (!rest.empty()) {
@@ -121,16 +130,34 @@ void JudgeChunk(const Chunk& c, ChunkKeys& k, const LineChecks& checks, RecordVi
     const std::string_view raw = c.long_line ? std::exchange(rest, std::string_view()) : TakeLine(rest);
     const std::size_t head = std::min(raw.size(), kMaxTextLength);
     const Verdict v = JudgeLine(raw.substr(0, head), checks);
+    if (v.reason == Reason::kKept) {
+      k.keys.push_back(PackKey(v.key));
+      if (with_lines) {
+        k.places.push_back(static_cast<std::uint32_t>(k.record_count));
+        k.passes_without_list.push_back(v.would_go == Reason::kKept ? 1 : 0);
+      }
+    }
     ++k.record_count;
-    if (v.reason == Reason::kKept) k.keys.push_back(PackKey(v.key));
     view.Judged(c.index, JudgedRecord{.raw = raw, .continues = c.long_line, .head = head, .verdict = v});
   }
 }
 
 // The loop thread's part, in the order of the records: the duplicate test,
 // and nothing else, as it is the one stage that no other thread can share.
-void TakeChunk(ChunkKeys& k, KeySet& accepted, const KeySet* keep, RecordCounters& counters) {
-  FindDuplicates(k.keys, accepted, k.duplicates, keep);
+// With lines (the title line given), the lines of the records kept too.
+void TakeChunk(ChunkKeys& k, KeySet& accepted, const KeySet* keep, RecordCounters& counters,
+               const std::optional<std::uint64_t>& title_line, KeySet& list_accepted) {
+  DuplicateLines* lines = nullptr;
+  if (title_line) {
+    k.first_line = *title_line + counters.processed_count + 1;
+    k.lines.clear();
+    for (const std::uint32_t place : k.places) k.lines.push_back(k.first_line + place);
+    k.duplicate_lines.lines = k.lines;
+    k.duplicate_lines.passes_without_list = k.passes_without_list;
+    k.duplicate_lines.list_accepted = &list_accepted;
+    lines = &k.duplicate_lines;
+  }
+  FindDuplicates(k.keys, accepted, k.duplicates, keep, lines);
   counters.processed_count += k.record_count;
   counters.saved_count += k.keys.size() - k.duplicates.size();
   k.processed_after = counters.processed_count;
@@ -277,8 +304,11 @@ class RunWriters final : public RecordView {
 }  // namespace
 
 bool PassRecords(LineReader& in, RecordView& view, const LineChecks& checks, KeySet& accepted, RecordCounters& counters,
-                 unsigned threads, const std::atomic<bool>* stop) {
-  threads = std::clamp(threads, 1u, kMaxThreads);
+                 const PassOptions& options) {
+  const unsigned threads = std::clamp(options.threads, 1u, kMaxThreads);
+  const bool with_lines = options.title_line.has_value();
+  // The keys of the keep list's stations, as if there were no list.
+  KeySet list_accepted = KeySet::WithValues();
   // Of the threads, one is this, one writes (from two on), and the rest read
   // and judge. Enough chunks that none of them waits for one while the
   // others hold theirs.
@@ -289,12 +319,18 @@ bool PassRecords(LineReader& in, RecordView& view, const LineChecks& checks, Key
   view.Prepare(chunks);
   ChunkPool pool(
       in, workers, chunks,
-      [&keys_of, &checks, &view](const Chunk& c) { JudgeChunk(c, keys_of[c.index], checks, view); },
+      [&keys_of, &checks, &view, with_lines](const Chunk& c) {
+        JudgeChunk(c, keys_of[c.index], checks, view, with_lines);
+      },
       [&keys_of, &view](const Chunk& c) {
         const ChunkKeys& k = keys_of[c.index];
         view.Settled(c.index, ChunkOutcome{.duplicates = k.duplicates,
                                            .processed_after = k.processed_after,
-                                           .saved_after = k.saved_after});
+                                           .saved_after = k.saved_after,
+                                           .first_line = k.first_line,
+                                           .kept_lines = k.duplicate_lines.kept_lines,
+                                           .list_duplicates = k.duplicate_lines.list_duplicates,
+                                           .list_kept_lines = k.duplicate_lines.list_kept_lines});
       });
   ChunkWriter writer(
       writer_thread,
@@ -308,10 +344,10 @@ bool PassRecords(LineReader& in, RecordView& view, const LineChecks& checks, Key
     while (!writer.Failed()) {
       Chunk* c = pool.Next();
       if (c == nullptr) break;
-      TakeChunk(keys_of[c->index], accepted, checks.keep, counters);
+      TakeChunk(keys_of[c->index], accepted, checks.keep, counters, options.title_line, list_accepted);
       pool.Assemble(*c);
       writer.Put(*c);
-      if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+      if (options.stop != nullptr && options.stop->load(std::memory_order_relaxed)) {
         complete = false;
         break;
       }
@@ -330,7 +366,8 @@ bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, Progr
                     const std::atomic<bool>* stop) {
   progress.ShowLabels();
   RunWriters writers(out, report, progress, checks);
-  const bool complete = PassRecords(in, writers, checks, accepted, counters, threads, stop);
+  const bool complete = PassRecords(in, writers, checks, accepted, counters,
+                                    {.threads = threads, .stop = stop, .title_line = std::nullopt});
   if (complete) progress.Finish(counters.processed_count, counters.saved_count);
   return complete;
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -101,6 +102,24 @@ struct ChunkOutcome {
   // The counters once the chunk is taken.
   std::uint64_t processed_after = 0;
   std::uint64_t saved_after = 0;
+  // For a pass given the title line (PassOptions): the line of the chunk's
+  // first record in the export; for each duplicate, the line of the record
+  // of its key that stays; and the keep list's records that would be
+  // duplicates without the list, by their places as the duplicates', with
+  // the lines of the records that would stay.
+  std::uint64_t first_line = 0;
+  std::span<const std::uint64_t> kept_lines;
+  std::span<const std::uint32_t> list_duplicates;
+  std::span<const std::uint64_t> list_kept_lines;
+};
+
+struct PassOptions {
+  unsigned threads = 1;
+  const std::atomic<bool>* stop = nullptr;
+  // The line of the column-title line in the export, for a view that names
+  // the records by their lines (ChunkOutcome); the pass's `accepted` is then
+  // a set with values (KeySet::WithValues).
+  std::optional<std::uint64_t> title_line;
 };
 
 // A consumer of the record pass: what the run writes, what a preview shows.
@@ -139,7 +158,7 @@ class RecordView {
 // *stop turns true the pass ends after the chunk at hand, with every chunk
 // before it written; the result is then false.
 bool PassRecords(LineReader& in, RecordView& view, const LineChecks& checks, KeySet& accepted, RecordCounters& counters,
-                 unsigned threads = 1, const std::atomic<bool>* stop = nullptr);
+                 const PassOptions& options);
 
 // The run's view of the pass: each record's report entries, and the
 // accepted ones to OPER.NEW and OPER.LST (with make_list on), the live
