@@ -134,11 +134,15 @@ class PreviewRun {
   // Every record of the export through the checks, and the records of the
   // OPER.NEW that stands.
   PreviewFigures Tally() {
-    const StandingOperNew standing = CountStandingRecords(errors_);
+    // Counted while the records are, on one of the threads; with only one,
+    // before them.
+    const bool counting_thread = threads_ >= 2;
+    StandingCount counting(errors_, counting_thread);
     const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
     const LineChecks checks{settings_, age, lockout_, keep_list_};
     PreviewTally tally(settings_.max_age, keep_list_ != nullptr);
-    PreviewRecords(*reader_, checks, tally, threads_);
+    PreviewRecords(*reader_, checks, tally, threads_ - (counting_thread ? 1 : 0));
+    const StandingOperNew standing = counting.Result();
     PreviewFigures figures = tally.Figures();
     figures.standing_records = standing.records;
     figures.standing_unreadable = standing.unreadable;
