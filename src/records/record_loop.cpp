@@ -144,12 +144,14 @@ void JudgeChunk(const Chunk& c, ChunkKeys& k, const LineChecks& checks, RecordVi
 
 // The loop thread's part, in the order of the records: the duplicate test,
 // and nothing else, as it is the one stage that no other thread can share.
-// With lines (the title line given), the lines of the records kept too.
-void TakeChunk(ChunkKeys& k, KeySet& accepted, const KeySet* keep, RecordCounters& counters,
+// With lines, the lines of the records kept too (counted from the title
+// line, when there is one), and the keep list's duplicates as if there
+// were no list.
+void TakeChunk(ChunkKeys& k, KeySet& accepted, const KeySet* keep, RecordCounters& counters, bool with_lines,
                const std::optional<std::uint64_t>& title_line, KeySet& list_accepted) {
   DuplicateLines* lines = nullptr;
-  if (title_line) {
-    k.first_line = *title_line + counters.processed_count + 1;
+  if (with_lines) {
+    k.first_line = title_line.value_or(0) + counters.processed_count + 1;
     k.lines.clear();
     for (const std::uint32_t place : k.places) k.lines.push_back(k.first_line + place);
     k.duplicate_lines.lines = k.lines;
@@ -306,7 +308,9 @@ class RunWriters final : public RecordView {
 bool PassRecords(LineReader& in, RecordView& view, const LineChecks& checks, KeySet& accepted, RecordCounters& counters,
                  const PassOptions& options) {
   const unsigned threads = std::clamp(options.threads, 1u, kMaxThreads);
-  const bool with_lines = options.title_line.has_value();
+  // The lines of the records, and what the keep list's records would be
+  // without the list, when a view may be given them.
+  const bool with_lines = options.title_line.has_value() || checks.keep != nullptr;
   // The keys of the keep list's stations, as if there were no list.
   KeySet list_accepted = KeySet::WithValues();
   // Of the threads, one is this, one writes (from two on), and the rest read
@@ -344,7 +348,7 @@ bool PassRecords(LineReader& in, RecordView& view, const LineChecks& checks, Key
     while (!writer.Failed()) {
       Chunk* c = pool.Next();
       if (c == nullptr) break;
-      TakeChunk(keys_of[c->index], accepted, checks.keep, counters, options.title_line, list_accepted);
+      TakeChunk(keys_of[c->index], accepted, checks.keep, counters, with_lines, options.title_line, list_accepted);
       pool.Assemble(*c);
       writer.Put(*c);
       if (options.stop != nullptr && options.stop->load(std::memory_order_relaxed)) {

@@ -102,11 +102,11 @@ struct ChunkOutcome {
   // The counters once the chunk is taken.
   std::uint64_t processed_after = 0;
   std::uint64_t saved_after = 0;
-  // For a pass given the title line (PassOptions): the line of the chunk's
-  // first record in the export; for each duplicate, the line of the record
-  // of its key that stays; and the keep list's records that would be
-  // duplicates without the list, by their places as the duplicates', with
-  // the lines of the records that would stay.
+  // With a keep list, its records that would be duplicates without the
+  // list, by their places as the duplicates'. For a pass given the title
+  // line (PassOptions): the line of the chunk's first record in the export;
+  // for each duplicate, and each of those of the keep list, the line of the
+  // record of its key that stays.
   std::uint64_t first_line = 0;
   std::span<const std::uint64_t> kept_lines;
   std::span<const std::uint32_t> list_duplicates;
