@@ -76,7 +76,9 @@ class PreviewView final : public RecordView {
     f.passing = true;
   }
 
-  // The duplicate test's outcome on the facts.
+  // The duplicate test's outcome on the facts: a few marks, made by the
+  // thread that takes the facts next.
+  bool SettlesOnTheWriter() const override { return true; }
   void Settled(std::size_t index, const ChunkOutcome& outcome) override {
     ChunkFacts& c = chunks_[index];
     for (const std::uint32_t d : outcome.duplicates) c.facts[c.kept[d]].reason = Reason::kDuplicate;

@@ -321,25 +321,28 @@ bool PassRecords(LineReader& in, RecordView& view, const LineChecks& checks, Key
   const std::size_t chunks = workers + 4;
   std::vector<ChunkKeys> keys_of(chunks);
   view.Prepare(chunks);
+  const auto settle = [&keys_of, &view](const Chunk& c) {
+    const ChunkKeys& k = keys_of[c.index];
+    view.Settled(c.index, ChunkOutcome{.duplicates = k.duplicates,
+                                       .processed_after = k.processed_after,
+                                       .saved_after = k.saved_after,
+                                       .first_line = k.first_line,
+                                       .kept_lines = k.duplicate_lines.kept_lines,
+                                       .list_duplicates = k.duplicate_lines.list_duplicates,
+                                       .list_kept_lines = k.duplicate_lines.list_kept_lines});
+  };
+  const bool settle_on_writer = view.SettlesOnTheWriter();
   ChunkPool pool(
       in, workers, chunks,
       [&keys_of, &checks, &view, with_lines](const Chunk& c) {
         JudgeChunk(c, keys_of[c.index], checks, view, with_lines);
       },
-      [&keys_of, &view](const Chunk& c) {
-        const ChunkKeys& k = keys_of[c.index];
-        view.Settled(c.index, ChunkOutcome{.duplicates = k.duplicates,
-                                           .processed_after = k.processed_after,
-                                           .saved_after = k.saved_after,
-                                           .first_line = k.first_line,
-                                           .kept_lines = k.duplicate_lines.kept_lines,
-                                           .list_duplicates = k.duplicate_lines.list_duplicates,
-                                           .list_kept_lines = k.duplicate_lines.list_kept_lines});
-      });
+      settle_on_writer ? ChunkPool::Assembly() : ChunkPool::Assembly(settle));
   ChunkWriter writer(
       writer_thread,
-      [&pool, &view, &in](Chunk& c) {
+      [&pool, &view, &in, &settle, settle_on_writer](Chunk& c) {
         pool.WaitAssembled(c);
+        if (settle_on_writer) settle(c);
         view.Write(c.index, in);
       },
       [&pool](Chunk& c) { pool.Return(c); });

@@ -135,8 +135,11 @@ class RecordView {
   // the order of the file, as the chain judged it.
   virtual void StartChunk(std::size_t index) = 0;
   virtual void Judged(std::size_t index, const JudgedRecord& record) = 0;
-  // On a worker, once the duplicate test has taken the chunk.
+  // On a worker, once the duplicate test has taken the chunk; for a view
+  // whose Settled does little (SettlesOnTheWriter), on the writer's thread
+  // right before Write, which spares the chunk a turn through a worker.
   virtual void Settled(std::size_t index, const ChunkOutcome& outcome) = 0;
+  virtual bool SettlesOnTheWriter() const { return false; }
   // On the writer's thread, chunk after chunk in the order of the file. The
   // rest of a line that continues can be read from `in` here, piece by
   // piece; what is left of it, the reader skips.
