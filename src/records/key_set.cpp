@@ -35,6 +35,19 @@ bool KeySet::Insert(std::string_view key) {
   return InsertHashed(packed, Hash(packed));
 }
 
+bool KeySet::FindValue(std::uint64_t packed, std::uint64_t hash, std::uint64_t& value) const {
+  if (!with_values_) throw std::logic_error("KeySet: a value for a set without values");
+  const Shard& shard = shards_[ShardOf(hash)];
+  if (shard.slots.empty()) return false;
+  for (std::size_t i = SlotOf(shard, hash);; i = (i + 1) & (shard.slots.size() - 1)) {
+    if (shard.slots[i] == packed) {
+      value = shard.values[i];
+      return true;
+    }
+    if (shard.slots[i] == 0) return false;
+  }
+}
+
 bool KeySet::Place(Shard& shard, std::uint64_t packed, std::uint64_t hash, std::size_t& slot) {
   if ((shard.size + 1) * 2 > shard.slots.size()) Grow(shard);
   for (std::size_t i = SlotOf(shard, hash);; i = (i + 1) & (shard.slots.size() - 1)) {

@@ -40,6 +40,8 @@ class KeySet {
   // In a set with values: keeps `value` beside the key, or the lesser of it
   // and the value there.
   void LowerHashed(std::uint64_t packed, std::uint64_t hash, std::uint64_t value);
+  // In a set with values: true when the key is there, with its value.
+  bool FindValue(std::uint64_t packed, std::uint64_t hash, std::uint64_t& value) const;
   // Each key's value, in no particular order.
   template <typename Take>
   void ForEachValue(Take take) const {

@@ -35,9 +35,12 @@ constexpr std::size_t kPrefetchDistance = 8;
 
 class PreviewView final : public RecordView {
  public:
-  PreviewView(const LineChecks& checks, PreviewTally& tally)
+  // seen: the tally, when the pass runs on this thread alone: a chunk is
+  // then judged only once the chunks before it are in the tally.
+  PreviewView(const LineChecks& checks, PreviewTally& tally, const PreviewTally* seen)
       : checks_(checks),
         tally_(tally),
+        seen_(seen),
         oldest_counted_(std::max<std::int32_t>(kTableMaxAges.back(), checks.settings.max_age)) {}
 
   void Prepare(std::size_t chunks) override { chunks_.resize(chunks); }
@@ -71,6 +74,14 @@ class PreviewView final : public RecordView {
     if (v.reason != Reason::kTooOld || !age || *age > oldest_counted_) return;
     Text line(record.raw.substr(0, record.head));
     Text key;
+    // With the tally at hand: when its callsign fails, or its key passed as
+    // young or younger before, it adds nothing to the table, and the costly
+    // name and QTH checks need not run. The callsign check sees columns
+    // 1-12 only, which those checks leave as they are.
+    if (seen_ != nullptr && (CheckCallsign(line, key, checks_.settings, checks_.lockout) != Reason::kKept ||
+                             seen_->Covers(PackKey(key), *age))) {
+      return;
+    }
     if (JudgeColumns(line, key, checks_) != Reason::kKept) return;
     f.key = PackKey(key);
     f.passing = true;
@@ -115,6 +126,7 @@ class PreviewView final : public RecordView {
 
   const LineChecks& checks_;
   PreviewTally& tally_;
+  const PreviewTally* seen_;
   std::int32_t oldest_counted_;
   std::vector<ChunkFacts> chunks_;
 };
@@ -122,7 +134,7 @@ class PreviewView final : public RecordView {
 }  // namespace
 
 void PreviewRecords(LineReader& in, const LineChecks& checks, PreviewTally& tally, unsigned threads) {
-  PreviewView view(checks, tally);
+  PreviewView view(checks, tally, std::clamp(threads, 1u, kMaxThreads) == 1 ? &tally : nullptr);
   KeySet accepted;
   RecordCounters counters;
   PassRecords(in, view, checks, accepted, counters, {.threads = threads, .stop = nullptr, .title_line = std::nullopt});

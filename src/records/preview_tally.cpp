@@ -34,6 +34,12 @@ void PreviewTally::AddPassing(std::int32_t age, std::uint64_t packed) {
   least_ages_.LowerHashed(packed, KeySet::Hash(packed), static_cast<std::uint64_t>(std::max(age, 0)));
 }
 
+bool PreviewTally::Covers(std::uint64_t packed, std::int32_t age) const {
+  std::uint64_t least = 0;
+  return least_ages_.FindValue(packed, KeySet::Hash(packed), least) &&
+         least <= static_cast<std::uint64_t>(std::max(age, 0));
+}
+
 void PreviewTally::Prefetch(std::uint64_t packed) const { least_ages_.Prefetch(KeySet::Hash(packed)); }
 
 void PreviewTally::AddKeptByList(std::optional<std::int32_t> age, Reason would_go) {

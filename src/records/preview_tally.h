@@ -82,6 +82,10 @@ class PreviewTally {
   // is not kKept.
   void AddKeptByList(std::optional<std::int32_t> age, Reason would_go);
 
+  // True when a record of the packed key at most `age` days old was passed
+  // before: a record of that key and age adds nothing to the Max_Age table.
+  bool Covers(std::uint64_t packed, std::int32_t age) const;
+
   // Asks the processor to fetch the slot of a packed key that will be
   // passed soon: a large tally misses the cache on nearly every key.
   void Prefetch(std::uint64_t packed) const;

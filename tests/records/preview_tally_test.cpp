@@ -117,6 +117,22 @@ TEST(PreviewTally, CountsTheKeepListsRecordsAsKeptAtEveryMaxAge) {
   EXPECT_FALSE(PreviewTally(20).Figures().kept_by_list.has_value());
 }
 
+// A record is covered when a record of its key at most as old has passed:
+// it could lower no least age.
+TEST(PreviewTally, CoversARecordOnlyByAPassedRecordAtMostAsOld) {
+  PreviewTally tally(20);
+  EXPECT_FALSE(tally.Covers(PackKey("DL1ABC"), 400));  // an empty tally
+  Pass(tally, 40, "DL1ABC", Reason::kTooOld);
+  tally.AddRecord(Reason::kQth, 5);  // dropped records cover nothing
+  EXPECT_TRUE(tally.Covers(PackKey("DL1ABC"), 40));
+  EXPECT_TRUE(tally.Covers(PackKey("DL1ABC"), 41));
+  EXPECT_FALSE(tally.Covers(PackKey("DL1ABC"), 39));
+  EXPECT_FALSE(tally.Covers(PackKey("DL1AB"), 400));
+  EXPECT_FALSE(tally.Covers(PackKey("dl1abc"), 400));
+  Pass(tally, 10, "DL1ABC", Reason::kKept);
+  EXPECT_TRUE(tally.Covers(PackKey("DL1ABC"), 39));
+}
+
 TEST(PreviewTally, PutsTheMaxAgeInForceInItsPlaceInTheTable) {
   struct Row {
     std::int32_t in_force;
