@@ -3,6 +3,7 @@
 // console also owns the cursor shape, the tone and the key read.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <optional>
@@ -31,6 +32,14 @@ class Console {
   // or a pipe, and a line end, flushed at once. A terminal gets it whole,
   // however many rows it takes.
   virtual void WriteUtf8Line(std::string_view text) = 0;
+  // Standard output: lines, each ended by '\n', as the two above write them
+  // one by one; a console may write them all at once.
+  virtual void WriteConsoleLines(std::string_view lines) {
+    ForEachLine(lines, [this](std::string_view line) { WriteConsoleLine(line); });
+  }
+  virtual void WriteUtf8Lines(std::string_view lines) {
+    ForEachLine(lines, [this](std::string_view line) { WriteUtf8Line(line); });
+  }
   // The error number of the first line that could not be written to
   // standard output, 0 while every line got out.
   virtual int OutputError() const { return 0; }
@@ -94,6 +103,16 @@ class Console {
 
  protected:
   ~Console() = default;
+
+  // Each line of `lines`, each ended by '\n', without its end.
+  template <typename Take>
+  static void ForEachLine(std::string_view lines, Take take) {
+    while (!lines.empty()) {
+      const std::size_t end = std::min(lines.find('\n'), lines.size());
+      take(lines.substr(0, end));
+      lines.remove_prefix(std::min(end + 1, lines.size()));
+    }
+  }
 };
 
 // The one tone the program sounds: at the end of a run with /B, and at a
@@ -194,6 +213,8 @@ class TerminalConsole final : public Console {
 
   void WriteConsoleLine(std::string_view text) override;
   void WriteUtf8Line(std::string_view text) override;
+  void WriteConsoleLines(std::string_view lines) override;
+  void WriteUtf8Lines(std::string_view lines) override;
   int OutputError() const override { return output_error_; }
   void ClearScreen() override;
   void MoveCursorTo(int column, int row) override;

@@ -122,6 +122,31 @@ void TerminalConsole::WriteUtf8Line(std::string_view text) {
   }
 }
 
+void TerminalConsole::WriteConsoleLines(std::string_view lines) {
+  std::string out;
+  out.reserve(lines.size());
+  ForEachLine(lines, [this, &out](std::string_view text) {
+    // Each line as WriteConsoleLine has it.
+    charset_.Append(text, stdout_on_screen_ ? Room() : std::string_view::npos, out);
+    out.push_back('\n');
+    if (stdout_on_screen_) {
+      ++row_;
+      column_ = 1;
+    }
+  });
+  const int error = WriteAll(STDOUT_FILENO, out);
+  if (output_error_ == 0) output_error_ = error;
+}
+
+void TerminalConsole::WriteUtf8Lines(std::string_view lines) {
+  const int error = WriteAll(STDOUT_FILENO, lines);
+  if (output_error_ == 0) output_error_ = error;
+  if (stdout_on_screen_) {
+    row_ += static_cast<int>(std::count(lines.begin(), lines.end(), '\n'));
+    column_ = 1;
+  }
+}
+
 int TerminalConsole::OutputColumns() const {
   winsize size{};
   if (!stdout_on_screen_ || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;

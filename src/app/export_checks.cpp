@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <system_error>
 
 #include "support/encoding.h"
 
@@ -83,19 +84,72 @@ std::optional<SampleRefusal> RefusalBySample(InputFile& file) {
   return std::nullopt;
 }
 
-StandingOperNew CountStandingRecords(StandardError& errors) {
-  InputProblem problem;
+namespace {
+
+// The records, or the problem that kept them from being counted.
+std::optional<std::uint64_t> CountOrProblem(InputProblem& problem) {
   try {
-    if (const std::optional<std::uint64_t> records = StandingRecords(problem)) return {.records = records};
+    return StandingRecords(problem);
   } catch (const FileError& failure) {
     // A dying disk under the old OPER.NEW is no reason to keep the new
     // one from the host: the run goes on without the comparison.
     problem.error = failure.Error();
     problem.cause = std::strerror(failure.Error());
   }
+  return std::nullopt;
+}
+
+StandingOperNew Outcome(const std::optional<std::uint64_t>& records, const InputProblem& problem,
+                        StandardError& errors) {
+  if (records) return {.records = records};
   if (problem.error == ENOENT) return {};
   errors.Say("OPER.NEW: " + problem.cause + kStandingUnreadable);
   return {.records = std::nullopt, .unreadable = true};
+}
+
+}  // namespace
+
+StandingOperNew CountStandingRecords(StandardError& errors) {
+  InputProblem problem;
+  const std::optional<std::uint64_t> records = CountOrProblem(problem);
+  return Outcome(records, problem, errors);
+}
+
+StandingCount::StandingCount(StandardError& errors, bool own_thread) : errors_(errors) {
+  if (!own_thread) {
+    Count();
+    return;
+  }
+  try {
+    thread_ = std::thread([this] { Count(); });
+  } catch (const std::system_error&) {
+    Count();
+  }
+}
+
+StandingCount::~StandingCount() {
+  if (taken_) return;
+  try {
+    Result();
+  } catch (...) {
+    // Going with a failure of its own on the way: the count is dropped.
+  }
+}
+
+void StandingCount::Count() {
+  try {
+    records_ = CountOrProblem(problem_);
+  } catch (...) {
+    // Out of memory: the caller's to end with, as if it had counted.
+    failure_ = std::current_exception();
+  }
+}
+
+StandingOperNew StandingCount::Result() {
+  if (thread_.joinable()) thread_.join();
+  taken_ = true;
+  if (failure_) std::rethrow_exception(failure_);
+  return Outcome(records_, problem_, errors_);
 }
 
 }  // namespace talsift

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <optional>
+#include <thread>
 
 #include "app/files.h"
 #include "app/standard_error.h"
@@ -47,5 +49,31 @@ struct StandingOperNew {
 // The records of the OPER.NEW that stands. What stands there and cannot be
 // read is named on `errors`; the run goes on without it.
 StandingOperNew CountStandingRecords(StandardError& errors);
+
+// The same counted beside the record pass, on a thread of its own with
+// own_thread (or at once, on this one, without, or when the system gives
+// no thread): begun when made,
+// taken by Result, which names on `errors` what cannot be read, on the
+// thread that takes it. Unless taken, it is taken when it goes (a failure
+// of the pass is said after it, as after CountStandingRecords).
+class StandingCount {
+ public:
+  StandingCount(StandardError& errors, bool own_thread);
+  ~StandingCount();
+  StandingCount(const StandingCount&) = delete;
+  StandingCount& operator=(const StandingCount&) = delete;
+
+  StandingOperNew Result();
+
+ private:
+  void Count();
+
+  StandardError& errors_;
+  std::optional<std::uint64_t> records_;
+  InputProblem problem_;
+  std::exception_ptr failure_;
+  bool taken_ = false;
+  std::thread thread_;
+};
 
 }  // namespace talsift

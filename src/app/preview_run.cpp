@@ -20,6 +20,7 @@
 #include "records/age.h"
 #include "records/callsign.h"
 #include "records/check_chain.h"
+#include "records/key_set.h"
 #include "records/line_reader.h"
 #include "records/preview_records.h"
 #include "records/record_loop.h"
@@ -119,31 +120,29 @@ class PreviewRun {
     const LineChecks checks{settings_, age, lockout_, keep_list_};
     const bool json = parsed_.long_options.json;
     const std::vector<Text>& keys = parsed_.long_options.why_keys;
-    const std::unique_ptr<bool[]> found = std::make_unique<bool[]>(keys.size());
-    ExplainRecords(
-        *reader_, title_line_, checks, lockout_lines_, keys, threads_,
-        [this, json](const WhyRecord& r) {
-          if (json) {
-            console_.WriteUtf8Line(WhyJson(r, settings_.max_age));
-          } else {
-            console_.WriteConsoleLine(WhyText(r, settings_.max_age));
-          }
-        },
-        std::span<bool>(found.get(), keys.size()));
+    WhyListing listing(checks, lockout_lines_, keys, json, console_);
+    KeySet accepted = KeySet::WithValues();
+    RecordCounters counters;
+    PassRecords(*reader_, listing, checks, accepted, counters,
+                {.threads = threads_, .stop = nullptr, .title_line = title_line_});
     if (json) return;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-      if (!found[i]) console_.WriteConsoleLine(NoRecordText(keys[i]));
+      if (!listing.Found(i)) console_.WriteConsoleLine(NoRecordText(keys[i]));
     }
   }
 
   // Every record of the export through the checks, and the records of the
   // OPER.NEW that stands.
   PreviewFigures Tally() {
-    const StandingOperNew standing = CountStandingRecords(errors_);
+    // Counted while the records are, on one of the threads; with only one,
+    // before them.
+    const bool counting_thread = threads_ >= 2;
+    StandingCount counting(errors_, counting_thread);
     const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
     const LineChecks checks{settings_, age, lockout_, keep_list_};
     PreviewTally tally(settings_.max_age, keep_list_ != nullptr);
-    PreviewRecords(*reader_, checks, tally, threads_);
+    PreviewRecords(*reader_, checks, tally, threads_ - (counting_thread ? 1 : 0));
+    const StandingOperNew standing = counting.Result();
     PreviewFigures figures = tally.Figures();
     figures.standing_records = standing.records;
     figures.standing_unreadable = standing.unreadable;

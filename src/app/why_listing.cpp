@@ -1,6 +1,7 @@
 // The lines of --why.
 #include "app/why_listing.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <string_view>
@@ -168,6 +169,86 @@ std::string WhyJson(const WhyRecord& r, std::int32_t max_age) {
   }
   json += '}';
   return json;
+}
+
+WhyListing::WhyListing(const LineChecks& checks, const KeyLines& lockout_lines, std::span<const Text> only_keys,
+                       bool json, Console& console)
+    : checks_(checks), lockout_lines_(lockout_lines), json_(json), console_(console), found_(only_keys.size(), 0) {
+  for (const Text& key : only_keys) wanted_.push_back(UpperCase(key));
+}
+
+void WhyListing::Prepare(std::size_t chunks) { chunks_.resize(chunks); }
+
+void WhyListing::StartChunk(std::size_t index) {
+  ChunkLines& c = chunks_[index];
+  c.candidates.clear();
+  c.records = c.kept = 0;
+  c.found.assign(wanted_.size(), 0);
+}
+
+void WhyListing::Judged(std::size_t index, const JudgedRecord& record) {
+  ChunkLines& c = chunks_[index];
+  Candidate candidate;
+  candidate.head = record.raw.substr(0, record.head);
+  candidate.place = c.records++;
+  candidate.reason = record.verdict.reason;
+  candidate.would_go = record.verdict.would_go;
+  if (candidate.reason == Reason::kKept) candidate.kept_place = c.kept++;
+  if (!wanted_.empty()) {
+    const Text key = UpperCase(FormCallsignKey(candidate.head));
+    const auto match = std::find(wanted_.begin(), wanted_.end(), key);
+    if (match == wanted_.end()) return;
+    c.found[static_cast<std::size_t>(match - wanted_.begin())] = 1;
+  }
+  // A record the chain keeps may still be a duplicate, or one that only
+  // the keep list keeps: the duplicate test tells.
+  c.candidates.push_back(candidate);
+}
+
+void WhyListing::Settled(std::size_t index, const ChunkOutcome& outcome) {
+  ChunkLines& c = chunks_[index];
+  c.block.clear();
+  std::size_t duplicate = 0, list_duplicate = 0;
+  for (const Candidate& candidate : c.candidates) {
+    Reason reason = candidate.reason;
+    Reason would_go = candidate.would_go;
+    std::uint64_t kept_line = 0;
+    if (candidate.kept_place >= 0) {
+      const auto place = static_cast<std::uint32_t>(candidate.kept_place);
+      while (duplicate < outcome.duplicates.size() && outcome.duplicates[duplicate] < place) ++duplicate;
+      while (list_duplicate < outcome.list_duplicates.size() && outcome.list_duplicates[list_duplicate] < place) {
+        ++list_duplicate;
+      }
+      if (duplicate < outcome.duplicates.size() && outcome.duplicates[duplicate] == place) {
+        reason = Reason::kDuplicate;
+        kept_line = outcome.kept_lines[duplicate];
+      } else if (list_duplicate < outcome.list_duplicates.size() && outcome.list_duplicates[list_duplicate] == place) {
+        // A station of the keep list is never a duplicate: a later record
+        // of it that passes every check is one only without the list.
+        would_go = Reason::kDuplicate;
+        kept_line = outcome.list_kept_lines[list_duplicate];
+      }
+    }
+    if (wanted_.empty() && reason == Reason::kKept && would_go == Reason::kKept) continue;
+    WhyRecord r = ExplainLine(candidate.head, checks_, lockout_lines_);
+    r.line_number = outcome.first_line + candidate.place;
+    r.reason = reason;
+    r.would_go = would_go;
+    r.kept_line = kept_line;
+    c.block += json_ ? WhyJson(r, checks_.settings.max_age) : WhyText(r, checks_.settings.max_age);
+    c.block += '\n';
+  }
+}
+
+void WhyListing::Write(std::size_t index, LineReader&) {
+  const ChunkLines& c = chunks_[index];
+  for (std::size_t i = 0; i < c.found.size(); ++i) found_[i] |= c.found[i];
+  if (c.block.empty()) return;
+  if (json_) {
+    console_.WriteUtf8Lines(c.block);
+  } else {
+    console_.WriteConsoleLines(c.block);
+  }
 }
 
 }  // namespace talsift

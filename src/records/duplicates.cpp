@@ -12,9 +12,40 @@ constexpr std::size_t kPrefetchDistance = 8;
 
 }  // namespace
 
+namespace {
+
+// The test that tells the lines of the records that stay: the keys' lines
+// go into the sets as their values.
+void FindDuplicatesWithLines(std::span<const std::uint64_t> keys, KeySet& accepted,
+                             std::vector<std::uint32_t>& duplicates, const KeySet* keep, DuplicateLines& lines) {
+  lines.kept_lines.clear();
+  lines.list_duplicates.clear();
+  lines.list_kept_lines.clear();
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const std::uint64_t hash = KeySet::Hash(keys[i]);
+    std::uint64_t line = lines.lines[i];
+    if (keep != nullptr && keep->ContainsHashed(keys[i], hash)) {
+      if (lines.passes_without_list[i] != 0 && !lines.list_accepted->InsertHashed(keys[i], hash, line)) {
+        lines.list_duplicates.push_back(static_cast<std::uint32_t>(i));
+        lines.list_kept_lines.push_back(line);
+      }
+      continue;
+    }
+    const bool first =
+        accepted.HoldsValues() ? accepted.InsertHashed(keys[i], hash, line) : accepted.InsertHashed(keys[i], hash);
+    if (!first) {
+      duplicates.push_back(static_cast<std::uint32_t>(i));
+      lines.kept_lines.push_back(line);
+    }
+  }
+}
+
+}  // namespace
+
 void FindDuplicates(std::span<const std::uint64_t> keys, KeySet& accepted, std::vector<std::uint32_t>& duplicates,
-                    const KeySet* keep) {
+                    const KeySet* keep, DuplicateLines* lines) {
   duplicates.clear();
+  if (lines != nullptr) return FindDuplicatesWithLines(keys, accepted, duplicates, keep, *lines);
   const std::size_t count = keys.size();
   if (keep != nullptr) {
     for (std::size_t i = 0; i < count; ++i) {

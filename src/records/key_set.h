@@ -17,6 +17,15 @@ std::uint64_t PackKey(std::string_view key);
 
 class KeySet {
  public:
+  KeySet() = default;
+  // A set that keeps beside each key the value it was first inserted with.
+  static KeySet WithValues() {
+    KeySet set;
+    set.with_values_ = true;
+    return set;
+  }
+  bool HoldsValues() const { return with_values_; }
+
   bool Contains(std::string_view key) const;
   // The same for a key packed by PackKey, with its Hash.
   bool ContainsHashed(std::uint64_t packed, std::uint64_t hash) const;
@@ -24,6 +33,24 @@ class KeySet {
   bool Insert(std::string_view key);
   // The same for a key packed by PackKey, with its Hash.
   bool InsertHashed(std::uint64_t packed, std::uint64_t hash);
+  // The same in a set with values: `value` is kept beside a key that was not
+  // there; for one that was, it is set to the value the key was first
+  // inserted with.
+  bool InsertHashed(std::uint64_t packed, std::uint64_t hash, std::uint64_t& value);
+  // In a set with values: keeps `value` beside the key, or the lesser of it
+  // and the value there.
+  void LowerHashed(std::uint64_t packed, std::uint64_t hash, std::uint64_t value);
+  // In a set with values: true when the key is there, with its value.
+  bool FindValue(std::uint64_t packed, std::uint64_t hash, std::uint64_t& value) const;
+  // Each key's value, in no particular order.
+  template <typename Take>
+  void ForEachValue(Take take) const {
+    for (const Shard& shard : shards_) {
+      for (std::size_t i = 0; i < shard.slots.size(); ++i) {
+        if (shard.slots[i] != 0) take(shard.values[i]);
+      }
+    }
+  }
   // Asks the processor to fetch the slot of a key that will be inserted
   // soon: a large set misses the cache on nearly every look-up otherwise.
   void Prefetch(std::uint64_t hash) const;
@@ -40,17 +67,48 @@ class KeySet {
   // whole table.
   static constexpr int kShardBits = 8;
   struct Shard {
-    std::vector<std::uint64_t> slots;  // 0 marks a free slot
+    std::vector<std::uint64_t> slots;   // 0 marks a free slot
+    std::vector<std::uint64_t> values;  // in a set with values, one for each slot
     std::size_t size = 0;
   };
   static std::size_t ShardOf(std::uint64_t hash) { return static_cast<std::size_t>(hash >> (64 - kShardBits)); }
   static std::size_t SlotOf(const Shard& shard, std::uint64_t hash) {
     return static_cast<std::size_t>(hash & (shard.slots.size() - 1));
   }
-  static void Grow(Shard& shard);
+  void Grow(Shard& shard) const;
+  // The slot of the key in its shard, grown for it if need be, or the free
+  // slot where it goes; true when it was free.
+  bool Place(Shard& shard, std::uint64_t packed, std::uint64_t hash, std::size_t& slot);
 
   std::vector<Shard> shards_ = std::vector<Shard>(std::size_t{1} << kShardBits);
   std::size_t size_ = 0;
+  bool with_values_ = false;
 };
+
+// Inline: the duplicate test and the tally call them for every key.
+inline std::uint64_t KeySet::Hash(std::uint64_t packed) {
+  // The shard is taken from the top bits and the slot from the low bits, so
+  // every byte of the key has to reach both: a plain multiply would leave
+  // the low bits depending on the last characters and the length alone, and
+  // keys that differ only in their first character (DL1ABC, OL1ABC) would
+  // pile up in one run of slots. The finaliser of MurmurHash3 mixes all 64
+  // bits into all others.
+  std::uint64_t h = packed;
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 33;
+  return h;
+}
+
+inline void KeySet::Prefetch(std::uint64_t hash) const {
+  const Shard& shard = shards_[ShardOf(hash)];
+  if (shard.slots.empty()) return;
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(&shard.slots[SlotOf(shard, hash)]);
+  if (with_values_) __builtin_prefetch(&shard.values[SlotOf(shard, hash)]);
+#endif
+}
 
 }  // namespace talsift

@@ -1,6 +1,7 @@
-// The record loop's pipeline: the check chain on the lines of a chunk on a
-// worker, the duplicate test on the loop's thread, the assembly on a worker
-// again, the writing on the writer's, each chunk in the order of the file.
+// The record pass's pipeline: the check chain on the lines of a chunk on a
+// worker, the duplicate test on the pass's thread, the view's assembly on a
+// worker again, the view's writing on the writer's, each chunk in the order
+// of the file; and the run's view, its writers.
 #include "records/record_loop.h"
 
 #include <algorithm>
@@ -96,10 +97,78 @@ class EntryBuffer final : public ReportSink {
   bool wanted_;
 };
 
+// What the pass itself keeps of a chunk, at the chunk's index.
+struct alignas(kChunkDataAlignment) ChunkKeys {
+  // Left by the judging: the count of its records, and the packed
+  // CallsignKey of each that the check chain keeps, so that the duplicate
+  // test reads nothing else.
+  std::size_t record_count = 0;
+  std::vector<std::uint64_t> keys;
+  // With the lines asked for: the place of each key's record in the chunk,
+  // and whether the chain keeps it without the keep list too.
+  std::vector<std::uint32_t> places;
+  std::vector<std::uint8_t> passes_without_list;
+  // Left by the duplicate test.
+  std::vector<std::uint32_t> duplicates;
+  std::uint64_t processed_after = 0, saved_after = 0;
+  std::uint64_t first_line = 0;
+  std::vector<std::uint64_t> lines;
+  DuplicateLines duplicate_lines;
+};
+
+// The worker's part: every line of the chunk through the check chain, into
+// the view.
+void JudgeChunk(const Chunk& c, ChunkKeys& k, const LineChecks& checks, RecordView& view, bool with_lines) {
+  k.record_count = 0;
+  k.keys.clear();
+  k.places.clear();
+  k.passes_without_list.clear();
+  view.StartChunk(c.index);
+  std::string_view rest = c.lines;
+  while (!rest.empty()) {
+    // The beginning of a long line has no line end; its rest follows later.
+    const std::string_view raw = c.long_line ? std::exchange(rest, std::string_view()) : TakeLine(rest);
+    const std::size_t head = std::min(raw.size(), kMaxTextLength);
+    const Verdict v = JudgeLine(raw.substr(0, head), checks);
+    if (v.reason == Reason::kKept) {
+      k.keys.push_back(PackKey(v.key));
+      if (with_lines) {
+        k.places.push_back(static_cast<std::uint32_t>(k.record_count));
+        k.passes_without_list.push_back(v.would_go == Reason::kKept ? 1 : 0);
+      }
+    }
+    ++k.record_count;
+    view.Judged(c.index, JudgedRecord{.raw = raw, .continues = c.long_line, .head = head, .verdict = v});
+  }
+}
+
+// The loop thread's part, in the order of the records: the duplicate test,
+// and nothing else, as it is the one stage that no other thread can share.
+// With lines, the lines of the records kept too (counted from the title
+// line, when there is one), and the keep list's duplicates as if there
+// were no list.
+void TakeChunk(ChunkKeys& k, KeySet& accepted, const KeySet* keep, RecordCounters& counters, bool with_lines,
+               const std::optional<std::uint64_t>& title_line, KeySet& list_accepted) {
+  DuplicateLines* lines = nullptr;
+  if (with_lines) {
+    k.first_line = title_line.value_or(0) + counters.processed_count + 1;
+    k.lines.clear();
+    for (const std::uint32_t place : k.places) k.lines.push_back(k.first_line + place);
+    k.duplicate_lines.lines = k.lines;
+    k.duplicate_lines.passes_without_list = k.passes_without_list;
+    k.duplicate_lines.list_accepted = &list_accepted;
+    lines = &k.duplicate_lines;
+  }
+  FindDuplicates(k.keys, accepted, k.duplicates, keep, lines);
+  counters.processed_count += k.record_count;
+  counters.saved_count += k.keys.size() - k.duplicates.size();
+  k.processed_after = counters.processed_count;
+  k.saved_after = counters.saved_count;
+}
+
 // A record of a judged chunk that the check chain keeps: its bytes lie in
 // the chunk's buffers between the previous kept record's ends and its own;
-// the entries of the dropped records before it end at report_at. Its key is
-// in the chunk's `keys`, at the same place.
+// the entries of the dropped records before it end at report_at.
 struct KeptRecord {
   std::uint32_t new_end = 0;
   std::uint32_t list_end = 0;
@@ -107,83 +176,26 @@ struct KeptRecord {
   std::uint32_t duplicate_entry_end = 0;  // its entry, should it be a duplicate
 };
 
-// What the stages make of one chunk, kept at the chunk's index; the buffers
-// keep their room from chunk to chunk.
+// What the run's writers make of one chunk; the buffers keep their room
+// from chunk to chunk.
 struct alignas(kChunkDataAlignment) ChunkRecords {
   // Left by the judging.
-  std::size_t record_count = 0;
   std::vector<KeptRecord> kept;
-  // The packed CallsignKey of each kept record, apart, so that the
-  // duplicate test reads nothing else.
-  std::vector<std::uint64_t> keys;
   std::string new_bytes;          // each kept line as the checks left it, CR LF
   std::string list_bytes;         // the first word of each kept line, CR LF
   std::string report_bytes;       // the entries of the dropped lines, CR LF
   std::string duplicate_entries;  // the entry of each kept line as a duplicate
-  // Left by the duplicate test: the kept records that are duplicates, by
-  // their place in `kept`, and the counters once the chunk is taken, for the
-  // live display.
-  std::vector<std::uint32_t> duplicates;
-  std::uint64_t processed_after = 0, saved_after = 0;
-  // Left by the assembly after it, on a worker: the duplicates' lines taken
-  // out of new_bytes and list_bytes, and, when there are any, the report
-  // bytes with their entries in place among the others.
+  bool long_line = false;
+  // Left by the assembly after the duplicate test, on a worker: the
+  // duplicates' lines taken out of new_bytes and list_bytes, and, when there
+  // are any, the report bytes with their entries in place among the others;
+  // the counters for the live display.
+  bool any_duplicates = false;
   std::string report_with_duplicates;
+  std::uint64_t processed_after = 0, saved_after = 0;
 };
 
 std::uint32_t EndOf(const std::string& bytes) { return static_cast<std::uint32_t>(bytes.size()); }
-
-// The worker's part: every line of the chunk through the check chain, with
-// the bytes each gives to the outputs.
-void JudgeChunk(const Chunk& c, ChunkRecords& r, const LineChecks& checks, bool report_wanted) {
-  r.record_count = 0;
-  r.kept.clear();
-  r.keys.clear();
-  r.new_bytes.clear();
-  r.list_bytes.clear();
-  r.report_bytes.clear();
-  r.duplicate_entries.clear();
-  EntryBuffer entries(r.report_bytes, report_wanted);
-  EntryBuffer duplicate_entries(r.duplicate_entries, report_wanted);
-  std::string_view rest = c.lines;
-  while (!rest.empty()) {
-    // The beginning of a long line has no line end; its rest follows later.
-    const std::string_view raw = c.long_line ? std::exchange(rest, std::string_view()) : TakeLine(rest);
-    const std::size_t head = std::min(raw.size(), kMaxTextLength);
-    const Verdict v = JudgeLine(raw.substr(0, head), checks);
-    ++r.record_count;
-    if (v.reason != Reason::kKept) {
-      ReportVerdict(v, checks, entries);
-      continue;
-    }
-    KeptRecord& k = r.kept.emplace_back();
-    r.keys.push_back(PackKey(v.key));
-    k.report_at = EndOf(r.report_bytes);
-    // Should the duplicate test refuse it, its entry is ready here.
-    ReportVerdict(Reason::kDuplicate, v.line, checks, duplicate_entries);
-    k.duplicate_entry_end = EndOf(r.duplicate_entries);
-    r.new_bytes.append(v.line.View());
-    r.new_bytes.append(raw.substr(head));
-    if (!c.long_line) r.new_bytes.append(kLineEnd);
-    if (checks.settings.make_list) {
-      r.list_bytes.append(WordView(v.line, 1));
-      r.list_bytes.append(kLineEnd);
-    }
-    k.new_end = EndOf(r.new_bytes);
-    k.list_end = EndOf(r.list_bytes);
-  }
-}
-
-// The loop thread's part, in the order of the records: the duplicate test,
-// and nothing else, as it is the one stage that no other thread can share.
-// It touches only the keys: the bytes of the duplicates stay in the chunk.
-void TakeChunk(ChunkRecords& r, KeySet& accepted, const KeySet* keep, RecordCounters& counters) {
-  FindDuplicates(r.keys, accepted, r.duplicates, keep);
-  counters.processed_count += r.record_count;
-  counters.saved_count += r.keys.size() - r.duplicates.size();
-  r.processed_after = counters.processed_count;
-  r.saved_after = counters.saved_count;
-}
 
 // Moves the bytes from..to of `bytes` down to `kept`, the end of the bytes
 // that stay, unless they are there already.
@@ -193,72 +205,145 @@ void KeepBytes(std::string& bytes, std::size_t& kept, std::size_t from, std::siz
   kept += to - from;
 }
 
-// The assembly by the duplicate test's outcome, on a worker: a duplicate's
-// line goes from the chunk's OPER.NEW and OPER.LST bytes, and the entry the
-// judging made ready for it into the report bytes in its place, so that
-// the writer has one block for each file.
-void AssembleChunk(ChunkRecords& r) {
-  if (r.duplicates.empty()) return;
-  r.report_with_duplicates.clear();
-  std::size_t new_kept = 0, list_kept = 0;                   // the bytes that stay, moved up
-  std::size_t new_from = 0, list_from = 0, report_from = 0;  // the bytes not yet taken
-  for (const std::uint32_t d : r.duplicates) {
-    const KeptRecord& k = r.kept[d];
-    const KeptRecord* before = d == 0 ? nullptr : &r.kept[d - 1];
-    KeepBytes(r.new_bytes, new_kept, new_from, before == nullptr ? 0 : before->new_end);
-    KeepBytes(r.list_bytes, list_kept, list_from, before == nullptr ? 0 : before->list_end);
-    r.report_with_duplicates.append(r.report_bytes, report_from, k.report_at - report_from);
-    const std::size_t entry_from = before == nullptr ? 0 : before->duplicate_entry_end;
-    r.report_with_duplicates.append(r.duplicate_entries, entry_from, k.duplicate_entry_end - entry_from);
-    new_from = k.new_end;
-    list_from = k.list_end;
-    report_from = k.report_at;
-  }
-  KeepBytes(r.new_bytes, new_kept, new_from, r.new_bytes.size());
-  KeepBytes(r.list_bytes, list_kept, list_from, r.list_bytes.size());
-  r.report_with_duplicates.append(r.report_bytes, report_from);
-  r.new_bytes.resize(new_kept);
-  r.list_bytes.resize(list_kept);
-}
+// The run's view: OPER.NEW, OPER.LST, the report and the live counters.
+class RunWriters final : public RecordView {
+ public:
+  RunWriters(RecordOutput& out, ReportSink& report, ProgressView& progress, const LineChecks& checks)
+      : out_(out), report_(report), progress_(progress), checks_(checks), report_wanted_(report.Wanted()) {}
 
-// The writer's part: one block for each file, and the rest of a long line
-// that stays, piece by piece; that of one that goes is skipped by the next
-// read.
-void WriteChunk(const Chunk& c, const ChunkRecords& r, LineReader& in, RecordOutput& out, ReportSink& report) {
-  out.WriteNew(r.new_bytes);
-  out.WriteList(r.list_bytes);
-  report.ReportLines(r.duplicates.empty() ? r.report_bytes : r.report_with_duplicates);
-  const bool long_line_stays = c.long_line && !r.new_bytes.empty();
-  if (long_line_stays) WriteRestOfLine(in, out);
-}
+  void Prepare(std::size_t chunks) override { records_.resize(chunks); }
+
+  void StartChunk(std::size_t index) override {
+    ChunkRecords& r = records_[index];
+    r.kept.clear();
+    r.new_bytes.clear();
+    r.list_bytes.clear();
+    r.report_bytes.clear();
+    r.duplicate_entries.clear();
+  }
+
+  // The bytes each record gives to the outputs.
+  void Judged(std::size_t index, const JudgedRecord& record) override {
+    ChunkRecords& r = records_[index];
+    const Verdict& v = record.verdict;
+    r.long_line = record.continues;
+    if (v.reason != Reason::kKept) {
+      EntryBuffer entries(r.report_bytes, report_wanted_);
+      ReportVerdict(v, checks_, entries);
+      return;
+    }
+    KeptRecord& k = r.kept.emplace_back();
+    k.report_at = EndOf(r.report_bytes);
+    // Should the duplicate test refuse it, its entry is ready here.
+    EntryBuffer duplicate_entries(r.duplicate_entries, report_wanted_);
+    ReportVerdict(Reason::kDuplicate, v.line, checks_, duplicate_entries);
+    k.duplicate_entry_end = EndOf(r.duplicate_entries);
+    r.new_bytes.append(v.line.View());
+    r.new_bytes.append(record.raw.substr(record.head));
+    if (!record.continues) r.new_bytes.append(kLineEnd);
+    if (checks_.settings.make_list) {
+      r.list_bytes.append(WordView(v.line, 1));
+      r.list_bytes.append(kLineEnd);
+    }
+    k.new_end = EndOf(r.new_bytes);
+    k.list_end = EndOf(r.list_bytes);
+  }
+
+  // The assembly by the duplicate test's outcome: a duplicate's line goes
+  // from the chunk's OPER.NEW and OPER.LST bytes, and the entry the judging
+  // made ready for it into the report bytes in its place, so that the writer
+  // has one block for each file.
+  void Settled(std::size_t index, const ChunkOutcome& outcome) override {
+    ChunkRecords& r = records_[index];
+    r.processed_after = outcome.processed_after;
+    r.saved_after = outcome.saved_after;
+    r.any_duplicates = !outcome.duplicates.empty();
+    if (!r.any_duplicates) return;
+    r.report_with_duplicates.clear();
+    std::size_t new_kept = 0, list_kept = 0;                   // the bytes that stay, moved up
+    std::size_t new_from = 0, list_from = 0, report_from = 0;  // the bytes not yet taken
+    for (const std::uint32_t d : outcome.duplicates) {
+      const KeptRecord& k = r.kept[d];
+      const KeptRecord* before = d == 0 ? nullptr : &r.kept[d - 1];
+      KeepBytes(r.new_bytes, new_kept, new_from, before == nullptr ? 0 : before->new_end);
+      KeepBytes(r.list_bytes, list_kept, list_from, before == nullptr ? 0 : before->list_end);
+      r.report_with_duplicates.append(r.report_bytes, report_from, k.report_at - report_from);
+      const std::size_t entry_from = before == nullptr ? 0 : before->duplicate_entry_end;
+      r.report_with_duplicates.append(r.duplicate_entries, entry_from, k.duplicate_entry_end - entry_from);
+      new_from = k.new_end;
+      list_from = k.list_end;
+      report_from = k.report_at;
+    }
+    KeepBytes(r.new_bytes, new_kept, new_from, r.new_bytes.size());
+    KeepBytes(r.list_bytes, list_kept, list_from, r.list_bytes.size());
+    r.report_with_duplicates.append(r.report_bytes, report_from);
+    r.new_bytes.resize(new_kept);
+    r.list_bytes.resize(list_kept);
+  }
+
+  // One block for each file, and the rest of a long line that stays, piece
+  // by piece; that of one that goes is skipped by the next read.
+  void Write(std::size_t index, LineReader& in) override {
+    const ChunkRecords& r = records_[index];
+    out_.WriteNew(r.new_bytes);
+    out_.WriteList(r.list_bytes);
+    report_.ReportLines(r.any_duplicates ? r.report_with_duplicates : r.report_bytes);
+    const bool long_line_stays = r.long_line && !r.new_bytes.empty();
+    if (long_line_stays) WriteRestOfLine(in, out_);
+    progress_.ShowProcessed(r.processed_after);
+    progress_.ShowSaved(r.saved_after);
+  }
+
+ private:
+  RecordOutput& out_;
+  ReportSink& report_;
+  ProgressView& progress_;
+  const LineChecks& checks_;
+  bool report_wanted_;
+  std::vector<ChunkRecords> records_;
+};
 
 }  // namespace
 
-bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, ProgressView& progress,
-                    const LineChecks& checks, KeySet& accepted, RecordCounters& counters, unsigned threads,
-                    const std::atomic<bool>* stop) {
-  progress.ShowLabels();
-  threads = std::clamp(threads, 1u, kMaxThreads);
-  const bool report_wanted = report.Wanted();
+bool PassRecords(LineReader& in, RecordView& view, const LineChecks& checks, KeySet& accepted, RecordCounters& counters,
+                 const PassOptions& options) {
+  const unsigned threads = std::clamp(options.threads, 1u, kMaxThreads);
+  // The lines of the records, and what the keep list's records would be
+  // without the list, when a view may be given them.
+  const bool with_lines = options.title_line.has_value() || checks.keep != nullptr;
+  // The keys of the keep list's stations, as if there were no list.
+  KeySet list_accepted = KeySet::WithValues();
   // Of the threads, one is this, one writes (from two on), and the rest read
   // and judge. Enough chunks that none of them waits for one while the
   // others hold theirs.
   const bool writer_thread = threads >= 2;
   const unsigned workers = threads - (writer_thread ? 2 : 1);
   const std::size_t chunks = workers + 4;
-  std::vector<ChunkRecords> records(chunks);
+  std::vector<ChunkKeys> keys_of(chunks);
+  view.Prepare(chunks);
+  const auto settle = [&keys_of, &view](const Chunk& c) {
+    const ChunkKeys& k = keys_of[c.index];
+    view.Settled(c.index, ChunkOutcome{.duplicates = k.duplicates,
+                                       .processed_after = k.processed_after,
+                                       .saved_after = k.saved_after,
+                                       .first_line = k.first_line,
+                                       .kept_lines = k.duplicate_lines.kept_lines,
+                                       .list_duplicates = k.duplicate_lines.list_duplicates,
+                                       .list_kept_lines = k.duplicate_lines.list_kept_lines});
+  };
+  const bool settle_on_writer = view.SettlesOnTheWriter();
   ChunkPool pool(
       in, workers, chunks,
-      [&records, &checks, report_wanted](const Chunk& c) { JudgeChunk(c, records[c.index], checks, report_wanted); },
-      [&records](const Chunk& c) { AssembleChunk(records[c.index]); });
+      [&keys_of, &checks, &view, with_lines](const Chunk& c) {
+        JudgeChunk(c, keys_of[c.index], checks, view, with_lines);
+      },
+      settle_on_writer ? ChunkPool::Assembly() : ChunkPool::Assembly(settle));
   ChunkWriter writer(
       writer_thread,
-      [&](Chunk& c) {
+      [&pool, &view, &in, &settle, settle_on_writer](Chunk& c) {
         pool.WaitAssembled(c);
-        const ChunkRecords& r = records[c.index];
-        WriteChunk(c, r, in, out, report);
-        progress.ShowProcessed(r.processed_after);
-        progress.ShowSaved(r.saved_after);
+        if (settle_on_writer) settle(c);
+        view.Write(c.index, in);
       },
       [&pool](Chunk& c) { pool.Return(c); });
   bool complete = true;
@@ -266,10 +351,10 @@ bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, Progr
     while (!writer.Failed()) {
       Chunk* c = pool.Next();
       if (c == nullptr) break;
-      TakeChunk(records[c->index], accepted, checks.keep, counters);
+      TakeChunk(keys_of[c->index], accepted, checks.keep, counters, with_lines, options.title_line, list_accepted);
       pool.Assemble(*c);
       writer.Put(*c);
-      if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+      if (options.stop != nullptr && options.stop->load(std::memory_order_relaxed)) {
         complete = false;
         break;
       }
@@ -280,6 +365,16 @@ bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, Progr
     throw;
   }
   writer.Drain();
+  return complete;
+}
+
+bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, ProgressView& progress,
+                    const LineChecks& checks, KeySet& accepted, RecordCounters& counters, unsigned threads,
+                    const std::atomic<bool>* stop) {
+  progress.ShowLabels();
+  RunWriters writers(out, report, progress, checks);
+  const bool complete = PassRecords(in, writers, checks, accepted, counters,
+                                    {.threads = threads, .stop = stop, .title_line = std::nullopt});
   if (complete) progress.Finish(counters.processed_count, counters.saved_count);
   return complete;
 }

@@ -3,15 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <span>
 #include <string_view>
 
 #include "records/callsign.h"
 #include "records/check_chain.h"
 #include "records/explanation.h"
-#include "records/line_reader.h"
 #include "records/verdict.h"
 #include "support/text.h"
 
@@ -49,18 +46,5 @@ struct WhyRecord {
 // duplicate test is not made. head is the line's first 255 characters;
 // lockout_lines gives the line of LOCKOUT.LST of a locked-out key.
 WhyRecord ExplainLine(std::string_view head, const LineChecks& checks, const KeyLines& lockout_lines);
-
-// Every line after the column-title line, whose number in the export is
-// title_line, to the end of the input, judged as the record loop judges it
-// (the check chain on `threads` threads, the duplicate test in the order of
-// the file): to `listed`, in the order of the file, each record that goes,
-// and each that KEEP.LST keeps, with its reason from the chain and its
-// details from ExplainLine. With only_keys, instead, every record whose
-// CallsignKey is one of them, kept ones too; the keys are compared in
-// capitals, so that a key in small letters is found as well. found, when
-// given, has one entry for each of only_keys: whether a record had it.
-void ExplainRecords(LineReader& in, std::uint64_t title_line, const LineChecks& checks, const KeyLines& lockout_lines,
-                    std::span<const Text> only_keys, unsigned threads,
-                    const std::function<void(const WhyRecord&)>& listed, std::span<bool> found = {});
 
 }  // namespace talsift

@@ -951,6 +951,62 @@ TEST(PtyPreview, FitsFortyColumnsAndOneScreenAtEighty) {
   }
 }
 
+// The lines of a golden case's file, without their ends.
+std::vector<std::string> LinesOf(const std::filesystem::path& file) {
+  std::vector<std::string> lines;
+  const std::string text = ReadFile(file);
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(text.substr(at, end - at));
+  }
+  return lines;
+}
+
+// --why on a terminal, its lines written a chunk of records at a time: each
+// line of the text cut at the window's edge, as one line written on its own
+// is, the rows following one another; each JSON line whole, however many
+// rows it takes. The golden cases give the lines.
+TEST(PtyPreview, WhyListingCutAtTheWindowsEdgeAndItsJsonLinesWhole) {
+  static constexpr struct {
+    const char* golden;
+    bool json;
+  } kCases[] = {{"why-every-dropped-record", false}, {"why-json-lines", true}};
+  constexpr unsigned short kColumns = 40;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.golden);
+    const std::filesystem::path golden = std::filesystem::path(TALSIFT_E2E_CASES) / c.golden;
+    TempDir dir;
+    const std::filesystem::path input = std::filesystem::path(TALSIFT_E2E_INPUTS) / LinesOf(golden / "input").at(0);
+    for (const auto& file : std::filesystem::directory_iterator(input)) {
+      WriteFile(dir / file.path().filename().string(), ReadFile(file.path()));
+    }
+    // Standard error, which holds a warning, goes to a file.
+    PtyChild child(dir.path, LinesOf(golden / "args"), Terminal{"C", "xterm", kColumns, 25},
+                   PtyExtras{.stdout_file = "", .then = "", .fake_time = LinesOf(golden / "faketime").at(0)},
+                   dir / "stderr");
+    ASSERT_TRUE(child.Started());
+    const ChildEnd end = child.Finish();
+    const std::string& out = child.Output();
+    ASSERT_FALSE(end.timed_out) << "talsift did not end; it wrote:\n" << out;
+    EXPECT_EQ(end.exit_code, 0);
+    std::string expected;
+    std::vector<std::string> rows;
+    std::size_t cut = 0;
+    for (const std::string& line : LinesOf(golden / "stdout")) {
+      if (line.size() > kColumns) ++cut;
+      expected += (c.json ? line : line.substr(0, kColumns)) + "\r\n";
+      Append(rows, c.json ? Wrapped(line, kColumns) : std::vector<std::string>{line.substr(0, kColumns)});
+    }
+    ASSERT_GT(cut, 1u) << "lines the window holds show nothing of their cutting";
+    EXPECT_EQ(out, expected);
+    rows.emplace_back();  // the cursor's row
+    ScreenModel screen(kColumns, 25);
+    screen.Feed(out);
+    EXPECT_EQ(screen.Rows(), Window(rows, 25));
+    EXPECT_EQ(screen.wraps > 0, c.json);
+    EXPECT_TRUE(screen.unknown.empty()) << screen.unknown.front();
+  }
+}
+
 // Lines on standard error reach the same terminal and move its cursor down,
 // a row for each line and more for one that wraps at the window's edge: the
 // counters must still land on the rows of their labels, below the lines,

@@ -109,5 +109,82 @@ TEST(FindDuplicatesTest, PassesEveryRecordOfAKeyOnTheKeepList) {
   }
 }
 
+// Asked for the lines, the test gives with each duplicate the line of the
+// record of its key that stays, and with each record of the keep list that
+// would be a duplicate without the list the line of the one that would
+// stay; a record of the list that would go for another reason is none.
+TEST(FindDuplicatesTest, TellsTheLineOfTheRecordThatStays) {
+  struct Key {
+    const char* key;
+    std::uint64_t line;
+    bool passes_without_list = true;
+  };
+  struct Expected {
+    std::vector<std::uint32_t> duplicates;
+    std::vector<std::uint64_t> kept_lines;
+    std::vector<std::uint32_t> list_duplicates;
+    std::vector<std::uint64_t> list_kept_lines;
+  };
+  struct Row {
+    const char* name;
+    std::vector<std::string> keep;
+    std::vector<std::vector<Key>> chunks;
+    std::vector<Expected> expected;
+  };
+  std::vector<Key> many;  // enough keys that every shard of the sets grows
+  for (std::uint64_t i = 0; i < 5000; ++i) many.push_back({nullptr, 10 + i});
+  const Row kRows[] = {
+      {"the first line of each key",
+       {},
+       {{{"DL1ABC", 5}, {"G4ABC", 6}, {"DL1ABC", 9}}, {{"G4ABC", 12}, {"DL1ABC", 13}}},
+       {{{2}, {5}, {}, {}}, {{0, 1}, {6, 5}, {}, {}}}},
+      {"the keep list's stations as if there were no list",
+       {"DB0AB"},
+       {{{"DB0AB", 3, false}, {"DB0AB", 4}, {"OE1XYZ", 5}}, {{"DB0AB", 8, false}, {"DB0AB", 9}, {"OE1XYZ", 10}}},
+       {{{}, {}, {}, {}}, {{2}, {5}, {1}, {4}}}},
+      {"in sets that grew", {}, {many, many}, {}},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    KeySet keep;
+    for (const std::string& key : row.keep) keep.Insert(key);
+    KeySet accepted = KeySet::WithValues();
+    KeySet list_accepted = KeySet::WithValues();
+    std::vector<std::uint32_t> duplicates;
+    std::vector<std::string> names;  // for the keys without one
+    for (std::size_t c = 0; c < row.chunks.size(); ++c) {
+      SCOPED_TRACE(testing::Message() << "chunk " << c + 1);
+      std::vector<std::uint64_t> keys, lines;
+      std::vector<std::uint8_t> passes;
+      for (std::size_t i = 0; i < row.chunks[c].size(); ++i) {
+        const Key& k = row.chunks[c][i];
+        keys.push_back(PackKey(k.key != nullptr ? std::string(k.key) : "DA" + std::to_string(i)));
+        lines.push_back(k.line + 100 * c);
+        passes.push_back(k.passes_without_list ? 1 : 0);
+      }
+      DuplicateLines with;
+      with.lines = lines;
+      with.passes_without_list = passes;
+      with.list_accepted = &list_accepted;
+      FindDuplicates(keys, accepted, duplicates, &keep, &with);
+      Expected want;
+      if (row.expected.empty()) {
+        // Every key again in the second chunk: each a duplicate of its line
+        // in the first.
+        for (std::uint32_t i = 0; c == 1 && i < row.chunks[c].size(); ++i) {
+          want.duplicates.push_back(i);
+          want.kept_lines.push_back(row.chunks[0][i].line);
+        }
+      } else {
+        want = row.expected[c];
+      }
+      EXPECT_EQ(duplicates, want.duplicates);
+      EXPECT_EQ(with.kept_lines, want.kept_lines);
+      EXPECT_EQ(with.list_duplicates, want.list_duplicates);
+      EXPECT_EQ(with.list_kept_lines, want.list_kept_lines);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace talsift
