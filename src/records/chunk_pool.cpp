@@ -101,8 +101,7 @@ void ChunkPool::Work() {
 }
 
 void ChunkPool::Assemble(Chunk& chunk) {
-  // Without an assembly there is nothing to wait for.
-  if (workers_.empty() || !assemble_) {
+  if (workers_.empty()) {
     if (assemble_) assemble_(chunk);
     return;
   }

@@ -31,9 +31,7 @@ void FindDuplicatesWithLines(std::span<const std::uint64_t> keys, KeySet& accept
       }
       continue;
     }
-    const bool first =
-        accepted.HoldsValues() ? accepted.InsertHashed(keys[i], hash, line) : accepted.InsertHashed(keys[i], hash);
-    if (!first) {
+    if (!accepted.InsertHashed(keys[i], hash, line)) {
       duplicates.push_back(static_cast<std::uint32_t>(i));
       lines.kept_lines.push_back(line);
     }

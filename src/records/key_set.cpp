@@ -16,6 +16,22 @@ std::uint64_t PackKey(std::string_view key) {
   return (packed << 8) | (n + 1);
 }
 
+std::uint64_t KeySet::Hash(std::uint64_t packed) {
+  // The shard is taken from the top bits and the slot from the low bits, so
+  // every byte of the key has to reach both: a plain multiply would leave
+  // the low bits depending on the last characters and the length alone, and
+  // keys that differ only in their first character (DL1ABC, OL1ABC) would
+  // pile up in one run of slots. The finaliser of MurmurHash3 mixes all 64
+  // bits into all others.
+  std::uint64_t h = packed;
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 33;
+  return h;
+}
+
 bool KeySet::Contains(std::string_view key) const {
   const std::uint64_t packed = PackKey(key);
   return ContainsHashed(packed, Hash(packed));
@@ -35,17 +51,12 @@ bool KeySet::Insert(std::string_view key) {
   return InsertHashed(packed, Hash(packed));
 }
 
-bool KeySet::FindValue(std::uint64_t packed, std::uint64_t hash, std::uint64_t& value) const {
-  if (!with_values_) throw std::logic_error("KeySet: a value for a set without values");
+void KeySet::Prefetch(std::uint64_t hash) const {
   const Shard& shard = shards_[ShardOf(hash)];
-  if (shard.slots.empty()) return false;
-  for (std::size_t i = SlotOf(shard, hash);; i = (i + 1) & (shard.slots.size() - 1)) {
-    if (shard.slots[i] == packed) {
-      value = shard.values[i];
-      return true;
-    }
-    if (shard.slots[i] == 0) return false;
-  }
+  if (shard.slots.empty()) return;
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(&shard.slots[SlotOf(shard, hash)]);
+#endif
 }
 
 bool KeySet::Place(Shard& shard, std::uint64_t packed, std::uint64_t hash, std::size_t& slot) {
@@ -80,20 +91,6 @@ bool KeySet::InsertHashed(std::uint64_t packed, std::uint64_t hash, std::uint64_
   ++shard.size;
   ++size_;
   return true;
-}
-
-void KeySet::LowerHashed(std::uint64_t packed, std::uint64_t hash, std::uint64_t value) {
-  if (!with_values_) throw std::logic_error("KeySet: a value for a set without values");
-  Shard& shard = shards_[ShardOf(hash)];
-  std::size_t i = 0;
-  if (!Place(shard, packed, hash, i)) {
-    shard.values[i] = std::min(shard.values[i], value);
-    return;
-  }
-  shard.slots[i] = packed;
-  shard.values[i] = value;
-  ++shard.size;
-  ++size_;
 }
 
 void KeySet::Grow(Shard& shard) const {

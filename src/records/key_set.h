@@ -37,20 +37,6 @@ class KeySet {
   // there; for one that was, it is set to the value the key was first
   // inserted with.
   bool InsertHashed(std::uint64_t packed, std::uint64_t hash, std::uint64_t& value);
-  // In a set with values: keeps `value` beside the key, or the lesser of it
-  // and the value there.
-  void LowerHashed(std::uint64_t packed, std::uint64_t hash, std::uint64_t value);
-  // In a set with values: true when the key is there, with its value.
-  bool FindValue(std::uint64_t packed, std::uint64_t hash, std::uint64_t& value) const;
-  // Each key's value, in no particular order.
-  template <typename Take>
-  void ForEachValue(Take take) const {
-    for (const Shard& shard : shards_) {
-      for (std::size_t i = 0; i < shard.slots.size(); ++i) {
-        if (shard.slots[i] != 0) take(shard.values[i]);
-      }
-    }
-  }
   // Asks the processor to fetch the slot of a key that will be inserted
   // soon: a large set misses the cache on nearly every look-up otherwise.
   void Prefetch(std::uint64_t hash) const;
@@ -84,31 +70,5 @@ class KeySet {
   std::size_t size_ = 0;
   bool with_values_ = false;
 };
-
-// Inline: the duplicate test and the tally call them for every key.
-inline std::uint64_t KeySet::Hash(std::uint64_t packed) {
-  // The shard is taken from the top bits and the slot from the low bits, so
-  // every byte of the key has to reach both: a plain multiply would leave
-  // the low bits depending on the last characters and the length alone, and
-  // keys that differ only in their first character (DL1ABC, OL1ABC) would
-  // pile up in one run of slots. The finaliser of MurmurHash3 mixes all 64
-  // bits into all others.
-  std::uint64_t h = packed;
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDull;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53ull;
-  h ^= h >> 33;
-  return h;
-}
-
-inline void KeySet::Prefetch(std::uint64_t hash) const {
-  const Shard& shard = shards_[ShardOf(hash)];
-  if (shard.slots.empty()) return;
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(&shard.slots[SlotOf(shard, hash)]);
-  if (with_values_) __builtin_prefetch(&shard.values[SlotOf(shard, hash)]);
-#endif
-}
 
 }  // namespace talsift
