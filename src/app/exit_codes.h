@@ -25,4 +25,10 @@ inline constexpr int kExitIoError = 74;   // standard output could not be writte
 inline constexpr int kExitTryAgain = 75;  // another run works in the directory, or the export changed while read
 inline constexpr int kExitNoPermission = 77;
 
+// Every orderly stop of a run throws this, with its exit code; everything
+// the stop needed is done.
+struct RunStop {
+  int exit_code;
+};
+
 }  // namespace talsift

@@ -2,8 +2,7 @@
 // tests, erasing, the input reader and the buffered output files. No output
 // is ever written through a link: a name is opened without following one,
 // or replaced by a rename, which replaces a link instead of following it. A
-// file operation that must end the run throws FileError; every orderly stop
-// throws RunStop.
+// file operation that must end the run throws FileError.
 #pragma once
 
 #include <cstddef>
@@ -32,11 +31,6 @@ class FileError : public std::system_error {
 
  private:
   std::string file_;
-};
-
-// Ends the run with the given exit code; everything the stop needed is done.
-struct RunStop {
-  int exit_code;
 };
 
 // Opens each of standard input, output and error that is closed on the null
