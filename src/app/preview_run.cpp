@@ -1,7 +1,6 @@
 // The preview's run, from the options to the figures.
 #include "app/preview_run.h"
 
-#include <cerrno>
 #include <memory>
 #include <optional>
 #include <span>
@@ -9,12 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/callsign_list_file.h"
 #include "app/exit_codes.h"
 #include "app/export_checks.h"
 #include "app/files.h"
-#include "app/option_screens.h"
 #include "app/preview.h"
+#include "app/run_skeleton.h"
 #include "app/standard_error.h"
 #include "app/why_listing.h"
 #include "records/age.h"
@@ -50,30 +48,17 @@ class PreviewRun {
       : parsed_(parsed), console_(console), clock_(clock), errors_(errors), threads_(threads) {}
 
   void Sequence() {
-    switch (parsed_.stop) {
-      case ParsedOptions::Stop::kHelp:
-        ShowHelpLines(console_, parsed_.unix_help);
-        throw RunStop{kExitHelp};
-      case ParsedOptions::Stop::kUsage:
-        errors_.Say(parsed_.usage_error);
-        throw RunStop{kExitUsage};
-      case ParsedOptions::Stop::kWrongTimeSlice:  // never with --preview
-      case ParsedOptions::Stop::kAgeNotTaken:     // never with --preview: it changes nothing
-      case ParsedOptions::Stop::kVersion:         // answered before the run
-      case ParsedOptions::Stop::kNone:
-        break;
-    }
+    // The words give a preview no /T outside its hours (it has none) and no
+    // /D that is not taken (it changes nothing): what is left is to go on.
+    TakeAskedStop(parsed_, console_, errors_, [] {});
     settings_ = parsed_.settings;
     // No report, no list.
     settings_.report_mode = settings_.large_report = settings_.make_list = false;
-    for (const std::string& warning : parsed_.warnings) errors_.Say(warning);
-    FillMonthNames(months_);
+    SayWarnings(parsed_, errors_);
     NoReport no_report;
-    LoadLockoutFile(settings_, lockout_, no_report, errors_, parsed_.long_options.why ? &lockout_lines_ : nullptr);
-    keep_list_ = LoadKeepFile(parsed_.long_options.keep, settings_, lockout_, keep_, errors_);
-    const LocalTime today = clock_.Now();
-    today_key_ = ComputeTodayKey(today);
-    OpenExport();
+    const LocalTime today = lists_.Load(settings_, parsed_.long_options.keep, no_report, errors_, clock_,
+                                        parsed_.long_options.why ? &lockout_lines_ : nullptr);
+    OpenExportFile();
     if (parsed_.long_options.why) return ListRecords();
     const PreviewFigures figures = Tally();
     if (parsed_.long_options.json) {
@@ -90,17 +75,17 @@ class PreviewRun {
  private:
   // The export, read up to its title line. An export a run would refuse is
   // refused.
-  void OpenExport() {
+  void OpenExportFile() {
     // Opened as the run opens it, under the same lock: never through a FIFO
     // or a device.
-    InputProblem problem;
-    export_file_ = InputFile::Open("OPER.ASC", problem);
+    OpenedExport opened = OpenExport();
+    export_file_ = std::move(opened.file);
     if (!export_file_) {
-      if (problem.error != ENOENT) errors_.Say("OPER.ASC: " + problem.cause);
+      SayExportCause(opened.problem, errors_);
       errors_.Say(kMissingExport);
       throw RunStop{kExitNoInput};
     }
-    if (const std::optional<SampleRefusal> refusal = RefusalBySample(*export_file_)) {
+    if (const std::optional<SampleRefusal>& refusal = opened.refusal) {
       errors_.Say(refusal->stop);
       errors_.Say(refusal->advice);
       throw RunStop{kExitDataError};
@@ -116,8 +101,8 @@ class PreviewRun {
   // --why: the records with their reasons, one line each; for --why=CALL a
   // line for each callsign of which there is no record.
   void ListRecords() {
-    const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
-    const LineChecks checks{settings_, age, lockout_, keep_list_};
+    const RecordChecks record_checks(settings_, lists_);
+    const LineChecks& checks = record_checks.Line();
     const bool json = parsed_.long_options.json;
     const std::vector<Text>& keys = parsed_.long_options.why_keys;
     WhyListing listing(checks, lockout_lines_, keys, json, console_);
@@ -138,9 +123,9 @@ class PreviewRun {
     // before them.
     const bool counting_thread = threads_ >= 2;
     StandingCount counting(errors_, counting_thread);
-    const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
-    const LineChecks checks{settings_, age, lockout_, keep_list_};
-    PreviewTally tally(settings_.max_age, keep_list_ != nullptr);
+    const RecordChecks record_checks(settings_, lists_);
+    const LineChecks& checks = record_checks.Line();
+    PreviewTally tally(settings_.max_age, lists_.Keep() != nullptr);
     PreviewRecords(*reader_, checks, tally, threads_ - (counting_thread ? 1 : 0));
     const StandingOperNew standing = counting.Result();
     PreviewFigures figures = tally.Figures();
@@ -155,11 +140,7 @@ class PreviewRun {
   StandardError& errors_;
   unsigned threads_;
   RunSettings settings_;
-  MonthNames months_;
-  Text today_key_;
-  LockoutTable lockout_;
-  KeepList keep_;
-  const KeepList* keep_list_ = nullptr;  // null without --keep
+  CheckLists lists_;
   KeyLines lockout_lines_;
   std::unique_ptr<InputFile> export_file_;
   std::unique_ptr<LineReader> reader_;

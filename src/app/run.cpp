@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "app/banner.h"
-#include "app/callsign_list_file.h"
 #include "app/exit_codes.h"
 #include "app/export_checks.h"
 #include "app/files.h"
@@ -29,6 +28,7 @@
 #include "app/progress_display.h"
 #include "app/prompt.h"
 #include "app/report_file.h"
+#include "app/run_skeleton.h"
 #include "app/signals.h"
 #include "app/standard_error.h"
 #include "records/age.h"
@@ -135,24 +135,18 @@ class Run {
 
   void Sequence(std::span<const std::string_view> parameters) {
     ShowBanner();
-    FillMonthNames(months_);
     ReadOptions(parameters);
-    LoadLockoutFile(settings_, lockout_, held_, standard_error_);
-    keep_list_ = LoadKeepFile(parsed_.long_options.keep, settings_, lockout_, keep_, standard_error_);
-    today_key_ = ComputeTodayKey(clock_.Now());
+    lists_.Load(settings_, parsed_.long_options.keep, held_, standard_error_, clock_);
     ShowSettings(console_, settings_);
     // Opened before the prompt and read by the record loop through the same
     // descriptor, its start looked at once: a run at the console that has
     // no export to work on, or one it would refuse for its start, says so
     // at once, as under /A, instead of asking first. A run with no terminal
     // to ask on still stops at the prompt, with nothing touched.
-    InputProblem export_problem;
-    std::unique_ptr<InputFile> export_file = InputFile::Open("OPER.ASC", export_problem);
-    std::optional<SampleRefusal> refusal;
-    if (export_file) refusal = RefusalBySample(*export_file);
-    if ((export_file && !refusal) || !console_.HasScreen()) Confirm();
+    OpenedExport opened = OpenExport();
+    if ((opened.file && !opened.refusal) || !console_.HasScreen()) Confirm();
     GoOn();
-    RunRecordLoop(std::move(export_file), export_problem, refusal);
+    RunRecordLoop(std::move(opened.file), opened.problem, opened.refusal);
     ShowStatistics();
     FinishRun();
   }
@@ -165,7 +159,7 @@ class Run {
       standard_error_.Say(kLateBreak);
     }
     DeleteIfExists("OPER.BIN");  // a file OpensForReadAndWrite finds, or a link or FIFO of that name
-    if (startup_cursor_) console_.SetCursorShape(*startup_cursor_);
+    RestoreCursor();
     // A break during these last steps came after the new files too.
     if (LateBreakToSay()) standard_error_.Say(kLateBreak);
     throw RunStop{exit_code};
@@ -181,21 +175,12 @@ class Run {
 
   [[noreturn]] void ShowHelp() {
     ShowHelpLines(console_, parsed_.unix_help);
-    if (startup_cursor_) console_.SetCursorShape(*startup_cursor_);
+    RestoreCursor();
     throw RunStop{kExitHelp};
   }
 
-  // A word that cannot be taken as it stands: nothing is done, whatever the
-  // other words say.
-  [[noreturn]] void StopOnUsage() {
-    standard_error_.Say(parsed_.usage_error);
+  void RestoreCursor() {
     if (startup_cursor_) console_.SetCursorShape(*startup_cursor_);
-    throw RunStop{kExitUsage};
-  }
-
-  // The warnings that the parameters earn, on standard error.
-  void SayWarnings() {
-    for (const std::string& warning : parsed_.warnings) standard_error_.Say(warning);
   }
 
   void ShowBanner() {
@@ -211,21 +196,17 @@ class Run {
     startup_cursor_ = console_.ReadCursorShape();
     console_.HideCursor();
     settings_ = parsed_.settings;
-    switch (parsed_.stop) {
-      case ParsedOptions::Stop::kHelp:
-        ShowHelp();
-      case ParsedOptions::Stop::kUsage:
-      case ParsedOptions::Stop::kAgeNotTaken:
-        // Below the banner; OPER.BIN, like every other file, stays as it was.
-        StopOnUsage();
-      case ParsedOptions::Stop::kWrongTimeSlice:
+    // A word that cannot be taken as it stands, below the banner: nothing is
+    // done, whatever the other words say, and OPER.BIN, like every other
+    // file, stays as it was.
+    switch (TakeAskedStop(parsed_, console_, standard_error_, [this] { RestoreCursor(); })) {
+      case StopLeft::kWrongTimeSlice:
         report_.ReportWrite("Cannot complete process -wrong time slice");
         FinishRun();
-      case ParsedOptions::Stop::kVersion:  // answered before the run
-      case ParsedOptions::Stop::kNone:
+      case StopLeft::kGoOn:
         break;
     }
-    SayWarnings();
+    SayWarnings(parsed_, standard_error_);
     // The erase of the old report, this entry and OPER.LST take effect only
     // past the prompt (GoOn).
     Text entry(std::string_view("Parameters: "));
@@ -268,7 +249,7 @@ class Run {
         DeleteIfExists("OPER.LST");
       }
       // An export that is there but cannot be read is named with the cause.
-      if (problem.error != ENOENT) standard_error_.Say("OPER.ASC: " + problem.cause);
+      SayExportCause(problem, standard_error_);
       console_.NewLine();
       console_.Write(kMissingExport);
       console_.NewLine();
@@ -303,10 +284,9 @@ class Run {
       StopOnBadExport(stop, kExitDataError);
     }
 
-    const ConnectAgeFilter age(months_, today_key_, settings_.max_age);
-    const LineChecks checks{settings_, age, lockout_, keep_list_};
+    const RecordChecks checks(settings_, lists_);
     ProgressDisplay progress(console_, report_);
-    if (!ProcessRecords(reader, out, report_, progress, checks, accepted_, counters_, threads_, &BreakFlag())) {
+    if (!ProcessRecords(reader, out, report_, progress, checks.Line(), accepted_, counters_, threads_, &BreakFlag())) {
       EndOnBreak();
     }
     if (const char* change = export_file->ChangeSinceNoted()) {
@@ -406,11 +386,7 @@ class Run {
   std::optional<CursorShape> startup_cursor_;
   std::unique_ptr<OutputFile> list_;
   RecordCounters counters_;
-  MonthNames months_;
-  Text today_key_;
-  LockoutTable lockout_;
-  KeepList keep_;
-  const KeepList* keep_list_ = nullptr;  // null without --keep
+  CheckLists lists_;
   KeySet accepted_;
 };
 
