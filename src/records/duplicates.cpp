@@ -31,7 +31,9 @@ void FindDuplicatesWithLines(std::span<const std::uint64_t> keys, KeySet& accept
       }
       continue;
     }
-    if (!accepted.InsertHashed(keys[i], hash, line)) {
+    const bool first =
+        accepted.HoldsValues() ? accepted.InsertHashed(keys[i], hash, line) : accepted.InsertHashed(keys[i], hash);
+    if (!first) {
       duplicates.push_back(static_cast<std::uint32_t>(i));
       lines.kept_lines.push_back(line);
     }

@@ -144,12 +144,14 @@ void JudgeChunk(const Chunk& c, ChunkKeys& k, const LineChecks& checks, RecordVi
 
 // The loop thread's part, in the order of the records: the duplicate test,
 // and nothing else, as it is the one stage that no other thread can share.
-// With lines (the title line given), the lines of the records kept too.
-void TakeChunk(ChunkKeys& k, KeySet& accepted, const KeySet* keep, RecordCounters& counters,
+// With lines, the lines of the records kept too (counted from the title
+// line, when there is one), and the keep list's duplicates as if there
+// were no list.
+void TakeChunk(ChunkKeys& k, KeySet& accepted, const KeySet* keep, RecordCounters& counters, bool with_lines,
                const std::optional<std::uint64_t>& title_line, KeySet& list_accepted) {
   DuplicateLines* lines = nullptr;
-  if (title_line) {
-    k.first_line = *title_line + counters.processed_count + 1;
+  if (with_lines) {
+    k.first_line = title_line.value_or(0) + counters.processed_count + 1;
     k.lines.clear();
     for (const std::uint32_t place : k.places) k.lines.push_back(k.first_line + place);
     k.duplicate_lines.lines = k.lines;
@@ -306,7 +308,9 @@ class RunWriters final : public RecordView {
 bool PassRecords(LineReader& in, RecordView& view, const LineChecks& checks, KeySet& accepted, RecordCounters& counters,
                  const PassOptions& options) {
   const unsigned threads = std::clamp(options.threads, 1u, kMaxThreads);
-  const bool with_lines = options.title_line.has_value();
+  // The lines of the records, and what the keep list's records would be
+  // without the list, when a view may be given them.
+  const bool with_lines = options.title_line.has_value() || checks.keep != nullptr;
   // The keys of the keep list's stations, as if there were no list.
   KeySet list_accepted = KeySet::WithValues();
   // Of the threads, one is this, one writes (from two on), and the rest read
@@ -317,25 +321,28 @@ bool PassRecords(LineReader& in, RecordView& view, const LineChecks& checks, Key
   const std::size_t chunks = workers + 4;
   std::vector<ChunkKeys> keys_of(chunks);
   view.Prepare(chunks);
+  const auto settle = [&keys_of, &view](const Chunk& c) {
+    const ChunkKeys& k = keys_of[c.index];
+    view.Settled(c.index, ChunkOutcome{.duplicates = k.duplicates,
+                                       .processed_after = k.processed_after,
+                                       .saved_after = k.saved_after,
+                                       .first_line = k.first_line,
+                                       .kept_lines = k.duplicate_lines.kept_lines,
+                                       .list_duplicates = k.duplicate_lines.list_duplicates,
+                                       .list_kept_lines = k.duplicate_lines.list_kept_lines});
+  };
+  const bool settle_on_writer = view.SettlesOnTheWriter();
   ChunkPool pool(
       in, workers, chunks,
       [&keys_of, &checks, &view, with_lines](const Chunk& c) {
         JudgeChunk(c, keys_of[c.index], checks, view, with_lines);
       },
-      [&keys_of, &view](const Chunk& c) {
-        const ChunkKeys& k = keys_of[c.index];
-        view.Settled(c.index, ChunkOutcome{.duplicates = k.duplicates,
-                                           .processed_after = k.processed_after,
-                                           .saved_after = k.saved_after,
-                                           .first_line = k.first_line,
-                                           .kept_lines = k.duplicate_lines.kept_lines,
-                                           .list_duplicates = k.duplicate_lines.list_duplicates,
-                                           .list_kept_lines = k.duplicate_lines.list_kept_lines});
-      });
+      settle_on_writer ? ChunkPool::Assembly() : ChunkPool::Assembly(settle));
   ChunkWriter writer(
       writer_thread,
-      [&pool, &view, &in](Chunk& c) {
+      [&pool, &view, &in, &settle, settle_on_writer](Chunk& c) {
         pool.WaitAssembled(c);
+        if (settle_on_writer) settle(c);
         view.Write(c.index, in);
       },
       [&pool](Chunk& c) { pool.Return(c); });
@@ -344,7 +351,8 @@ bool PassRecords(LineReader& in, RecordView& view, const LineChecks& checks, Key
     while (!writer.Failed()) {
       Chunk* c = pool.Next();
       if (c == nullptr) break;
-      TakeChunk(keys_of[c->index], accepted, checks.keep, counters, options.title_line, list_accepted);
+      TakeChunk(keys_of[c->index], accepted, checks.keep, counters, with_lines, options.title_line, list_accepted);
+      view.Taken(c->index);
       pool.Assemble(*c);
       writer.Put(*c);
       if (options.stop != nullptr && options.stop->load(std::memory_order_relaxed)) {
