@@ -21,12 +21,6 @@ bool KeySet::Contains(std::string_view key) const {
   return ContainsHashed(packed, Hash(packed));
 }
 
-std::size_t KeySet::FindMarked(const Shard& shard, std::uint64_t identity, std::uint64_t hash) const {
-  std::size_t i = SlotOf(shard, hash);
-  while (shard.slots[i] != 0 && (shard.slots[i] & kIdentityBits) != identity) i = NextOf(shard, i);
-  return i;
-}
-
 bool KeySet::ContainsHashed(std::uint64_t packed, std::uint64_t hash) const {
   const Shard& shard = shards_[ShardOf(hash)];
   if (shard.slots.empty()) return false;
@@ -69,22 +63,28 @@ bool KeySet::Place(Shard& shard, std::uint64_t packed, std::uint64_t hash, std::
   }
 }
 
-bool KeySet::InsertHashed(std::uint64_t packed, std::uint64_t hash) {
+bool KeySet::InsertLowering(std::uint64_t packed, std::uint64_t hash, std::uint64_t value) {
+  if (!marked_) throw std::logic_error("KeySet: a mark for a set without marks");
   Shard& shard = shards_[ShardOf(hash)];
-  if (marked_) {
-    if ((shard.size + 1) * 2 > Capacity(shard)) Grow(shard);
-    const std::uint64_t identity = IdentityOf(packed);
-    std::uint64_t& s = shard.slots[FindMarked(shard, identity, hash)];
-    if (s == 0) {
-      s = identity | kMark | kMaxSmallValue;
-      ++shard.size;
-      ++size_;
-      return true;
-    }
-    if ((s & kMark) != 0) return false;
-    s |= kMark;
+  if ((shard.size + 1) * 2 > Capacity(shard)) Grow(shard);
+  const std::uint64_t identity = IdentityOf(packed);
+  const std::uint64_t small = std::min(value, kMaxSmallValue);
+  std::uint64_t& s = shard.slots[FindMarked(shard, identity, hash)];
+  if (s == 0) {
+    s = identity | kMark | small;
+    ++shard.size;
+    ++size_;
     return true;
   }
+  if ((s & kMaxSmallValue) > small) s = (s & ~kMaxSmallValue) | small;
+  if ((s & kMark) != 0) return false;
+  s |= kMark;
+  return true;
+}
+
+bool KeySet::InsertHashed(std::uint64_t packed, std::uint64_t hash) {
+  Shard& shard = shards_[ShardOf(hash)];
+  if (marked_) return InsertLowering(packed, hash, kMaxSmallValue);
   std::size_t i = 0;
   if (!Place(shard, packed, hash, i)) return false;
   shard.slots[i] = packed;

@@ -36,6 +36,7 @@ class KeySet {
   }
   static constexpr std::uint64_t kMaxSmallValue = 0xFFF;
   bool HoldsValues() const { return with_values_; }
+  bool HoldsMarks() const { return marked_; }
 
   bool Contains(std::string_view key) const;
   // The same for a key packed by PackKey, with its Hash.
@@ -48,6 +49,8 @@ class KeySet {
   // there; for one that was, it is set to the value the key was first
   // inserted with.
   bool InsertHashed(std::uint64_t packed, std::uint64_t hash, std::uint64_t& value);
+  // In a set with marks: InsertHashed and LowerHashed in one look-up.
+  bool InsertLowering(std::uint64_t packed, std::uint64_t hash, std::uint64_t value);
   // In a set with values or marks: keeps `value` beside the key, or the
   // lesser of it and the value there.
   void LowerHashed(std::uint64_t packed, std::uint64_t hash, std::uint64_t value);
@@ -110,7 +113,11 @@ class KeySet {
   }
   static std::uint64_t PackedOf(std::uint64_t slot) { return ((slot >> 16) << 8) | ((slot >> 13) & 7); }
   // The slot of a key in a set with marks, or the free one where it goes.
-  std::size_t FindMarked(const Shard& shard, std::uint64_t identity, std::uint64_t hash) const;
+  std::size_t FindMarked(const Shard& shard, std::uint64_t identity, std::uint64_t hash) const {
+    std::size_t i = SlotOf(shard, hash);
+    while (shard.slots[i] != 0 && (shard.slots[i] & kIdentityBits) != identity) i = NextOf(shard, i);
+    return i;
+  }
   // The slot of the key in its shard, grown for it if need be, or the free
   // slot where it goes; true when it was free.
   bool Place(Shard& shard, std::uint64_t packed, std::uint64_t hash, std::size_t& slot);

@@ -97,13 +97,15 @@ class PreviewView final : public RecordView {
   }
 
   // The least ages, into the key set of the duplicate test, which the
-  // tally keeps.
+  // tally keeps: the test itself gave the keys of the records the chain
+  // keeps theirs, and here those too old for the Max_Age in force follow.
   void Taken(std::size_t index) override {
     const std::vector<PreviewFact>& facts = chunks_[index].facts;
+    const auto too_old = [](const PreviewFact& f) { return f.passing && f.reason != Reason::kKept; };
     for (std::size_t i = 0; i < facts.size(); ++i) {
       const std::size_t ahead = i + kPrefetchDistance;
-      if (ahead < facts.size() && facts[ahead].passing) tally_.Prefetch(facts[ahead].key);
-      if (facts[i].passing) tally_.AddPassing(facts[i].age, facts[i].key);
+      if (ahead < facts.size() && too_old(facts[ahead])) tally_.Prefetch(facts[ahead].key);
+      if (too_old(facts[i])) tally_.AddPassing(facts[i].age, facts[i].key);
     }
   }
 

@@ -104,6 +104,8 @@ struct alignas(kChunkDataAlignment) ChunkKeys {
   // test reads nothing else.
   std::size_t record_count = 0;
   std::vector<std::uint64_t> keys;
+  // For a key set with marks, the age of each key's record, for its value.
+  std::vector<std::uint16_t> ages;
   // With the lines asked for: the place of each key's record in the chunk,
   // and whether the chain keeps it without the keep list too.
   std::vector<std::uint32_t> places;
@@ -118,9 +120,11 @@ struct alignas(kChunkDataAlignment) ChunkKeys {
 
 // The worker's part: every line of the chunk through the check chain, into
 // the view.
-void JudgeChunk(const Chunk& c, ChunkKeys& k, const LineChecks& checks, RecordView& view, bool with_lines) {
+void JudgeChunk(const Chunk& c, ChunkKeys& k, const LineChecks& checks, RecordView& view, bool with_lines,
+                bool with_ages) {
   k.record_count = 0;
   k.keys.clear();
+  k.ages.clear();
   k.places.clear();
   k.passes_without_list.clear();
   view.StartChunk(c.index);
@@ -132,6 +136,10 @@ void JudgeChunk(const Chunk& c, ChunkKeys& k, const LineChecks& checks, RecordVi
     const Verdict v = JudgeLine(raw.substr(0, head), checks);
     if (v.reason == Reason::kKept) {
       k.keys.push_back(PackKey(v.key));
+      if (with_ages) {
+        k.ages.push_back(static_cast<std::uint16_t>(
+            std::clamp<std::int32_t>(v.age.value_or(0), 0, static_cast<std::int32_t>(KeySet::kMaxSmallValue))));
+      }
       if (with_lines) {
         k.places.push_back(static_cast<std::uint32_t>(k.record_count));
         k.passes_without_list.push_back(v.would_go == Reason::kKept ? 1 : 0);
@@ -159,7 +167,7 @@ void TakeChunk(ChunkKeys& k, KeySet& accepted, const KeySet* keep, RecordCounter
     k.duplicate_lines.list_accepted = &list_accepted;
     lines = &k.duplicate_lines;
   }
-  FindDuplicates(k.keys, accepted, k.duplicates, keep, lines);
+  FindDuplicates(k.keys, accepted, k.duplicates, keep, lines, k.ages);
   counters.processed_count += k.record_count;
   counters.saved_count += k.keys.size() - k.duplicates.size();
   k.processed_after = counters.processed_count;
@@ -334,8 +342,8 @@ bool PassRecords(LineReader& in, RecordView& view, const LineChecks& checks, Key
   const bool settle_on_writer = view.SettlesOnTheWriter();
   ChunkPool pool(
       in, workers, chunks,
-      [&keys_of, &checks, &view, with_lines](const Chunk& c) {
-        JudgeChunk(c, keys_of[c.index], checks, view, with_lines);
+      [&keys_of, &checks, &view, with_lines, with_ages = accepted.HoldsMarks()](const Chunk& c) {
+        JudgeChunk(c, keys_of[c.index], checks, view, with_lines, with_ages);
       },
       settle_on_writer ? ChunkPool::Assembly() : ChunkPool::Assembly(settle));
   ChunkWriter writer(
