@@ -63,12 +63,19 @@ void FindDuplicates(std::span<const std::uint64_t> keys, KeySet& accepted, std::
     }
     return;
   }
+  if (!ages.empty()) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + kPrefetchDistance < count) accepted.Prefetch(KeySet::Hash(keys[i + kPrefetchDistance]));
+      if (!accepted.InsertLowering(keys[i], KeySet::Hash(keys[i]), ages[i])) {
+        duplicates.push_back(static_cast<std::uint32_t>(i));
+      }
+    }
+    return;
+  }
   for (std::size_t i = 0; i < count; ++i) {
     // The hash is cheaper to work out twice than to fetch from memory.
     if (i + kPrefetchDistance < count) accepted.Prefetch(KeySet::Hash(keys[i + kPrefetchDistance]));
-    if (!Accept(accepted, keys[i], KeySet::Hash(keys[i]), ages, i)) {
-      duplicates.push_back(static_cast<std::uint32_t>(i));
-    }
+    if (!accepted.InsertHashed(keys[i], KeySet::Hash(keys[i]))) duplicates.push_back(static_cast<std::uint32_t>(i));
   }
 }
 

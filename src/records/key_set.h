@@ -94,12 +94,14 @@ class KeySet {
     std::size_t size = 0;
   };
   static std::size_t ShardOf(std::uint64_t hash) { return static_cast<std::size_t>(hash >> (64 - kShardBits)); }
-  // The words a slot takes: the key, and in a set with values its value.
-  std::size_t Stride() const { return with_values_ ? 2 : 1; }
-  std::size_t Capacity(const Shard& shard) const { return shard.slots.size() / Stride(); }
+  // The words a slot takes, as a shift: the key, and in a set with values
+  // its value.
+  unsigned StrideShift() const { return with_values_ ? 1u : 0u; }
+  std::size_t Stride() const { return std::size_t{1} << StrideShift(); }
+  std::size_t Capacity(const Shard& shard) const { return shard.slots.size() >> StrideShift(); }
   // The place in slots of the key's home slot, and of the slot after one.
   std::size_t SlotOf(const Shard& shard, std::uint64_t hash) const {
-    return static_cast<std::size_t>(hash & (Capacity(shard) - 1)) * Stride();
+    return static_cast<std::size_t>(hash & (Capacity(shard) - 1)) << StrideShift();
   }
   std::size_t NextOf(const Shard& shard, std::size_t i) const { return (i + Stride()) & (shard.slots.size() - 1); }
   void Grow(Shard& shard) const;
