@@ -37,21 +37,12 @@ bool KeySet::Insert(std::string_view key) {
 }
 
 bool KeySet::FindValue(std::uint64_t packed, std::uint64_t hash, std::uint64_t& value) const {
-  if (!with_values_ && !marked_) throw std::logic_error("KeySet: a value for a set without values");
+  if (!marked_) throw std::logic_error("KeySet: a small value for a set without marks");
   const Shard& shard = shards_[ShardOf(hash)];
   if (shard.slots.empty()) return false;
-  if (marked_) {
-    const std::uint64_t s = shard.slots[FindMarked(shard, IdentityOf(packed), hash)];
-    value = s & kMaxSmallValue;
-    return s != 0;
-  }
-  for (std::size_t i = SlotOf(shard, hash);; i = NextOf(shard, i)) {
-    if (shard.slots[i] == packed) {
-      value = shard.slots[i + 1];
-      return true;
-    }
-    if (shard.slots[i] == 0) return false;
-  }
+  const std::uint64_t s = shard.slots[FindMarked(shard, IdentityOf(packed), hash)];
+  value = s & kMaxSmallValue;
+  return s != 0;
 }
 
 bool KeySet::Place(Shard& shard, std::uint64_t packed, std::uint64_t hash, std::size_t& slot) {
@@ -109,31 +100,19 @@ bool KeySet::InsertHashed(std::uint64_t packed, std::uint64_t hash, std::uint64_
 }
 
 void KeySet::LowerHashed(std::uint64_t packed, std::uint64_t hash, std::uint64_t value) {
-  if (!with_values_ && !marked_) throw std::logic_error("KeySet: a value for a set without values");
+  if (!marked_) throw std::logic_error("KeySet: a small value for a set without marks");
   Shard& shard = shards_[ShardOf(hash)];
-  if (marked_) {
-    if ((shard.size + 1) * 2 > Capacity(shard)) Grow(shard);
-    const std::uint64_t identity = IdentityOf(packed);
-    const std::uint64_t small = std::min(value, kMaxSmallValue);
-    std::uint64_t& s = shard.slots[FindMarked(shard, identity, hash)];
-    if (s == 0) {
-      s = identity | small;
-      ++shard.size;
-      ++size_;
-    } else if ((s & kMaxSmallValue) > small) {
-      s = (s & ~kMaxSmallValue) | small;
-    }
-    return;
+  if ((shard.size + 1) * 2 > Capacity(shard)) Grow(shard);
+  const std::uint64_t identity = IdentityOf(packed);
+  const std::uint64_t small = std::min(value, kMaxSmallValue);
+  std::uint64_t& s = shard.slots[FindMarked(shard, identity, hash)];
+  if (s == 0) {
+    s = identity | small;
+    ++shard.size;
+    ++size_;
+  } else if ((s & kMaxSmallValue) > small) {
+    s = (s & ~kMaxSmallValue) | small;
   }
-  std::size_t i = 0;
-  if (!Place(shard, packed, hash, i)) {
-    shard.slots[i + 1] = std::min(shard.slots[i + 1], value);
-    return;
-  }
-  shard.slots[i] = packed;
-  shard.slots[i + 1] = value;
-  ++shard.size;
-  ++size_;
 }
 
 void KeySet::Grow(Shard& shard) const {

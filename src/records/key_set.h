@@ -51,24 +51,18 @@ class KeySet {
   bool InsertHashed(std::uint64_t packed, std::uint64_t hash, std::uint64_t& value);
   // In a set with marks: InsertHashed and LowerHashed in one look-up.
   bool InsertLowering(std::uint64_t packed, std::uint64_t hash, std::uint64_t value);
-  // In a set with values or marks: keeps `value` beside the key, or the
-  // lesser of it and the value there.
+  // In a set with marks: keeps `value` beside the key, unmarked if it was
+  // not there, or the lesser of it and the value there.
   void LowerHashed(std::uint64_t packed, std::uint64_t hash, std::uint64_t value);
-  // In a set with values or marks: true when the key is there (marked or
-  // not), with its value.
+  // In a set with marks: true when the key is there (marked or not), with
+  // its value.
   bool FindValue(std::uint64_t packed, std::uint64_t hash, std::uint64_t& value) const;
-  // Each key's value, in no particular order.
+  // In a set with marks: each key's value, in no particular order.
   template <typename Take>
   void ForEachValue(Take take) const {
     for (const Shard& shard : shards_) {
-      if (marked_) {
-        for (const std::uint64_t s : shard.slots) {
-          if (s != 0) take(s & kMaxSmallValue);
-        }
-        continue;
-      }
-      for (std::size_t i = 0; i < shard.slots.size(); i += 2) {
-        if (shard.slots[i] != 0) take(shard.slots[i + 1]);
+      for (const std::uint64_t s : shard.slots) {
+        if (s != 0) take(s & kMaxSmallValue);
       }
     }
   }

@@ -105,7 +105,8 @@ class PreviewTally {
   std::array<std::uint64_t, kDatedBars + 1> bars_{};
   std::size_t oldest_bar_ = 0;
   bool any_dated_ = false;
-  // The least age of each key that passed.
+  // The least age of each key that passed, and the duplicate test's mark
+  // of each whose record was kept (Keys).
   KeySet least_ages_ = KeySet::WithMarks();
   // The records of the keep list's stations, all kept, and of them those
   // kept by the list alone.

@@ -169,7 +169,8 @@ TEST(KeySetTest, GrowsWithoutLosingValuesOrMarks) {
     ASSERT_TRUE(marked.FindValue(packed, hash, value)) << KeyOf(i);
     EXPECT_EQ(value, static_cast<std::uint64_t>(i % 1000)) << KeyOf(i);
     EXPECT_EQ(marked.ContainsHashed(packed, hash), i % 3 == 0) << KeyOf(i);
-    ASSERT_TRUE(valued.FindValue(packed, hash, value)) << KeyOf(i);
+    value = 1;
+    ASSERT_FALSE(valued.InsertHashed(packed, hash, value)) << KeyOf(i);
     EXPECT_EQ(value, static_cast<std::uint64_t>(i) * 7) << KeyOf(i);
   }
   std::uint64_t sum = 0;
