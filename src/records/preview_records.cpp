@@ -109,7 +109,9 @@ class PreviewView final : public RecordView {
     }
   }
 
-  // Into the tally's counts, in the order of the file.
+  // Into the tally's counts, in the order of the file: a few additions a
+  // record, on the pass's own thread.
+  bool WritesOnThePassThread() const override { return true; }
   void Write(std::size_t index, LineReader&) override {
     for (const PreviewFact& f : chunks_[index].facts) {
       const std::optional<std::int32_t> age = f.age < 0 ? std::nullopt : std::optional<std::int32_t>(f.age);

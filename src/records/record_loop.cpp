@@ -321,10 +321,10 @@ bool PassRecords(LineReader& in, RecordView& view, const LineChecks& checks, Key
   const bool with_lines = options.title_line.has_value() || checks.keep != nullptr;
   // The keys of the keep list's stations, as if there were no list.
   KeySet list_accepted = KeySet::WithValues();
-  // Of the threads, one is this, one writes (from two on), and the rest read
-  // and judge. Enough chunks that none of them waits for one while the
-  // others hold theirs.
-  const bool writer_thread = threads >= 2;
+  // Of the threads, one is this, one writes (from two on, unless the view
+  // writes on this one), and the rest read and judge. Enough chunks that
+  // none of them waits for one while the others hold theirs.
+  const bool writer_thread = threads >= 2 && !view.WritesOnThePassThread();
   const unsigned workers = threads - (writer_thread ? 2 : 1);
   const std::size_t chunks = workers + 4;
   std::vector<ChunkKeys> keys_of(chunks);

@@ -140,6 +140,9 @@ class RecordView {
   // right before Write, which spares the chunk a turn through a worker.
   virtual void Settled(std::size_t index, const ChunkOutcome& outcome) = 0;
   virtual bool SettlesOnTheWriter() const { return false; }
+  // A view whose Write does little has it done on the pass's own thread,
+  // and the thread that would write judges records instead.
+  virtual bool WritesOnThePassThread() const { return false; }
   // On the pass's own thread, right after the duplicate test took the
   // chunk and before it takes the next: a view may use the key set the
   // pass was given here, and only here.
