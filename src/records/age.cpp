@@ -124,7 +124,12 @@ std::optional<std::int32_t> ConnectAgeFilter::ConnectAge(std::string_view line) 
 }
 
 Reason ConnectAgeFilter::JudgeConnectAge(std::string_view line) const {
-  const std::optional<std::int32_t> age = ConnectAge(line);
+  std::optional<std::int32_t> age;
+  return JudgeConnectAge(line, age);
+}
+
+Reason ConnectAgeFilter::JudgeConnectAge(std::string_view line, std::optional<std::int32_t>& age) const {
+  age = ConnectAge(line);
   if (!age) return Reason::kUnreadableDate;
   // Compared in 32 bits, so a far date never passes.
   return *age <= max_age_ ? Reason::kKept : Reason::kTooOld;

@@ -48,6 +48,8 @@ class ConnectAgeFilter {
   // max_age days of today, kTooOld when it lies further away, and
   // kUnreadableDate when the columns hold no real date (a short line too).
   Reason JudgeConnectAge(std::string_view line) const;
+  // The same, with the age it found (ConnectAge) left in `age`.
+  Reason JudgeConnectAge(std::string_view line, std::optional<std::int32_t>& age) const;
 
   // The date key the test is made on: yyyymmdd when the columns hold a date,
   // otherwise whatever they give ("0000" for a line that ends before them).

@@ -34,7 +34,7 @@ std::string_view RejectionPrefixOf(Reason reason) {
 // Name and QTH checks cannot drop it, and none of them changes the line when
 // it would.
 void JudgeKept(Verdict& v, const LineChecks& checks) {
-  Reason would_go = checks.age.JudgeConnectAge(v.line);
+  Reason would_go = checks.age.JudgeConnectAge(v.line, v.age);
   for (Reason (*check)(Text&, const RunSettings&) : {&CheckName, &CheckQTH}) {
     const Text as_read = v.line;
     const Reason reason = check(v.line, checks.settings);
@@ -65,7 +65,7 @@ Verdict JudgeLine(std::string_view head, const LineChecks& checks) {
     JudgeKept(v, checks);
     return v;
   }
-  v.reason = checks.age.JudgeConnectAge(v.line);
+  v.reason = checks.age.JudgeConnectAge(v.line, v.age);
   if (v.reason != Reason::kKept) return v;
   v.reason = JudgeColumns(v.line, v.key, checks);
   return v;

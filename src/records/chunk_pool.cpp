@@ -101,7 +101,8 @@ void ChunkPool::Work() {
 }
 
 void ChunkPool::Assemble(Chunk& chunk) {
-  if (workers_.empty()) {
+  // Without an assembly there is nothing to wait for.
+  if (workers_.empty() || !assemble_) {
     if (assemble_) assemble_(chunk);
     return;
   }

@@ -84,6 +84,7 @@ class ChunkPool {
 
   // Hands a chunk the caller has taken from Next on to be assembled: by the
   // next worker that is free, before it reads on; without workers, at once.
+  // A pool without an assembly takes it as assembled.
   void Assemble(Chunk& chunk);
   // Waits until the chunk is assembled, from any thread; rethrows what
   // assembling it threw.

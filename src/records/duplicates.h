@@ -41,9 +41,15 @@ struct DuplicateLines {
 // ascending. A key that `keep` holds (the stations of the keep list) is never
 // a duplicate, and is not added to accepted.
 //
-// With lines, the test also tells where the records that stay are: of each
-// key, accepted (a set with values) keeps the line of the record accepted.
+// With lines, the test also tells the keep list's records that would be
+// duplicates without the list and, when accepted is a set with values,
+// where the records that stay are: of each key, it keeps the line of the
+// record accepted (without values, the lines given are 0).
+//
+// With ages (one for each key), accepted is a set with marks: each key's
+// value there is the least of the ages given it, duplicates' too.
 void FindDuplicates(std::span<const std::uint64_t> keys, KeySet& accepted, std::vector<std::uint32_t>& duplicates,
-                    const KeySet* keep = nullptr, DuplicateLines* lines = nullptr);
+                    const KeySet* keep = nullptr, DuplicateLines* lines = nullptr,
+                    std::span<const std::uint16_t> ages = {});
 
 }  // namespace talsift

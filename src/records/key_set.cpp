@@ -16,22 +16,6 @@ std::uint64_t PackKey(std::string_view key) {
   return (packed << 8) | (n + 1);
 }
 
-std::uint64_t KeySet::Hash(std::uint64_t packed) {
-  // The shard is taken from the top bits and the slot from the low bits, so
-  // every byte of the key has to reach both: a plain multiply would leave
-  // the low bits depending on the last characters and the length alone, and
-  // keys that differ only in their first character (DL1ABC, OL1ABC) would
-  // pile up in one run of slots. The finaliser of MurmurHash3 mixes all 64
-  // bits into all others.
-  std::uint64_t h = packed;
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDull;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53ull;
-  h ^= h >> 33;
-  return h;
-}
-
 bool KeySet::Contains(std::string_view key) const {
   const std::uint64_t packed = PackKey(key);
   return ContainsHashed(packed, Hash(packed));
@@ -40,7 +24,8 @@ bool KeySet::Contains(std::string_view key) const {
 bool KeySet::ContainsHashed(std::uint64_t packed, std::uint64_t hash) const {
   const Shard& shard = shards_[ShardOf(hash)];
   if (shard.slots.empty()) return false;
-  for (std::size_t i = SlotOf(shard, hash);; i = (i + 1) & (shard.slots.size() - 1)) {
+  if (marked_) return (shard.slots[FindMarked(shard, IdentityOf(packed), hash)] & kMark) != 0;
+  for (std::size_t i = SlotOf(shard, hash);; i = NextOf(shard, i)) {
     if (shard.slots[i] == packed) return true;
     if (shard.slots[i] == 0) return false;
   }
@@ -51,25 +36,46 @@ bool KeySet::Insert(std::string_view key) {
   return InsertHashed(packed, Hash(packed));
 }
 
-void KeySet::Prefetch(std::uint64_t hash) const {
+bool KeySet::FindValue(std::uint64_t packed, std::uint64_t hash, std::uint64_t& value) const {
+  if (!marked_) throw std::logic_error("KeySet: a small value for a set without marks");
   const Shard& shard = shards_[ShardOf(hash)];
-  if (shard.slots.empty()) return;
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(&shard.slots[SlotOf(shard, hash)]);
-#endif
+  if (shard.slots.empty()) return false;
+  const std::uint64_t s = shard.slots[FindMarked(shard, IdentityOf(packed), hash)];
+  value = s & kMaxSmallValue;
+  return s != 0;
 }
 
 bool KeySet::Place(Shard& shard, std::uint64_t packed, std::uint64_t hash, std::size_t& slot) {
-  if ((shard.size + 1) * 2 > shard.slots.size()) Grow(shard);
-  for (std::size_t i = SlotOf(shard, hash);; i = (i + 1) & (shard.slots.size() - 1)) {
+  if ((shard.size + 1) * 2 > Capacity(shard)) Grow(shard);
+  for (std::size_t i = SlotOf(shard, hash);; i = NextOf(shard, i)) {
     slot = i;
     if (shard.slots[i] == packed) return false;
     if (shard.slots[i] == 0) return true;
   }
 }
 
+bool KeySet::InsertLowering(std::uint64_t packed, std::uint64_t hash, std::uint64_t value) {
+  if (!marked_) throw std::logic_error("KeySet: a mark for a set without marks");
+  Shard& shard = shards_[ShardOf(hash)];
+  if ((shard.size + 1) * 2 > Capacity(shard)) Grow(shard);
+  const std::uint64_t identity = IdentityOf(packed);
+  const std::uint64_t small = std::min(value, kMaxSmallValue);
+  std::uint64_t& s = shard.slots[FindMarked(shard, identity, hash)];
+  if (s == 0) {
+    s = identity | kMark | small;
+    ++shard.size;
+    ++size_;
+    return true;
+  }
+  if ((s & kMaxSmallValue) > small) s = (s & ~kMaxSmallValue) | small;
+  if ((s & kMark) != 0) return false;
+  s |= kMark;
+  return true;
+}
+
 bool KeySet::InsertHashed(std::uint64_t packed, std::uint64_t hash) {
   Shard& shard = shards_[ShardOf(hash)];
+  if (marked_) return InsertLowering(packed, hash, kMaxSmallValue);
   std::size_t i = 0;
   if (!Place(shard, packed, hash, i)) return false;
   shard.slots[i] = packed;
@@ -83,28 +89,43 @@ bool KeySet::InsertHashed(std::uint64_t packed, std::uint64_t hash, std::uint64_
   Shard& shard = shards_[ShardOf(hash)];
   std::size_t i = 0;
   if (!Place(shard, packed, hash, i)) {
-    value = shard.values[i];
+    value = shard.slots[i + 1];
     return false;
   }
   shard.slots[i] = packed;
-  shard.values[i] = value;
+  shard.slots[i + 1] = value;
   ++shard.size;
   ++size_;
   return true;
 }
 
+void KeySet::LowerHashed(std::uint64_t packed, std::uint64_t hash, std::uint64_t value) {
+  if (!marked_) throw std::logic_error("KeySet: a small value for a set without marks");
+  Shard& shard = shards_[ShardOf(hash)];
+  if ((shard.size + 1) * 2 > Capacity(shard)) Grow(shard);
+  const std::uint64_t identity = IdentityOf(packed);
+  const std::uint64_t small = std::min(value, kMaxSmallValue);
+  std::uint64_t& s = shard.slots[FindMarked(shard, identity, hash)];
+  if (s == 0) {
+    s = identity | small;
+    ++shard.size;
+    ++size_;
+  } else if ((s & kMaxSmallValue) > small) {
+    s = (s & ~kMaxSmallValue) | small;
+  }
+}
+
 void KeySet::Grow(Shard& shard) const {
+  const std::size_t stride = Stride();
   std::vector<std::uint64_t> old = std::move(shard.slots);
-  std::vector<std::uint64_t> old_values = std::move(shard.values);
-  shard.slots.assign(std::max<std::size_t>(16, old.size() * 2), 0);
-  if (with_values_) shard.values.assign(shard.slots.size(), 0);
-  for (std::size_t o = 0; o < old.size(); ++o) {
+  shard.slots.assign(std::max<std::size_t>(16 * stride, old.size() * 2), 0);
+  for (std::size_t o = 0; o < old.size(); o += stride) {
     const std::uint64_t packed = old[o];
     if (packed == 0) continue;
-    std::size_t i = SlotOf(shard, Hash(packed));
-    while (shard.slots[i] != 0) i = (i + 1) & (shard.slots.size() - 1);
+    std::size_t i = SlotOf(shard, Hash(marked_ ? PackedOf(packed) : packed));
+    while (shard.slots[i] != 0) i = NextOf(shard, i);
     shard.slots[i] = packed;
-    if (with_values_) shard.values[i] = old_values[o];
+    if (with_values_) shard.slots[i + 1] = old[o + 1];
   }
 }
 

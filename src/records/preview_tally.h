@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "records/key_set.h"
@@ -56,14 +55,12 @@ struct PreviewFigures {
   bool standing_unreadable = false;
 };
 
-// Fed one record at a time, in the order of the export. A run with Max_Age
-// m keeps, of each callsign key, the first record that passes the other
-// checks (name, QTH, callsign, lockout) and is at most m days old; so it
-// keeps one record of every key whose least age among its records that pass
-// the other checks is at most m, whatever the order. The tally keeps that
-// least age per key, and beside it whether the key has had its record kept
-// with the Max_Age in force: that is the duplicate test of the run, for the
-// cost of one look-up.
+// Fed one record at a time, with the reason the record pass gives it (the
+// duplicate test's included). A run with Max_Age m keeps, of each callsign
+// key, the first record that passes the other checks (name, QTH, callsign,
+// lockout) and is at most m days old; so it keeps one record of every key
+// whose least age among its records that pass the other checks is at most
+// m, whatever the order. The tally keeps that least age per key.
 //
 // The records of a station on the keep list are kept at every Max_Age; they
 // are counted apart, and every row of the Max_Age table holds all of them.
@@ -71,28 +68,23 @@ class PreviewTally {
  public:
   explicit PreviewTally(std::int32_t max_age, bool keep_list = false) : max_age_(max_age), keep_list_(keep_list) {}
 
-  // A record dropped for `reason` before the duplicate test could see it;
-  // age as the age test counts it (the same for a date in the future), none
-  // when the date cannot be read.
-  void AddDropped(Reason reason, std::optional<std::int32_t> age);
-  // A record with a readable date that passes the other checks, with its
-  // CallsignKey: kTooOld beyond the Max_Age in force, otherwise kKept for
-  // the first such record of its key and kDuplicate for every later one.
-  Reason AddPassing(std::int32_t age, std::string_view key);
-  // The same with the key as PackKey packs it.
-  Reason AddPassingPacked(std::int32_t age, std::uint64_t packed);
+  // A record with its reason; age as the age test counts it (the same for a
+  // date in the future), none when the date cannot be read.
+  void AddRecord(Reason reason, std::optional<std::int32_t> age);
+  // Beside AddRecord, for a record with a readable date that passes the
+  // checks other than the age and the duplicate test: its CallsignKey, as
+  // PackKey packs it, and its age, for the Max_Age table.
+  void AddPassing(std::int32_t age, std::uint64_t packed);
   // A record of a station on the keep list that the callsign and lockout
-  // checks pass, with its CallsignKey: kept. would_go is the reason the
-  // checks before would have dropped it for (kKept for none); returned, with
-  // kDuplicate for a record that only the duplicate test would drop. Kept by
-  // the list alone when that is not kKept.
-  Reason AddKeptByList(std::optional<std::int32_t> age, Reason would_go, std::string_view key);
-  Reason AddKeptByListPacked(std::optional<std::int32_t> age, Reason would_go, std::uint64_t packed);
+  // checks pass: kept. would_go is the reason the chain would have dropped
+  // it for without the list (kKept for none, kDuplicate for a record that
+  // only the duplicate test would drop); kept by the list alone when that
+  // is not kKept.
+  void AddKeptByList(std::optional<std::int32_t> age, Reason would_go);
 
-  // True when a record of key at most `age` days old was passed before: a
-  // record of that key and age adds nothing to the Max_Age table.
-  bool Covers(std::string_view key, std::int32_t age) const;
-  bool CoversPacked(std::uint64_t packed, std::int32_t age) const;
+  // True when a record of the packed key at most `age` days old was passed
+  // before: a record of that key and age adds nothing to the Max_Age table.
+  bool Covers(std::uint64_t packed, std::int32_t age) const;
 
   // Asks the processor to fetch the slot of a packed key that will be
   // passed soon: a large tally misses the cache on nearly every key.
@@ -100,17 +92,11 @@ class PreviewTally {
 
   PreviewFigures Figures() const;
 
+  // The keys with their least ages: for the record pass, the key set of its
+  // duplicate test, whose mark tells a key whose record was kept.
+  KeySet& Keys() { return least_ages_; }
+
  private:
-  // Open addressing over callsign keys, as KeySet, with the least age and
-  // the kept mark in the same 64 bits: the key's six bytes in bits 16-63,
-  // its length plus one in bits 13-15 (never 0, so 0 is a free slot), the
-  // mark in bit 12 and the least age in bits 0-11. An age from 4095 days on
-  // is kept as 4095, older than any Max_Age the /D rule gives (989 at most).
-  using Slot = std::uint64_t;
-  std::size_t Home(Slot identity) const;
-  // The slot of the key, or the free slot where it would go.
-  std::size_t Find(Slot identity) const;
-  void Grow();
   void Count(Reason reason, std::int32_t age);
 
   std::int32_t max_age_;
@@ -119,13 +105,13 @@ class PreviewTally {
   std::array<std::uint64_t, kDatedBars + 1> bars_{};
   std::size_t oldest_bar_ = 0;
   bool any_dated_ = false;
-  std::vector<Slot> slots_;
-  std::size_t keys_ = 0;
+  // The least age of each key that passed, and the duplicate test's mark
+  // of each whose record was kept (Keys).
+  KeySet least_ages_ = KeySet::WithMarks();
   // The records of the keep list's stations, all kept, and of them those
-  // kept by the list alone; the keys of theirs that the chain would keep.
+  // kept by the list alone.
   std::uint64_t list_records_ = 0;
   std::uint64_t kept_by_list_ = 0;
-  KeySet list_keys_passed_;
 };
 
 }  // namespace talsift

@@ -104,6 +104,8 @@ struct alignas(kChunkDataAlignment) ChunkKeys {
   // test reads nothing else.
   std::size_t record_count = 0;
   std::vector<std::uint64_t> keys;
+  // For a key set with marks, the age of each key's record, for its value.
+  std::vector<std::uint16_t> ages;
   // With the lines asked for: the place of each key's record in the chunk,
   // and whether the chain keeps it without the keep list too.
   std::vector<std::uint32_t> places;
@@ -118,9 +120,11 @@ struct alignas(kChunkDataAlignment) ChunkKeys {
 
 // The worker's part: every line of the chunk through the check chain, into
 // the view.
-void JudgeChunk(const Chunk& c, ChunkKeys& k, const LineChecks& checks, RecordView& view, bool with_lines) {
+void JudgeChunk(const Chunk& c, ChunkKeys& k, const LineChecks& checks, RecordView& view, bool with_lines,
+                bool with_ages) {
   k.record_count = 0;
   k.keys.clear();
+  k.ages.clear();
   k.places.clear();
   k.passes_without_list.clear();
   view.StartChunk(c.index);
@@ -132,6 +136,10 @@ void JudgeChunk(const Chunk& c, ChunkKeys& k, const LineChecks& checks, RecordVi
     const Verdict v = JudgeLine(raw.substr(0, head), checks);
     if (v.reason == Reason::kKept) {
       k.keys.push_back(PackKey(v.key));
+      if (with_ages) {
+        k.ages.push_back(static_cast<std::uint16_t>(
+            std::clamp<std::int32_t>(v.age.value_or(0), 0, static_cast<std::int32_t>(KeySet::kMaxSmallValue))));
+      }
       if (with_lines) {
         k.places.push_back(static_cast<std::uint32_t>(k.record_count));
         k.passes_without_list.push_back(v.would_go == Reason::kKept ? 1 : 0);
@@ -144,12 +152,14 @@ void JudgeChunk(const Chunk& c, ChunkKeys& k, const LineChecks& checks, RecordVi
 
 // The loop thread's part, in the order of the records: the duplicate test,
 // and nothing else, as it is the one stage that no other thread can share.
-// With lines (the title line given), the lines of the records kept too.
-void TakeChunk(ChunkKeys& k, KeySet& accepted, const KeySet* keep, RecordCounters& counters,
+// With lines, the lines of the records kept too (counted from the title
+// line, when there is one), and the keep list's duplicates as if there
+// were no list.
+void TakeChunk(ChunkKeys& k, KeySet& accepted, const KeySet* keep, RecordCounters& counters, bool with_lines,
                const std::optional<std::uint64_t>& title_line, KeySet& list_accepted) {
   DuplicateLines* lines = nullptr;
-  if (title_line) {
-    k.first_line = *title_line + counters.processed_count + 1;
+  if (with_lines) {
+    k.first_line = title_line.value_or(0) + counters.processed_count + 1;
     k.lines.clear();
     for (const std::uint32_t place : k.places) k.lines.push_back(k.first_line + place);
     k.duplicate_lines.lines = k.lines;
@@ -157,7 +167,7 @@ void TakeChunk(ChunkKeys& k, KeySet& accepted, const KeySet* keep, RecordCounter
     k.duplicate_lines.list_accepted = &list_accepted;
     lines = &k.duplicate_lines;
   }
-  FindDuplicates(k.keys, accepted, k.duplicates, keep, lines);
+  FindDuplicates(k.keys, accepted, k.duplicates, keep, lines, k.ages);
   counters.processed_count += k.record_count;
   counters.saved_count += k.keys.size() - k.duplicates.size();
   k.processed_after = counters.processed_count;
@@ -306,36 +316,41 @@ class RunWriters final : public RecordView {
 bool PassRecords(LineReader& in, RecordView& view, const LineChecks& checks, KeySet& accepted, RecordCounters& counters,
                  const PassOptions& options) {
   const unsigned threads = std::clamp(options.threads, 1u, kMaxThreads);
-  const bool with_lines = options.title_line.has_value();
+  // The lines of the records, and what the keep list's records would be
+  // without the list, when a view may be given them.
+  const bool with_lines = options.title_line.has_value() || checks.keep != nullptr;
   // The keys of the keep list's stations, as if there were no list.
   KeySet list_accepted = KeySet::WithValues();
-  // Of the threads, one is this, one writes (from two on), and the rest read
-  // and judge. Enough chunks that none of them waits for one while the
-  // others hold theirs.
-  const bool writer_thread = threads >= 2;
+  // Of the threads, one is this, one writes (from two on, unless the view
+  // writes on this one), and the rest read and judge. Enough chunks that
+  // none of them waits for one while the others hold theirs.
+  const bool writer_thread = threads >= 2 && !view.WritesOnThePassThread();
   const unsigned workers = threads - (writer_thread ? 2 : 1);
   const std::size_t chunks = workers + 4;
   std::vector<ChunkKeys> keys_of(chunks);
   view.Prepare(chunks);
+  const auto settle = [&keys_of, &view](const Chunk& c) {
+    const ChunkKeys& k = keys_of[c.index];
+    view.Settled(c.index, ChunkOutcome{.duplicates = k.duplicates,
+                                       .processed_after = k.processed_after,
+                                       .saved_after = k.saved_after,
+                                       .first_line = k.first_line,
+                                       .kept_lines = k.duplicate_lines.kept_lines,
+                                       .list_duplicates = k.duplicate_lines.list_duplicates,
+                                       .list_kept_lines = k.duplicate_lines.list_kept_lines});
+  };
+  const bool settle_on_writer = view.SettlesOnTheWriter();
   ChunkPool pool(
       in, workers, chunks,
-      [&keys_of, &checks, &view, with_lines](const Chunk& c) {
-        JudgeChunk(c, keys_of[c.index], checks, view, with_lines);
+      [&keys_of, &checks, &view, with_lines, with_ages = accepted.HoldsMarks()](const Chunk& c) {
+        JudgeChunk(c, keys_of[c.index], checks, view, with_lines, with_ages);
       },
-      [&keys_of, &view](const Chunk& c) {
-        const ChunkKeys& k = keys_of[c.index];
-        view.Settled(c.index, ChunkOutcome{.duplicates = k.duplicates,
-                                           .processed_after = k.processed_after,
-                                           .saved_after = k.saved_after,
-                                           .first_line = k.first_line,
-                                           .kept_lines = k.duplicate_lines.kept_lines,
-                                           .list_duplicates = k.duplicate_lines.list_duplicates,
-                                           .list_kept_lines = k.duplicate_lines.list_kept_lines});
-      });
+      settle_on_writer ? ChunkPool::Assembly() : ChunkPool::Assembly(settle));
   ChunkWriter writer(
       writer_thread,
-      [&pool, &view, &in](Chunk& c) {
+      [&pool, &view, &in, &settle, settle_on_writer](Chunk& c) {
         pool.WaitAssembled(c);
+        if (settle_on_writer) settle(c);
         view.Write(c.index, in);
       },
       [&pool](Chunk& c) { pool.Return(c); });
@@ -344,7 +359,8 @@ bool PassRecords(LineReader& in, RecordView& view, const LineChecks& checks, Key
     while (!writer.Failed()) {
       Chunk* c = pool.Next();
       if (c == nullptr) break;
-      TakeChunk(keys_of[c->index], accepted, checks.keep, counters, options.title_line, list_accepted);
+      TakeChunk(keys_of[c->index], accepted, checks.keep, counters, with_lines, options.title_line, list_accepted);
+      view.Taken(c->index);
       pool.Assemble(*c);
       writer.Put(*c);
       if (options.stop != nullptr && options.stop->load(std::memory_order_relaxed)) {

@@ -102,11 +102,11 @@ struct ChunkOutcome {
   // The counters once the chunk is taken.
   std::uint64_t processed_after = 0;
   std::uint64_t saved_after = 0;
-  // For a pass given the title line (PassOptions): the line of the chunk's
-  // first record in the export; for each duplicate, the line of the record
-  // of its key that stays; and the keep list's records that would be
-  // duplicates without the list, by their places as the duplicates', with
-  // the lines of the records that would stay.
+  // With a keep list, its records that would be duplicates without the
+  // list, by their places as the duplicates'. For a pass given the title
+  // line (PassOptions): the line of the chunk's first record in the export;
+  // for each duplicate, and each of those of the keep list, the line of the
+  // record of its key that stays.
   std::uint64_t first_line = 0;
   std::span<const std::uint64_t> kept_lines;
   std::span<const std::uint32_t> list_duplicates;
@@ -135,8 +135,18 @@ class RecordView {
   // the order of the file, as the chain judged it.
   virtual void StartChunk(std::size_t index) = 0;
   virtual void Judged(std::size_t index, const JudgedRecord& record) = 0;
-  // On a worker, once the duplicate test has taken the chunk.
+  // On a worker, once the duplicate test has taken the chunk; for a view
+  // whose Settled does little (SettlesOnTheWriter), on the writer's thread
+  // right before Write, which spares the chunk a turn through a worker.
   virtual void Settled(std::size_t index, const ChunkOutcome& outcome) = 0;
+  virtual bool SettlesOnTheWriter() const { return false; }
+  // A view whose Write does little has it done on the pass's own thread,
+  // and the thread that would write judges records instead.
+  virtual bool WritesOnThePassThread() const { return false; }
+  // On the pass's own thread, right after the duplicate test took the
+  // chunk and before it takes the next: a view may use the key set the
+  // pass was given here, and only here.
+  virtual void Taken(std::size_t /*index*/) {}
   // On the writer's thread, chunk after chunk in the order of the file. The
   // rest of a line that continues can be read from `in` here, piece by
   // piece; what is left of it, the reader skips.

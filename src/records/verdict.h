@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "support/text.h"
 
@@ -28,11 +29,14 @@ enum class Reason : std::uint8_t {
 // A record that the keep list alone keeps has the reason kKept and in
 // would_go the reason the chain would have dropped it for (its age, its
 // name, its QTH, or as a duplicate); every other record has kKept there.
+// The age of the record's last connect in days is there once the age test
+// has read it, none for a date it cannot read.
 struct Verdict {
   Reason reason = Reason::kKept;
   Reason would_go = Reason::kKept;
   Text line;
   Text key;
+  std::optional<std::int32_t> age;
 };
 
 }  // namespace talsift

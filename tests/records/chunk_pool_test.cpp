@@ -48,6 +48,8 @@ struct PoolRun {
   Stage failing = Stage::kNone;
   std::string fail_at;
   std::size_t stop_after = static_cast<std::size_t>(-1);
+  // Without it, the writer writes what the judging left.
+  bool assembly = true;
 
   std::string written;
   std::size_t taken = 0;
@@ -66,16 +68,17 @@ struct PoolRun {
           if (fails(Stage::kJudge, c)) throw std::runtime_error("judge");
           judged[c.index] = std::string(c.lines);
         },
-        [&](const Chunk& c) {
+        assembly ? ChunkPool::Assembly([&](const Chunk& c) {
           if (fails(Stage::kAssemble, c)) throw std::runtime_error("assemble");
           assembled[c.index] = judged[c.index];
-        });
+        })
+                 : ChunkPool::Assembly());
     ChunkWriter writer(
         writer_thread,
         [&](Chunk& c) {
           pool.WaitAssembled(c);
           if (fails(Stage::kWrite, c)) throw std::runtime_error("write");
-          written += assembled[c.index];
+          written += assembly ? assembled[c.index] : judged[c.index];
           if (!c.long_line) return;
           std::string_view piece;
           while (in.NextPiece(piece)) written += piece;
@@ -139,7 +142,7 @@ std::string Trace(const Threads& t) {
 }
 
 // Every byte of the input comes out in its order, long lines whole, for
-// every set of threads.
+// every set of threads, with an assembly and without.
 TEST(ChunkPool, WritesEveryChunkInTheOrderOfTheFile) {
   const struct {
     const char* name;
@@ -154,12 +157,15 @@ TEST(ChunkPool, WritesEveryChunkInTheOrderOfTheFile) {
   for (const auto& input : kInputs) {
     SCOPED_TRACE(input.name);
     for (const Threads& t : kThreads) {
-      SCOPED_TRACE(Trace(t));
-      PoolRun run = On(t);
-      run.Go(input.input);
-      EXPECT_EQ(run.failure, "");
-      EXPECT_EQ(run.written, input.input);
-      EXPECT_EQ(run.taken, ChunksOf(input.input).size());
+      for (const bool assembly : {true, false}) {
+        SCOPED_TRACE(Trace(t) + (assembly ? ", an assembly" : ", no assembly"));
+        PoolRun run = On(t);
+        run.assembly = assembly;
+        run.Go(input.input);
+        EXPECT_EQ(run.failure, "");
+        EXPECT_EQ(run.written, input.input);
+        EXPECT_EQ(run.taken, ChunksOf(input.input).size());
+      }
     }
   }
 }

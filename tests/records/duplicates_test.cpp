@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace talsift {
@@ -57,6 +58,45 @@ TEST(FindDuplicatesTest, KeepsTheFirstRecordOfEachKeyAcrossChunks) {
     // Every key is held once, the refused ones adding nothing.
     EXPECT_EQ(accepted.size(), distinct.size());
     for (const std::string& key : distinct) EXPECT_TRUE(accepted.Contains(key)) << key;
+  }
+}
+
+// With a set with marks and an age for each key: the same duplicates, and
+// of each key the least age given it, a duplicate's included, whether it
+// came before or after the record that stays. A key that only a lowering
+// put there (a record too old to be kept) is no duplicate's cause.
+TEST(FindDuplicatesTest, AMarkedSetGivesTheSameDuplicatesAndTheLeastAgeOfEachKey) {
+  for (const SequenceCase& row : kSequences) {
+    SCOPED_TRACE(row.name);
+    KeySet accepted = KeySet::WithMarks();
+    // Put there unmarked before the first chunk: no duplicate for it.
+    accepted.LowerHashed(PackKey("DA1K"), KeySet::Hash(PackKey("DA1K")), 1);
+    std::vector<std::pair<std::string, std::uint64_t>> least = {{"DA1K", 1}};
+    std::vector<std::uint32_t> duplicates;
+    std::uint64_t n = 0;
+    for (std::size_t c = 0; c < row.chunks.size(); ++c) {
+      SCOPED_TRACE(testing::Message() << "chunk " << c + 1);
+      std::vector<std::uint64_t> keys;
+      std::vector<std::uint16_t> ages;
+      for (const std::string& key : row.chunks[c]) {
+        keys.push_back(PackKey(key));
+        const std::uint64_t age = (n++ * 37) % 100;  // up and down along the file
+        ages.push_back(static_cast<std::uint16_t>(age));
+        const auto at = std::find_if(least.begin(), least.end(), [&key](const auto& e) { return e.first == key; });
+        if (at == least.end()) {
+          least.emplace_back(key, age);
+        } else {
+          at->second = std::min(at->second, age);
+        }
+      }
+      FindDuplicates(keys, accepted, duplicates, nullptr, nullptr, ages);
+      EXPECT_EQ(duplicates, row.duplicates[c]);
+    }
+    for (const auto& [key, age] : least) {
+      std::uint64_t value = 0;
+      EXPECT_TRUE(accepted.FindValue(PackKey(key), KeySet::Hash(PackKey(key)), value)) << key;
+      EXPECT_EQ(value, age) << key;
+    }
   }
 }
 

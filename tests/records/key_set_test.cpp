@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -103,6 +105,77 @@ TEST(KeySetTest, GrowsWithoutLosingOrInventingKeys) {
   }
   for (int i = 0; i < 2 * kCount; i += 2) EXPECT_FALSE(set.Insert(KeyOf(i))) << KeyOf(i);
   EXPECT_EQ(set.size(), static_cast<std::size_t>(kCount));
+}
+
+// A set with marks packs the key into the bits its value and mark leave: a
+// key counts as in the set once Insert marked it, and LowerHashed before or
+// after keeps the least value; neighbouring keys keep theirs apart.
+TEST(KeySetTest, AMarkedSetTellsMarkedKeysAndKeepsTheLeastValueOfEach) {
+  const auto lower = [](KeySet& set, std::string_view key, std::uint64_t value) {
+    set.LowerHashed(PackKey(key), KeySet::Hash(PackKey(key)), value);
+  };
+  const auto value_of = [](const KeySet& set, std::string_view key) -> std::optional<std::uint64_t> {
+    std::uint64_t value = 0;
+    if (!set.FindValue(PackKey(key), KeySet::Hash(PackKey(key)), value)) return std::nullopt;
+    return value;
+  };
+  KeySet set = KeySet::WithMarks();
+  lower(set, "DL1ABC", 40);
+  EXPECT_FALSE(set.Contains("DL1ABC"));  // there, but not marked
+  EXPECT_EQ(value_of(set, "DL1ABC"), 40u);
+  EXPECT_TRUE(set.Insert("DL1ABC"));
+  EXPECT_TRUE(set.Contains("DL1ABC"));
+  EXPECT_FALSE(set.Insert("DL1ABC"));
+  EXPECT_EQ(value_of(set, "DL1ABC"), 40u);
+  lower(set, "DL1ABC", 50);
+  EXPECT_EQ(value_of(set, "DL1ABC"), 40u);
+  lower(set, "DL1ABC", 3);
+  EXPECT_EQ(value_of(set, "DL1ABC"), 3u);
+  EXPECT_TRUE(set.Contains("DL1ABC"));
+  // Marked first, lowered after; a value too great for the slot is kept as
+  // the greatest it holds.
+  EXPECT_TRUE(set.Insert("OL1ABC"));
+  lower(set, "OL1ABC", 100000);
+  EXPECT_EQ(value_of(set, "OL1ABC"), KeySet::kMaxSmallValue);
+  EXPECT_EQ(set.size(), 2u);
+
+  KeySet neighbours = KeySet::WithMarks();
+  for (std::size_t n = 0; n < std::size(kNeighbours); ++n) lower(neighbours, kNeighbours[n], n);
+  for (std::size_t n = 0; n < std::size(kNeighbours); n += 2) EXPECT_TRUE(neighbours.Insert(kNeighbours[n])) << n;
+  for (std::size_t n = 0; n < std::size(kNeighbours); ++n) {
+    EXPECT_EQ(value_of(neighbours, kNeighbours[n]), n) << n;
+    EXPECT_EQ(neighbours.Contains(kNeighbours[n]), n % 2 == 0) << n;
+  }
+  EXPECT_EQ(neighbours.size(), std::size(kNeighbours));
+}
+
+// Values and marks move with their keys when the table grows.
+TEST(KeySetTest, GrowsWithoutLosingValuesOrMarks) {
+  constexpr int kCount = 50000;
+  KeySet marked = KeySet::WithMarks();
+  KeySet valued = KeySet::WithValues();
+  for (int i = 0; i < kCount; ++i) {
+    const std::uint64_t packed = PackKey(KeyOf(i));
+    const std::uint64_t hash = KeySet::Hash(packed);
+    marked.LowerHashed(packed, hash, static_cast<std::uint64_t>(i % 1000));
+    if (i % 3 == 0) marked.InsertHashed(packed, hash);
+    std::uint64_t value = static_cast<std::uint64_t>(i) * 7;
+    ASSERT_TRUE(valued.InsertHashed(packed, hash, value));
+  }
+  for (int i = 0; i < kCount; ++i) {
+    const std::uint64_t packed = PackKey(KeyOf(i));
+    const std::uint64_t hash = KeySet::Hash(packed);
+    std::uint64_t value = 0;
+    ASSERT_TRUE(marked.FindValue(packed, hash, value)) << KeyOf(i);
+    EXPECT_EQ(value, static_cast<std::uint64_t>(i % 1000)) << KeyOf(i);
+    EXPECT_EQ(marked.ContainsHashed(packed, hash), i % 3 == 0) << KeyOf(i);
+    value = 1;
+    ASSERT_FALSE(valued.InsertHashed(packed, hash, value)) << KeyOf(i);
+    EXPECT_EQ(value, static_cast<std::uint64_t>(i) * 7) << KeyOf(i);
+  }
+  std::uint64_t sum = 0;
+  marked.ForEachValue([&sum](std::uint64_t value) { sum += value; });
+  EXPECT_EQ(sum, static_cast<std::uint64_t>(kCount / 1000) * (999 * 1000 / 2));
 }
 
 }  // namespace

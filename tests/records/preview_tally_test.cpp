@@ -32,26 +32,33 @@ std::vector<std::int32_t> TableAges(const PreviewFigures& f) {
   return ages;
 }
 
+// A record that passes the checks but the age and the duplicate test, with
+// the reason the record pass gives it.
+void Pass(PreviewTally& tally, std::int32_t age, std::string_view key, Reason reason) {
+  tally.AddRecord(reason, age);
+  tally.AddPassing(age, PackKey(key));
+}
+
 TEST(PreviewTally, KeepsThePerKeyLeastAgeOfTheRecordsThatPassTheOtherChecks) {
   PreviewTally tally(20);
   // DL1ABC: the first record is 40 days old, a later one 10: a run with /D7
   // keeps neither, /D14 the later one, /D60 still one record, not two.
-  EXPECT_EQ(tally.AddPassing(40, "DL1ABC"), Reason::kTooOld);
-  EXPECT_EQ(tally.AddPassing(10, "DL1ABC"), Reason::kKept);
+  Pass(tally, 40, "DL1ABC", Reason::kTooOld);
+  Pass(tally, 10, "DL1ABC", Reason::kKept);
   // G4ABC: its young record fails another check, so only the old one counts.
-  tally.AddDropped(Reason::kName, 3);
-  EXPECT_EQ(tally.AddPassing(90, "G4ABC"), Reason::kTooOld);
+  tally.AddRecord(Reason::kName, 3);
+  Pass(tally, 90, "G4ABC", Reason::kTooOld);
   // K1AB: exactly 30 days, kept from /D30 on.
-  EXPECT_EQ(tally.AddPassing(30, "K1AB"), Reason::kTooOld);
+  Pass(tally, 30, "K1AB", Reason::kTooOld);
   // A date that cannot be read never counts.
-  tally.AddDropped(Reason::kUnreadableDate, std::nullopt);
-  // Keys that differ in case or length are different callsigns; a key seen
-  // within Max_Age before is a duplicate, one seen only too old before is not.
-  EXPECT_EQ(tally.AddPassing(0, "DL1AB"), Reason::kKept);
-  EXPECT_EQ(tally.AddPassing(5, "dl1abc"), Reason::kKept);
-  EXPECT_EQ(tally.AddPassing(20, "DL1ABC"), Reason::kDuplicate);
-  EXPECT_EQ(tally.AddPassing(1, "K1AB"), Reason::kKept);
-  tally.AddDropped(Reason::kEmptyLine, std::nullopt);
+  tally.AddRecord(Reason::kUnreadableDate, std::nullopt);
+  // Keys that differ in case or length are different callsigns; the pass
+  // takes a record of a key seen within Max_Age before for a duplicate.
+  Pass(tally, 0, "DL1AB", Reason::kKept);
+  Pass(tally, 5, "dl1abc", Reason::kKept);
+  Pass(tally, 20, "DL1ABC", Reason::kDuplicate);
+  Pass(tally, 1, "K1AB", Reason::kKept);
+  tally.AddRecord(Reason::kEmptyLine, std::nullopt);
 
   const PreviewFigures f = tally.Figures();
   EXPECT_EQ(TableAges(f), (std::vector<std::int32_t>{7, 14, 20, 30, 60, 90, 180, 365}));
@@ -74,17 +81,17 @@ TEST(PreviewTally, KeepsThePerKeyLeastAgeOfTheRecordsThatPassTheOtherChecks) {
 // Max_Age table; those the list alone keeps counted apart.
 TEST(PreviewTally, CountsTheKeepListsRecordsAsKeptAtEveryMaxAge) {
   PreviewTally tally(20, true);
-  EXPECT_EQ(tally.AddKeptByList(400, Reason::kTooOld, "DB0AB"), Reason::kTooOld);
-  EXPECT_EQ(tally.AddKeptByList(std::nullopt, Reason::kUnreadableDate, "DB0AB"), Reason::kUnreadableDate);
-  // The first that the chain would keep as well, then the ones it would
-  // take for duplicates.
-  EXPECT_EQ(tally.AddKeptByList(3, Reason::kKept, "DB0AB"), Reason::kKept);
-  EXPECT_EQ(tally.AddKeptByList(5, Reason::kKept, "DB0AB"), Reason::kDuplicate);
-  EXPECT_EQ(tally.AddKeptByList(10, Reason::kName, "DB0AB"), Reason::kName);
-  EXPECT_EQ(tally.AddKeptByList(2, Reason::kKept, "DL1ABC"), Reason::kKept);
+  tally.AddKeptByList(400, Reason::kTooOld);
+  tally.AddKeptByList(std::nullopt, Reason::kUnreadableDate);
+  // The first that the chain would keep as well, then one it would take for
+  // a duplicate.
+  tally.AddKeptByList(3, Reason::kKept);
+  tally.AddKeptByList(5, Reason::kDuplicate);
+  tally.AddKeptByList(10, Reason::kName);
+  tally.AddKeptByList(2, Reason::kKept);
   // A station not on the list beside them, as without it.
-  EXPECT_EQ(tally.AddPassing(30, "G4ABC"), Reason::kTooOld);
-  EXPECT_EQ(tally.AddPassing(8, "G4ABC"), Reason::kKept);
+  Pass(tally, 30, "G4ABC", Reason::kTooOld);
+  Pass(tally, 8, "G4ABC", Reason::kKept);
 
   const PreviewFigures f = tally.Figures();
   ASSERT_TRUE(f.kept_by_list.has_value());
@@ -114,16 +121,16 @@ TEST(PreviewTally, CountsTheKeepListsRecordsAsKeptAtEveryMaxAge) {
 // it could lower no least age.
 TEST(PreviewTally, CoversARecordOnlyByAPassedRecordAtMostAsOld) {
   PreviewTally tally(20);
-  EXPECT_FALSE(tally.Covers("DL1ABC", 400));  // an empty tally
-  tally.AddPassing(40, "DL1ABC");
-  tally.AddDropped(Reason::kQth, 5);  // dropped records cover nothing
-  EXPECT_TRUE(tally.Covers("DL1ABC", 40));
-  EXPECT_TRUE(tally.Covers("DL1ABC", 41));
-  EXPECT_FALSE(tally.Covers("DL1ABC", 39));
-  EXPECT_FALSE(tally.Covers("DL1AB", 400));
-  EXPECT_FALSE(tally.Covers("dl1abc", 400));
-  tally.AddPassing(10, "DL1ABC");
-  EXPECT_TRUE(tally.Covers("DL1ABC", 39));
+  EXPECT_FALSE(tally.Covers(PackKey("DL1ABC"), 400));  // an empty tally
+  Pass(tally, 40, "DL1ABC", Reason::kTooOld);
+  tally.AddRecord(Reason::kQth, 5);  // dropped records cover nothing
+  EXPECT_TRUE(tally.Covers(PackKey("DL1ABC"), 40));
+  EXPECT_TRUE(tally.Covers(PackKey("DL1ABC"), 41));
+  EXPECT_FALSE(tally.Covers(PackKey("DL1ABC"), 39));
+  EXPECT_FALSE(tally.Covers(PackKey("DL1AB"), 400));
+  EXPECT_FALSE(tally.Covers(PackKey("dl1abc"), 400));
+  Pass(tally, 10, "DL1ABC", Reason::kKept);
+  EXPECT_TRUE(tally.Covers(PackKey("DL1ABC"), 39));
 }
 
 TEST(PreviewTally, PutsTheMaxAgeInForceInItsPlaceInTheTable) {
@@ -140,9 +147,9 @@ TEST(PreviewTally, PutsTheMaxAgeInForceInItsPlaceInTheTable) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.in_force);
     PreviewTally tally(row.in_force);
-    tally.AddPassing(44, "DL1ABC");
-    tally.AddPassing(45, "G4ABC");
-    tally.AddPassing(46, "K1AB");
+    Pass(tally, 44, "DL1ABC", Reason::kTooOld);
+    Pass(tally, 45, "G4ABC", Reason::kTooOld);
+    Pass(tally, 46, "K1AB", Reason::kTooOld);
     const PreviewFigures f = tally.Figures();
     EXPECT_EQ(TableAges(f), row.ages);
     if (row.in_force == 45) {
@@ -182,9 +189,9 @@ TEST(PreviewTally, ChartsEveryReadableDateIn30DayBarsUpToTheOlderBar) {
     bool passing = false;
     for (const auto& age : row.ages) {
       if (passing && age) {
-        tally.AddPassing(*age, "DL1ABC");
+        Pass(tally, *age, "DL1ABC", Reason::kTooOld);
       } else {
-        tally.AddDropped(age ? Reason::kQth : Reason::kUnreadableDate, age);
+        tally.AddRecord(age ? Reason::kQth : Reason::kUnreadableDate, age);
       }
       passing = !passing;
     }
@@ -212,11 +219,11 @@ TEST(PreviewTally, GrowsPastManyKeys) {
     key += 'X';
     keys.push_back(key);
   }
-  for (int i = 0; i < 5000; ++i) EXPECT_EQ(tally.AddPassing(21 + i % 300, keys[i]), Reason::kTooOld);
+  for (int i = 0; i < 5000; ++i) Pass(tally, 21 + i % 300, keys[i], Reason::kTooOld);
   // Each key once more, younger: the least age is kept, not the latest.
-  for (int i = 0; i < 5000; ++i) EXPECT_EQ(tally.AddPassing(1 + i % 7, keys[i]), Reason::kKept);
-  for (int i = 0; i < 5000; ++i) EXPECT_EQ(tally.AddPassing(300, keys[i]), Reason::kTooOld);
-  for (int i = 0; i < 5000; ++i) EXPECT_EQ(tally.AddPassing(20, keys[i]), Reason::kDuplicate);
+  for (int i = 0; i < 5000; ++i) Pass(tally, 1 + i % 7, keys[i], Reason::kKept);
+  for (int i = 0; i < 5000; ++i) Pass(tally, 300, keys[i], Reason::kTooOld);
+  for (int i = 0; i < 5000; ++i) Pass(tally, 20, keys[i], Reason::kDuplicate);
   const PreviewFigures f = tally.Figures();
   EXPECT_EQ(SavedAt(f, 7), 5000u);
   EXPECT_EQ(f.processed, 20000u);
