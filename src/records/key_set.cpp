@@ -54,20 +54,25 @@ bool KeySet::Place(Shard& shard, std::uint64_t packed, std::uint64_t hash, std::
   }
 }
 
-bool KeySet::InsertLowering(std::uint64_t packed, std::uint64_t hash, std::uint64_t value) {
-  if (!marked_) throw std::logic_error("KeySet: a mark for a set without marks");
+std::uint64_t& KeySet::LoweredSlot(std::uint64_t packed, std::uint64_t hash, std::uint64_t value) {
   Shard& shard = shards_[ShardOf(hash)];
   if ((shard.size + 1) * 2 > Capacity(shard)) Grow(shard);
   const std::uint64_t identity = IdentityOf(packed);
   const std::uint64_t small = std::min(value, kMaxSmallValue);
   std::uint64_t& s = shard.slots[FindMarked(shard, identity, hash)];
   if (s == 0) {
-    s = identity | kMark | small;
+    s = identity | small;
     ++shard.size;
     ++size_;
-    return true;
+  } else if ((s & kMaxSmallValue) > small) {
+    s = (s & ~kMaxSmallValue) | small;
   }
-  if ((s & kMaxSmallValue) > small) s = (s & ~kMaxSmallValue) | small;
+  return s;
+}
+
+bool KeySet::InsertLowering(std::uint64_t packed, std::uint64_t hash, std::uint64_t value) {
+  if (!marked_) throw std::logic_error("KeySet: a mark for a set without marks");
+  std::uint64_t& s = LoweredSlot(packed, hash, value);
   if ((s & kMark) != 0) return false;
   s |= kMark;
   return true;
@@ -101,18 +106,7 @@ bool KeySet::InsertHashed(std::uint64_t packed, std::uint64_t hash, std::uint64_
 
 void KeySet::LowerHashed(std::uint64_t packed, std::uint64_t hash, std::uint64_t value) {
   if (!marked_) throw std::logic_error("KeySet: a small value for a set without marks");
-  Shard& shard = shards_[ShardOf(hash)];
-  if ((shard.size + 1) * 2 > Capacity(shard)) Grow(shard);
-  const std::uint64_t identity = IdentityOf(packed);
-  const std::uint64_t small = std::min(value, kMaxSmallValue);
-  std::uint64_t& s = shard.slots[FindMarked(shard, identity, hash)];
-  if (s == 0) {
-    s = identity | small;
-    ++shard.size;
-    ++size_;
-  } else if ((s & kMaxSmallValue) > small) {
-    s = (s & ~kMaxSmallValue) | small;
-  }
+  LoweredSlot(packed, hash, value);
 }
 
 void KeySet::Grow(Shard& shard) const {

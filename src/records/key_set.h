@@ -117,6 +117,10 @@ class KeySet {
   // The slot of the key in its shard, grown for it if need be, or the free
   // slot where it goes; true when it was free.
   bool Place(Shard& shard, std::uint64_t packed, std::uint64_t hash, std::size_t& slot);
+  // In a set with marks: the slot of the key, with its value lowered to
+  // `value` (cut to kMaxSmallValue); a new key's slot is made unmarked with
+  // it.
+  std::uint64_t& LoweredSlot(std::uint64_t packed, std::uint64_t hash, std::uint64_t value);
 
   std::vector<Shard> shards_ = std::vector<Shard>(std::size_t{1} << kShardBits);
   std::size_t size_ = 0;
