@@ -50,8 +50,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/console.h"
 #include "app/run.h"
+#include "platform/console.h"
 #include "rules.h"
 #include "support/clock.h"
 
@@ -171,11 +171,11 @@ enum class Outcome {
   kNoTerminal,
   kMissingExport,
   kRefusedExport,
-  kRecordLoop
+  kRecordPass
 };
 
 struct Expectation {
-  Outcome outcome = Outcome::kRecordLoop;
+  Outcome outcome = Outcome::kRecordPass;
   // Every word joined, cut to 255 characters, in capitals: the report's
   // "Parameters: " entry.
   std::string parameter_text;
@@ -697,7 +697,7 @@ std::string GuardReason(std::uint64_t processed, std::uint64_t saved, std::optio
          records(*standing) + " it holds now (--max-drop=" + std::to_string(max_drop) + ")" + tail;
 }
 
-void CheckRecordLoop(const Case& c, const Expectation& e, const std::map<std::string, std::string>& after,
+void CheckRecordPass(const Case& c, const Expectation& e, const std::map<std::string, std::string>& after,
                      const QuietConsole& console) {
   const std::vector<std::string> lockout = LockoutOf(c, e);
   const bool exclude_on = !lockout.empty();
@@ -801,7 +801,7 @@ void CheckRecordLoop(const Case& c, const Expectation& e, const std::map<std::st
 // number the rules give, when they can say), with the program's name before
 // it. Empty when standard error does not end in one.
 std::string GuardLine(const Case& c, const Expectation& e, std::string_view errors) {
-  if (e.outcome != Outcome::kRecordLoop || !e.max_drop) return {};
+  if (e.outcome != Outcome::kRecordPass || !e.max_drop) return {};
   const RulesVerdict rules = JudgeByRules(c, e);
   const std::uint64_t processed = rules.records.size();
   const std::optional<std::uint64_t> standing = StandingRecords(c);
@@ -841,7 +841,7 @@ void CheckErrors(const Case& c, const Expectation& e, std::string_view errors) {
     case Outcome::kNoTerminal:
     case Outcome::kMissingExport:
     case Outcome::kRefusedExport:
-    case Outcome::kRecordLoop:
+    case Outcome::kRecordPass:
       break;
   }
   const bool has_export = c.files.count("OPER.ASC") != 0;
@@ -952,7 +952,7 @@ void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std:
   }
   Require(unchanged("OPER.ASC") && unchanged("LOCKOUT.LST"), "an input file changed",
           c.files.count("OPER.ASC") ? c.files.at("OPER.ASC") : "");
-  if (e.outcome != Outcome::kRecordLoop) Require(unchanged("OPER.NEW"), "OPER.NEW changed by a run that stopped", "");
+  if (e.outcome != Outcome::kRecordPass) Require(unchanged("OPER.NEW"), "OPER.NEW changed by a run that stopped", "");
 
   if (e.outcome == Outcome::kUsage || e.outcome == Outcome::kPreview || e.outcome == Outcome::kAgeNotTaken) {
     Require(after == c.files, "a preview, a wrong long word or a /D not taken changed the directory", "");
@@ -1008,7 +1008,7 @@ void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std:
     case Outcome::kNoTerminal:
     case Outcome::kMissingExport:
     case Outcome::kRefusedExport:
-    case Outcome::kRecordLoop:
+    case Outcome::kRecordPass:
       break;
   }
   const bool exclude_on = !LockoutOf(c, e).empty();
@@ -1043,7 +1043,7 @@ void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std:
     return;
   }
   Require(after.count("OPER.LST") == (e.list ? 1u : 0u), "OPER.LST present without /L", "");
-  CheckRecordLoop(c, e, after, console);
+  CheckRecordPass(c, e, after, console);
 }
 
 }  // namespace

@@ -19,12 +19,14 @@
 #include <string_view>
 #include <vector>
 
-#include "records/callsign.h"
-#include "records/check_chain.h"
-#include "records/duplicates.h"
-#include "records/key_set.h"
-#include "records/record_loop.h"
+#include "pipeline/record_pass.h"
 #include "rules.h"
+#include "rules/callsign.h"
+#include "rules/callsign_lists.h"
+#include "rules/check_chain.h"
+#include "rules/duplicates.h"
+#include "rules/key_set.h"
+#include "views/run_writers.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/console.h"
-#include "app/exit_codes.h"
-#include "app/files.h"
 #include "app/run.h"
-#include "app/signals.h"
-#include "app/system_clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/signals.h"
+#include "platform/system_clock.h"
+#include "support/exit_codes.h"
 
 int main(int argc, char** argv) {
   // Before any file is opened, so that none can become standard output.

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "records/settings.h"
+#include "rules/settings.h"
 #include "support/text.h"
 
 namespace talsift {

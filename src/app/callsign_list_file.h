@@ -4,10 +4,11 @@
 
 #include <memory>
 
-#include "app/files.h"
 #include "app/standard_error.h"
-#include "records/callsign.h"
-#include "records/line_reader.h"
+#include "platform/files.h"
+#include "rules/callsign.h"
+#include "rules/callsign_lists.h"
+#include "support/line_reader.h"
 
 namespace talsift {
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <thread>
 
-#include "app/files.h"
 #include "app/standard_error.h"
-#include "records/record_loop.h"
+#include "pipeline/record_pass.h"
+#include "platform/files.h"
 
 namespace talsift {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/console.h"
-#include "records/settings.h"
+#include "platform/console.h"
+#include "rules/settings.h"
 
 namespace talsift {
 

@@ -9,8 +9,8 @@
 
 #include "app/age_and_hour_words.h"
 #include "app/option_screens.h"
-#include "records/callsign.h"
-#include "records/record_loop.h"
+#include "pipeline/record_pass.h"
+#include "rules/callsign.h"
 #include "support/controls.h"
 
 namespace talsift {

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/console.h"
-#include "app/word_charset.h"
-#include "records/settings.h"
+#include "platform/console.h"
+#include "platform/word_charset.h"
+#include "rules/settings.h"
 #include "support/text.h"
 
 namespace talsift {

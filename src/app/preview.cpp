@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "app/line_wrap.h"
-#include "records/age.h"
+#include "rules/age.h"
 
 namespace talsift {
 

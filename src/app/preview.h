@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "records/preview_tally.h"
-#include "records/settings.h"
+#include "rules/settings.h"
 #include "support/clock.h"
+#include "views/preview_tally.h"
 
 namespace talsift {
 

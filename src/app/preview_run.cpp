@@ -8,21 +8,22 @@
 #include <string_view>
 #include <vector>
 
-#include "app/exit_codes.h"
 #include "app/export_checks.h"
-#include "app/files.h"
 #include "app/preview.h"
 #include "app/run_skeleton.h"
 #include "app/standard_error.h"
 #include "app/why_listing.h"
-#include "records/age.h"
-#include "records/callsign.h"
-#include "records/check_chain.h"
-#include "records/key_set.h"
-#include "records/line_reader.h"
-#include "records/preview_records.h"
-#include "records/record_loop.h"
-#include "records/why.h"
+#include "pipeline/record_pass.h"
+#include "platform/files.h"
+#include "rules/age.h"
+#include "rules/callsign.h"
+#include "rules/callsign_lists.h"
+#include "rules/check_chain.h"
+#include "rules/key_set.h"
+#include "support/exit_codes.h"
+#include "support/line_reader.h"
+#include "views/preview_records.h"
+#include "views/why.h"
 
 namespace talsift {
 

@@ -2,9 +2,9 @@
 // take it, and the figures on standard output.
 #pragma once
 
-#include "app/console.h"
 #include "app/options.h"
 #include "app/standard_error.h"
+#include "platform/console.h"
 #include "support/clock.h"
 
 namespace talsift {

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/console.h"
 #include "app/report_file.h"
-#include "records/record_loop.h"
+#include "pipeline/record_pass.h"
+#include "platform/console.h"
+#include "views/run_writers.h"
 
 namespace talsift {
 

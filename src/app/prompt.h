@@ -1,8 +1,8 @@
 // The Y/N confirmation prompt after the settings summary.
 #pragma once
 
-#include "app/console.h"
-#include "records/settings.h"
+#include "platform/console.h"
+#include "rules/settings.h"
 
 namespace talsift {
 

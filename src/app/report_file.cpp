@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/banner.h"
-#include "app/files.h"
+#include "platform/files.h"
 
 namespace talsift {
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string_view>
 
-#include "records/report_sink.h"
-#include "records/settings.h"
-#include "records/warning_sink.h"
+#include "rules/report_sink.h"
+#include "rules/settings.h"
 #include "support/clock.h"
+#include "support/warning_sink.h"
 
 namespace talsift {
 

@@ -17,9 +17,7 @@
 #include <vector>
 
 #include "app/banner.h"
-#include "app/exit_codes.h"
 #include "app/export_checks.h"
-#include "app/files.h"
 #include "app/line_wrap.h"
 #include "app/option_screens.h"
 #include "app/options.h"
@@ -29,13 +27,16 @@
 #include "app/prompt.h"
 #include "app/report_file.h"
 #include "app/run_skeleton.h"
-#include "app/signals.h"
 #include "app/standard_error.h"
-#include "records/age.h"
-#include "records/callsign.h"
-#include "records/key_set.h"
-#include "records/line_reader.h"
-#include "records/record_loop.h"
+#include "pipeline/record_pass.h"
+#include "platform/files.h"
+#include "platform/signals.h"
+#include "rules/age.h"
+#include "rules/callsign.h"
+#include "rules/key_set.h"
+#include "support/exit_codes.h"
+#include "support/line_reader.h"
+#include "views/run_writers.h"
 
 namespace talsift {
 
@@ -146,7 +147,7 @@ class Run {
     OpenedExport opened = OpenExport();
     if ((opened.file && !opened.refusal) || !console_.HasScreen()) Confirm();
     GoOn();
-    RunRecordLoop(std::move(opened.file), opened.problem, opened.refusal);
+    RunRecordPass(std::move(opened.file), opened.problem, opened.refusal);
     ShowStatistics();
     FinishRun();
   }
@@ -240,7 +241,7 @@ class Run {
   }
 
   // An export that can be read is processed, even when it is read-only.
-  void RunRecordLoop(std::unique_ptr<InputFile> export_file, const InputProblem& problem,
+  void RunRecordPass(std::unique_ptr<InputFile> export_file, const InputProblem& problem,
                      const std::optional<SampleRefusal>& refusal) {
     DeferBreaks();
     if (!export_file) {

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/console.h"
+#include "platform/console.h"
 #include "support/clock.h"
 
 namespace talsift {

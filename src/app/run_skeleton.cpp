@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/callsign_list_file.h"
-#include "app/exit_codes.h"
 #include "app/option_screens.h"
+#include "support/exit_codes.h"
 
 namespace talsift {
 

@@ -8,15 +8,16 @@
 #include <memory>
 #include <optional>
 
-#include "app/console.h"
 #include "app/export_checks.h"
-#include "app/files.h"
 #include "app/options.h"
 #include "app/standard_error.h"
-#include "records/age.h"
-#include "records/callsign.h"
-#include "records/check_chain.h"
-#include "records/record_loop.h"
+#include "pipeline/record_pass.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "rules/age.h"
+#include "rules/callsign.h"
+#include "rules/callsign_lists.h"
+#include "rules/check_chain.h"
 #include "support/clock.h"
 
 namespace talsift {

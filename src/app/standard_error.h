@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "app/console.h"
-#include "records/warning_sink.h"
+#include "platform/console.h"
+#include "support/warning_sink.h"
 
 namespace talsift {
 

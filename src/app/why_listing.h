@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/console.h"
-#include "records/record_loop.h"
-#include "records/why.h"
+#include "pipeline/record_pass.h"
+#include "platform/console.h"
 #include "support/text.h"
+#include "views/why.h"
 
 namespace talsift {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/console.h"
+#include "platform/console.h"
 
 namespace talsift {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/scratch_dir.h"
-#include "records/recording_warnings.h"
+#include "rules/recording_warnings.h"
 
 namespace talsift {
 namespace {

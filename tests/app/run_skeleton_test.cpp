@@ -10,9 +10,9 @@
 #include <fstream>
 #include <string>
 
-#include "app/exit_codes.h"
 #include "app/fake_console.h"
 #include "app/scratch_dir.h"
+#include "support/exit_codes.h"
 
 namespace talsift {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 // RecordLine builds the record lines of the exports.
-#include "records/record_line.h"
+#include "rules/record_line.h"
 
 namespace talsift::testing {
 

@@ -22,7 +22,7 @@
 #include "e2e/process.h"
 #include "e2e/scratch_directory.h"
 #include "export_mix.h"
-#include "records/record_loop.h"
+#include "pipeline/record_pass.h"
 #include "rules.h"
 
 namespace talsift::testing {
