@@ -29,7 +29,7 @@ constexpr std::size_t kShortestCommandWord = [] {
 
 // Whether the word w, in capitals, holds a command word: only the words
 // that begin with the character at hand are compared.
-bool HoldsCommandWord(std::string_view w) {
+bool WordHoldsCommandWord(std::string_view w) {
   for (std::size_t p = 0; p < w.size(); ++p) {
     for (std::uint32_t words = kCommandWordsByFirst[static_cast<unsigned char>(w[p])]; words != 0; words &= words - 1) {
       const int index = std::countr_zero(words);
@@ -45,7 +45,7 @@ bool HoldsCommandWord(std::string_view w) {
 
 }  // namespace
 
-bool DetectCommandWords(std::string_view text) {
+bool HoldsCommandWord(std::string_view text) {
   const std::string_view t = text.substr(0, std::min(text.size(), kMaxTextLength));
   char word[kMaxTextLength];
   for (std::size_t i = 0; i < t.size();) {
@@ -55,7 +55,7 @@ bool DetectCommandWords(std::string_view text) {
     const std::size_t n = end - i;
     if (n >= kShortestCommandWord) {
       for (std::size_t k = 0; k < n; ++k) word[k] = static_cast<char>(UpperChar(static_cast<unsigned char>(t[i + k])));
-      if (HoldsCommandWord(std::string_view(word, n))) return true;
+      if (WordHoldsCommandWord(std::string_view(word, n))) return true;
     }
     i = end;
   }

@@ -26,7 +26,7 @@ constexpr bool IsWholeCommandWord(std::size_t index) { return index >= std::size
 
 // True when a word of text holds a command word: the quick form of
 // FindCommandWord, for the name check.
-bool DetectCommandWords(std::string_view text);
+bool HoldsCommandWord(std::string_view text);
 
 // The command word that the first word of text to hold one holds, as the
 // table spells it: within that word, the contained words in the table's

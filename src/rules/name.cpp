@@ -336,7 +336,7 @@ bool CleanName(const char* field, int length, std::optional<Name>& name) {
   if (name->size() < 2) return false;
   if (name->Gaps() + 1 >= kJoinedWords) name.emplace(field, length, cut, true);
   name->SpaceDotsAndTidyDash();
-  return !(MayHoldCommandWord(name->Seen()) && DetectCommandWords(name->View()));
+  return !(MayHoldCommandWord(name->Seen()) && HoldsCommandWord(name->View()));
 }
 
 }  // namespace

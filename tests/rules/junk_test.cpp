@@ -93,7 +93,7 @@ TEST(JunkDetectors, JudgeEachTextAsTabled) {
   for (const JunkCase& row : kJunkCases) {
     SCOPED_TRACE(row.text);
     EXPECT_EQ(FindCommandWord(row.text), row.command_word);
-    EXPECT_EQ(DetectCommandWords(row.text), !row.command_word.empty());
+    EXPECT_EQ(HoldsCommandWord(row.text), !row.command_word.empty());
     EXPECT_EQ(FindRepeatedRun(row.text), row.run);
   }
 }
