@@ -145,6 +145,11 @@ void StandingCount::Count() {
   }
 }
 
+void StandingCount::Drop() {
+  if (thread_.joinable()) thread_.join();
+  taken_ = true;
+}
+
 StandingOperNew StandingCount::Result() {
   if (thread_.joinable()) thread_.join();
   taken_ = true;

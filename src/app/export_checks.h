@@ -64,6 +64,9 @@ class StandingCount {
   StandingCount& operator=(const StandingCount&) = delete;
 
   StandingOperNew Result();
+  // The count ended and left unsaid, for a run that stops without a
+  // comparison (a break in the record pass).
+  void Drop();
 
  private:
   void Count();

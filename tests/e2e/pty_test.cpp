@@ -624,18 +624,21 @@ void ExpectSameFlags(const char* what, const termios& actual, const termios& exp
 
 // What the terminal shows of a run on the small export: while it counts,
 // `above` and below it the two counter rows with their final counts; at the
-// end the reading row cleared, the statistics from the writing row on (when
-// standard output is the terminal) and the cursor at the start of the row
-// below, where the shell's prompt comes. The counters as they stood when
-// the run finished are what the output shows up to where the two rows are
-// cleared, at the last two clear-to-end controls.
+// end the reading row cleared, from the writing row on the lines `after`
+// the counters and the statistics (when standard output is the terminal)
+// and the cursor at the start of the row below, where the shell's prompt
+// comes. The counters as they stood when the run finished are what the
+// output shows up to where the two rows are cleared, at the last two
+// clear-to-end controls.
 void ExpectCountersThenStatistics(const std::string& out, const Terminal& terminal,
-                                  const std::vector<std::string>& above, bool statistics_on_screen) {
+                                  const std::vector<std::string>& above, bool statistics_on_screen,
+                                  const std::vector<std::string>& after = {}) {
   const int columns = terminal.columns, rows = terminal.rows;
   std::vector<std::string> counting = above;
   Append(counting, {CounterRow(kReadingLabel, 3), CounterRow(kWritingLabel, 3)});
   std::vector<std::string> at_the_end = above;
   at_the_end.push_back("");
+  Append(at_the_end, after);
   if (statistics_on_screen) Append(at_the_end, Shown(Statistics(3, 3, terminal.columns), terminal.locale));
   at_the_end.push_back("");
 
@@ -1018,8 +1021,9 @@ TEST(PtyRun, WarningsOnTheTerminalMoveTheCountersDown) {
     SCOPED_TRACE(std::to_string(terminal.columns) + "x" + std::to_string(terminal.rows));
     TempDir dir;
     WriteFile(dir / "OPER.ASC", e.asc);
-    // An OPER.NEW whose records cannot be counted for --max-drop: named
-    // after the summary, then replaced.
+    // An OPER.NEW whose records cannot be counted for --max-drop: counted
+    // beside the records, named once the counters are finished, then
+    // replaced.
     ASSERT_EQ(mkfifo((dir / "OPER.NEW").c_str(), 0644), 0);
     PtyChild child(dir.path, {"/A", "/X", "--max-drop=100"}, terminal);
     ASSERT_TRUE(child.Started());
@@ -1029,14 +1033,16 @@ TEST(PtyRun, WarningsOnTheTerminalMoveTheCountersDown) {
     EXPECT_EQ(end.exit_code, 0);
 
     // The option warning below the empty screen line, before the summary;
-    // the one on OPER.NEW after it, before the counters.
+    // the one on OPER.NEW in the writing row the counters left empty,
+    // before the statistics.
     const std::size_t columns = terminal.columns;
     std::vector<std::string> above = Shown(kBanner, "C", columns);
     above.push_back("");
     Append(above, Wrapped("talsift: /X: not an option, ignored", columns));
     Append(above, Shown(Summary(true, false), "C", columns));
-    Append(above, Wrapped("talsift: OPER.NEW: Is a FIFO, not a regular file; cannot be read, not compared", columns));
-    ExpectCountersThenStatistics(out, terminal, above, true);
+    ExpectCountersThenStatistics(
+        out, terminal, above, true,
+        Wrapped("talsift: OPER.NEW: Is a FIFO, not a regular file; cannot be read, not compared", columns));
     EXPECT_EQ(ReadFile(dir / "OPER.NEW"), e.oper_new);
   }
 }
