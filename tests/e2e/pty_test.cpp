@@ -1047,6 +1047,63 @@ TEST(PtyRun, WarningsOnTheTerminalMoveTheCountersDown) {
   }
 }
 
+// --json at the console: standard output holds the run's result alone, and
+// the terminal shows, through standard error, the very screen of the same
+// run without it: banner, summary, prompt, counters and statistics on their
+// rows, cut at the window's edge and scrolled as the screen scrolls; after
+// N, "Nothing changed." in the prompt's row.
+TEST(PtyRun, JsonKeepsTheScreenAndGivesTheResultAlone) {
+  static constexpr struct {
+    const char* key;
+    Terminal terminal;
+    const char* result_end;
+  } kCases[] = {
+      {"y", {"C", "xterm", 80, 25}, R"("kept":3}})"},
+      {"y", {"C", "xterm", 40, 12}, R"("kept":3}})"},
+      {"n", {"C", "xterm", 40, 12}, R"("kept":0},"stopped":"Nothing changed.","exit_code":0})"},
+  };
+  const SmallExport e = MakeSmallExport();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.key) + " at " + std::to_string(c.terminal.columns) + "x" +
+                 std::to_string(c.terminal.rows));
+    std::vector<std::string> screens;
+    std::vector<std::string> files;
+    TempDir elsewhere;
+    for (const bool json : {false, true}) {
+      TempDir dir;
+      WriteFile(dir / "OPER.ASC", e.asc);
+      std::vector<std::string> args = {"/L"};
+      PtyExtras extras;
+      if (json) {
+        args.push_back("--json");
+        extras.stdout_file = elsewhere / "stdout";
+      }
+      PtyChild child(dir.path, args, c.terminal, extras);
+      ASSERT_TRUE(child.Started());
+      // The prompt's end, on a row of its own at 40 columns.
+      ASSERT_TRUE(child.WaitFor("end program > ")) << child.Output();
+      ASSERT_TRUE(child.WaitForKeyMode());
+      child.Type(c.key);
+      const ChildEnd end = child.Finish();
+      ASSERT_FALSE(end.timed_out) << "talsift did not end; it wrote:\n" << child.Output();
+      EXPECT_EQ(end.exit_code, 0);
+      ScreenModel screen(c.terminal.columns, c.terminal.rows);
+      screen.Feed(child.Output());
+      EXPECT_TRUE(screen.unknown.empty()) << screen.unknown.front();
+      std::string shown;
+      for (const std::string& row : screen.Rows()) shown += row + "\n";
+      screens.push_back(shown + "cursor " + std::to_string(screen.Row()) + "," + std::to_string(screen.Column()));
+      files.push_back(Exists(dir / "OPER.NEW") ? ReadFile(dir / "OPER.NEW") + ReadFile(dir / "OPER.LST") : "");
+    }
+    EXPECT_EQ(screens[1], screens[0]);
+    EXPECT_EQ(files[1], files[0]);
+    const std::string result = ReadFile(elsewhere / "stdout");
+    EXPECT_EQ(result.find('\n'), result.size() - 1) << result;
+    EXPECT_TRUE(result.starts_with(std::string(R"({"processed":)") + (*c.key == 'y' ? "3" : "0"))) << result;
+    EXPECT_TRUE(result.ends_with(std::string(c.result_end) + "\n")) << result;
+  }
+}
+
 TEST(PtyBreak, SignalMidRunShowsCursorAndLeavesNoNewFile) {
   static constexpr struct {
     int signal;
