@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/files_internal.h"
@@ -183,6 +184,110 @@ void RemoveLeftoverTemporaries(const char* name, WarningSink& warnings) {
     }
   } while (FindNextFileA(search, &found));
   FindClose(search);
+}
+
+namespace {
+
+// Why a name that a generation is kept from or under is not touched.
+const char* NotAGeneration(DWORD attributes) {
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? "Is a symbolic link or junction, not a regular file"
+                                                          : std::strerror(EISDIR);
+}
+
+BackupFailure BackupFailed(std::string file, int error) { return {std::move(file), std::strerror(error)}; }
+
+// A copy of `name` as `target`, its attributes with it: under a temporary
+// name of `name`'s pattern, which the next run sweeps should this one be
+// killed, named `target` when whole, never over a name that stands.
+std::optional<BackupFailure> CopyAsGeneration(const char* name, const std::string& target) {
+  std::string temporary;
+  int slot = -1;
+  {
+    BreakSignalsBlocked blocked;
+    bool made = false;
+    for (int attempt = 0; attempt < kTemporaryAttempts && !made; ++attempt) {
+      unsigned char random[kTemporarySuffixLength];
+      RandomBytes(random);
+      temporary = TemporaryName(name, random);
+      made = CopyFileA(name, temporary.c_str(), TRUE) != 0;
+      if (!made && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
+        const int error = LastErrno();
+        DeleteFileA(temporary.c_str());
+        return BackupFailed(target, error);
+      }
+    }
+    if (!made) return BackupFailed(target, EEXIST);
+    slot = RegisterTemporaryFile(temporary.c_str());
+  }
+  BreakSignalsBlocked blocked;
+  if (!MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    const int error = LastErrno();
+    // A read-only copy cannot be removed as it is.
+    SetFileAttributesA(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(temporary.c_str());
+    ClearTemporaryFile(slot);
+    return BackupFailed(target, error);
+  }
+  ClearTemporaryFile(slot);
+  return std::nullopt;
+}
+
+}  // namespace
+
+// As on Unix (files.h): every name is looked at first, the oldest goes, the
+// others move up from the top down (MoveFileEx without replacing), and the
+// standing file gets the first name as a hard link, or where the volume
+// has none (FAT) as a copy with its attributes.
+std::optional<BackupFailure> KeepGenerations(const char* name, int generations, WarningSink& /*warnings*/) {
+  const DWORD standing = Attributes(name);
+  if (standing == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
+    return BackupFailed(name, ErrnoFromWin32(error));
+  }
+  if ((standing & kNoFile) != 0) return BackupFailure{name, NotAGeneration(standing)};
+  std::vector<std::string> names(static_cast<std::size_t>(generations) + 1);
+  int free_number = 0;
+  for (int k = 1; k <= generations; ++k) {
+    std::string& generation = names[static_cast<std::size_t>(k)];
+    generation = GenerationName(name, k);
+    const DWORD attributes = Attributes(generation.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+        return BackupFailed(generation, ErrnoFromWin32(error));
+      }
+      if (free_number == 0) free_number = k;
+      continue;
+    }
+    if ((attributes & kNoFile) != 0) return BackupFailure{generation, NotAGeneration(attributes)};
+  }
+  const auto at = [&names](int k) { return names[static_cast<std::size_t>(k)].c_str(); };
+  // Killed at any step, the run has lost at most the oldest (see files.h).
+  const int top = free_number != 0 ? free_number : generations;
+  if (free_number == 0) {
+    // A kept read-only OPER.NEW is a read-only generation: it loses the
+    // attribute to be removed.
+    const DWORD oldest = Attributes(at(top));
+    if (oldest != INVALID_FILE_ATTRIBUTES && (oldest & FILE_ATTRIBUTE_READONLY) != 0) {
+      SetFileAttributesA(at(top), oldest & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    }
+    if (!DeleteFileA(at(top)) && GetLastError() != ERROR_FILE_NOT_FOUND) return BackupFailed(at(top), LastErrno());
+  }
+  for (int k = top - 1; k >= 1; --k) {
+    if (!MoveFileExA(at(k), at(k + 1), MOVEFILE_WRITE_THROUGH)) {
+      const int error = LastErrno();
+      return BackupFailed(error == EEXIST ? at(k + 1) : at(k), error);
+    }
+  }
+  if (CreateHardLinkA(at(1), name, nullptr)) return std::nullopt;
+  const DWORD error = GetLastError();
+  // The volume has no hard links, or none more for the file.
+  if (error != ERROR_INVALID_FUNCTION && error != ERROR_NOT_SUPPORTED && error != ERROR_TOO_MANY_LINKS &&
+      error != ERROR_NOT_SAME_DEVICE && error != ERROR_ACCESS_DENIED) {
+    return BackupFailed(at(1), ErrnoFromWin32(error));
+  }
+  return CopyAsGeneration(name, at(1));
 }
 
 bool OpensForReadAndWrite(const char* name) {
