@@ -52,28 +52,6 @@ std::string Report(const std::string& words, bool exclude) {
          (exclude ? "-Exclude-Mode=ON" : "-Exclude-Mode OFF") + "\r\n \r\n" + kSmallReportTail;
 }
 
-// Every entry of a directory without opening anything but regular files: a
-// FIFO would block the reader. Links show their target, not its content.
-// The entries whose names begin with `skip` are left out.
-Files Listing(const std::string& dir, const std::string& skip = "") {
-  Files contents;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    if (!skip.empty() && name.starts_with(skip)) continue;
-    const fs::file_status status = fs::symlink_status(entry.path());
-    if (fs::is_symlink(status)) {
-      contents[name] = "-> " + fs::read_symlink(entry.path()).string();
-    } else if (fs::is_fifo(status)) {
-      contents[name] = "<fifo>";
-    } else if (fs::is_directory(status)) {
-      contents[name] = "<dir>";
-    } else {
-      contents[name] = ReadFile(entry.path().string());
-    }
-  }
-  return contents;
-}
-
 ChildOptions Options(const Directory& dir, std::vector<std::string> args) {
   ChildOptions options = dir.Options(std::move(args));
   // Whatever goes wrong, no test waits for ever on a blocked run.
