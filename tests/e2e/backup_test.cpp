@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/acl.h"
 #include "e2e/process.h"
 #include "e2e/scratch_directory.h"
 
@@ -285,9 +286,10 @@ TEST(Backup, ARunKilledInTheMoveLosesAtMostTheOldest) {
 
 // Where no hard link can be made (another file system, none for this
 // user, none more for the file: played by the fault library), the kept
-// file is a copy with the old one's bytes, owner, group, mode and
-// modification time, made under a temporary name and named when whole:
-// nothing of it is left but the generation.
+// file is a copy with the old one's bytes, owner, group, mode, access ACL
+// (where the file system has ACLs) and modification time, made under a
+// temporary name and named when whole: nothing of it is left but the
+// generation.
 TEST(Backup, WithoutAHardLinkACopyKeepsOwnerAndMode) {
   for (const char* error : {"EXDEV", "EPERM", "EMLINK"}) {
     for (const bool named : {false, true}) {
@@ -295,6 +297,10 @@ TEST(Backup, WithoutAHardLinkACopyKeepsOwnerAndMode) {
       Directory dir;
       Put(dir, Standing());
       ASSERT_EQ(chmod((dir / "OPER.NEW").c_str(), 0640), 0);
+      // A reader of the host's group through the ACL, of the same mode.
+      const std::string reader = AclBytes(
+          {{kUserObj, 6, kNoId}, {kUser, 4, kNobody}, {kGroupObj, 4, kNoId}, {kMask, 4, kNoId}, {kOther, 0, kNoId}});
+      const bool acls = setxattr((dir / "OPER.NEW").c_str(), kAccessAcl, reader.data(), reader.size(), 0) == 0;
       const bool root = geteuid() == 0;
       if (root) {
         ASSERT_EQ(chown((dir / "OPER.NEW").c_str(), kNobody, kNobody), 0);
@@ -317,6 +323,7 @@ TEST(Backup, WithoutAHardLinkACopyKeepsOwnerAndMode) {
       EXPECT_EQ(kept.owner, was.owner);
       EXPECT_EQ(kept.group, was.group);
       EXPECT_EQ(kept.mode, 0640u);
+      EXPECT_EQ(AclOf(dir / "OPER.NEW.~1~"), acls ? reader : "");
       struct stat info {};
       ASSERT_EQ(lstat((dir / "OPER.NEW.~1~").c_str(), &info), 0);
       EXPECT_EQ(info.st_mtim.tv_sec, old_times.st_mtim.tv_sec);
