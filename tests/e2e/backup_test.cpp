@@ -284,6 +284,45 @@ TEST(Backup, ARunKilledInTheMoveLosesAtMostTheOldest) {
   }
 }
 
+// A break in the middle of the move (SIGTERM while ~1~ moves up): the move
+// completes, and the run ends on the break at its look before the renames,
+// exit code 255, with the old OPER.NEW and OPER.LST in place and the old
+// OPER.NEW kept already, as ~1~ (one file with it). The next run finds it
+// kept and keeps it not twice: it ends as one unbroken run would have.
+TEST(Backup, ABreakInTheMoveKeepsTheOldFilesAndNothingTwice) {
+  Directory dir, scratch, unbroken;
+  Put(dir, Standing());
+  Put(unbroken, Standing());
+  const std::string waiting = scratch / "waiting";
+  ChildOptions options = Options(dir, {"/A", "/L", "--backup=3"}, "rename:OPER.NEW.~1~:1:PAUSE");
+  options.environment.push_back("TALSIFT_FAULT_HANGING=" + waiting);
+  const StartedChild child = StartTalsiftIn(options);
+  const bool reached = AppearsWithin(waiting, std::chrono::seconds(60));
+  kill(child.pid, reached ? SIGTERM : SIGKILL);
+  const ChildResult broken = WaitForTalsift(child);
+  ASSERT_TRUE(reached) << "the run never reached the move of ~1~";
+
+  EXPECT_EQ(broken.signal, 0);
+  EXPECT_EQ(broken.exit_code, 255);
+  EXPECT_EQ(broken.err, "");
+  EXPECT_EQ(broken.out, AutoListSummary(false));
+  Files expected = Standing();
+  expected["OPER.NEW.~1~"] = kOldNew;
+  expected["OPER.NEW.~2~"] = "first\r\n";
+  expected["OPER.NEW.~3~"] = "second\r\n";
+  expected["OPER.BIN"] = "";
+  EXPECT_EQ(FilesDifference(Listing(dir.path), expected), "");
+  EXPECT_EQ(KeptOf(dir / "OPER.NEW.~1~").inode, KeptOf(dir / "OPER.NEW").inode);
+
+  const ChildResult next = RunTalsiftIn(Options(dir, {"/A", "/L", "--backup=3"}));
+  const ChildResult whole = RunTalsiftIn(Options(unbroken, {"/A", "/L", "--backup=3"}));
+
+  EXPECT_EQ(next.exit_code, 0);
+  EXPECT_EQ(next.err, "");
+  EXPECT_EQ(whole.exit_code, 0);
+  EXPECT_EQ(FilesDifference(Listing(dir.path), Listing(unbroken.path)), "");
+}
+
 // Where no hard link can be made (another file system, none for this
 // user, none more for the file: played by the fault library), the kept
 // file is a copy with the old one's bytes, owner, group, mode, access ACL
