@@ -33,7 +33,10 @@
 //     cleaning off they are exactly the records the rules keep, and then the
 //     drop guard stops exactly the runs it must;
 //   - OPER.LST holds their callsigns; OPER.RPT has its fixed frame, and
-//     every entry but the parameter line has at most 77 characters.
+//     every entry but the parameter line has at most 77 characters;
+//   - with --backup (alone, or =N from 1 to 99), a run whose new OPER.NEW
+//     took its name keeps the old OPER.NEW, byte for byte, as
+//     OPER.NEW.~1~, and every other run keeps nothing.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -198,6 +201,8 @@ struct Expectation {
   bool keep = false;
   // --max-drop=PCT, the last one given.
   std::optional<int> max_drop;
+  // --backup or --backup=N: the OPER.NEW a run replaces is kept.
+  bool backup = false;
   // --json on a real run: the run's result on standard output.
   bool json = false;
   // Words that match no option: each must be said on standard error.
@@ -449,6 +454,9 @@ Expectation Expect(const Case& c) {
     } else if (r.name == "--why") {
       why = true;
       if (r.has_value && !CallsignsTaken(r.value)) usage = true;
+    } else if (r.name == "--backup") {
+      if (r.has_value && !WholeNumber(r.value, 1, 99)) usage = true;
+      e.backup = true;
     } else if (r.name == "--max-drop" || r.name == "--threads") {
       const bool threads = r.name == "--threads";
       const std::optional<int> n =
@@ -1013,11 +1021,17 @@ void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std:
                                                                    : 0;
   Require(code == expected_code, "exit code", std::to_string(code));
   CheckErrors(c, e, errors);
+  // The one generation there can be: no other stands before the run.
+  const bool kept = e.backup && e.outcome == Outcome::kRecordPass && !guarded && c.files.count("OPER.NEW") != 0;
   CheckResult(c, e, code, console, guard_line);
   for (const auto& [name, content] : after) {
-    Require(
-        name == "OPER.ASC" || name == "LOCKOUT.LST" || name == "OPER.NEW" || name == "OPER.LST" || name == "OPER.RPT",
-        "stray file after the run", name);
+    Require(name == "OPER.ASC" || name == "LOCKOUT.LST" || name == "OPER.NEW" || name == "OPER.LST" ||
+                name == "OPER.RPT" || (kept && name == "OPER.NEW.~1~"),
+            "stray file after the run", name);
+  }
+  if (kept) {
+    Require(after.count("OPER.NEW.~1~") && after.at("OPER.NEW.~1~") == c.files.at("OPER.NEW"),
+            "the replaced OPER.NEW not kept as OPER.NEW.~1~", "");
   }
   Require(unchanged("OPER.ASC") && unchanged("LOCKOUT.LST"), "an input file changed",
           c.files.count("OPER.ASC") ? c.files.at("OPER.ASC") : "");

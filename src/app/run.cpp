@@ -339,7 +339,28 @@ class Run {
     if (list_) list_->Finish();
     oper_new->Finish();
     oper_bin->Commit();
+    KeepStandingOperNew();
     CommitNewFiles(*oper_new);
+  }
+
+  // --backup: the OPER.NEW that stands is kept as OPER.NEW.~1~, the older
+  // generations moving up, once the new files are whole and before they
+  // take their names, under the run's lock on the directory. A break that
+  // came before keeps everything as it was; one during it ends the run at
+  // the look before the renames, the standing OPER.NEW then kept already,
+  // which the next run finds so and does not keep twice. A backup that
+  // cannot be made stops the run as the drop guard does: the old OPER.NEW
+  // stays, OPER.LST goes, the report says why.
+  void KeepStandingOperNew() {
+    const int generations = BackupGenerations(parsed_.long_options);
+    if (generations == 0) return;
+    if (BreakFlag()) EndOnBreak();
+    if (const std::optional<BackupFailure> failure = KeepGenerations("OPER.NEW", generations, standard_error_)) {
+      const std::string message = failure->file + ": " + failure->cause +
+                                  "; no backup of OPER.NEW can be made (--backup=" + std::to_string(generations) +
+                                  "); OPER.NEW left as it was";
+      StopOnBadExport(message.c_str(), kExitCantCreate);
+    }
   }
 
   // The two renames are one step for a break. A break up to the last look
