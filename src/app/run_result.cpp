@@ -13,10 +13,10 @@ std::string RunResultJson(const RunResult& r) {
   json += ",\"oper_new_before\":";
   json += r.oper_new_before ? std::to_string(*r.oper_new_before) : std::string("null");
   json += ",\"reasons\":" + ReasonsJson(r.reasons.records);
-  if (r.stopped) {
-    json += ",\"stopped\":" + JsonString(*r.stopped);
-    json += ",\"exit_code\":" + std::to_string(r.exit_code);
-  }
+  if (r.stopped) json += ",\"stopped\":" + JsonString(*r.stopped);
+  // A stop without its line would be a fault of the run; its exit code
+  // still tells it.
+  if (r.stopped || r.exit_code != kExitDone) json += ",\"exit_code\":" + std::to_string(r.exit_code);
   json += '}';
   return json;
 }

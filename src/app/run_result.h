@@ -29,7 +29,8 @@ struct RunResult {
 // The result as one line of JSON in UTF-8: "processed", "saved",
 // "kept_by_list" with the keep list, "oper_new_before" (null for none),
 // "reasons" (the preview's counts by reason, under its keys) and, for a run
-// that stopped, "stopped" and "exit_code".
+// that stopped, "stopped" and "exit_code" (which a run that did its job
+// and still ended with another code than 0 gives too).
 std::string RunResultJson(const RunResult& result);
 
 }  // namespace talsift
