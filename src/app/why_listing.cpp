@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "app/json_string.h"
+#include "app/json_text.h"
 #include "app/preview.h"
 #include "support/controls.h"
 

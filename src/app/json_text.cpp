@@ -1,5 +1,5 @@
-// The JSON string writer.
-#include "app/json_string.h"
+// JSON strings and fields.
+#include "app/json_text.h"
 
 #include <cstdio>
 
@@ -25,6 +25,14 @@ std::string JsonString(std::string_view text) {
   }
   json += '"';
   return json;
+}
+
+void AddJsonField(std::string& json, std::string_view name, std::string_view value) {
+  if (!json.empty() && json.back() != '{') json += ',';
+  json += '"';
+  json += name;
+  json += "\":";
+  json += value;
 }
 
 }  // namespace talsift
