@@ -940,10 +940,11 @@ void CheckErrors(const Case& c, const Expectation& e, std::string_view errors) {
   }
 }
 
-// Standard output of a real run: with --json its result alone, one line,
-// the lines of the screens moved to standard error; the run's counts, and
-// the stop line with the exit code for every end but a run that did its job.
-// Without --json, no JSON. A help screen or a word not taken is no run.
+// Standard output of a real run: with --json its result as the last line,
+// after what --changes lists, the lines of the screens moved to standard
+// error; the run's counts, and the stop line with the exit code for every
+// end but a run that did its job. Without --json, no JSON. A help screen
+// or a word not taken is no run.
 void CheckResult(const Case& c, const Expectation& e, int code, const QuietConsole& console,
                  const std::string& guard_line) {
   const bool run = e.outcome != Outcome::kVersion && e.outcome != Outcome::kHelp && e.outcome != Outcome::kUsage &&
@@ -954,9 +955,15 @@ void CheckResult(const Case& c, const Expectation& e, int code, const QuietConso
     return;
   }
   Require(console.lines_to_standard_error, "the screens of a run with --json on standard output", "");
-  Require(console.utf8_lines.size() == 1, "not one result line from a run with --json",
-          std::to_string(console.utf8_lines.size()));
-  const std::string& result = console.utf8_lines[0];
+  Require(!console.utf8_lines.empty(), "no result line from a run with --json", "");
+  // Before it, nothing but what --changes lists: its stations and their
+  // summary.
+  for (std::size_t i = 0; i + 1 < console.utf8_lines.size(); ++i) {
+    const std::string& line = console.utf8_lines[i];
+    Require(line.starts_with("{\"change\":") || line.starts_with("{\"summary\":"),
+            "a line before the result of a run with --json", line);
+  }
+  const std::string& result = console.utf8_lines.back();
   std::string stopped;
   switch (e.outcome) {
     case Outcome::kWrongTimeSlice:
