@@ -96,7 +96,13 @@ class QuietConsole final : public talsift::Console {
     ++row_;
     column_ = 1;
   }
-  void WriteUtf8Line(std::string_view text) override { WriteConsoleLine(text); }
+  // The JSON of a real run, or of --why, apart from the screens' lines.
+  void WriteUtf8Line(std::string_view text) override {
+    utf8_lines.emplace_back(text);
+    ++row_;
+    column_ = 1;
+  }
+  void LinesToStandardError() override { lines_to_standard_error = true; }
   void ClearScreen() override { column_ = row_ = 1; }
   void MoveCursorTo(int column, int row) override {
     column_ = column;
@@ -122,7 +128,9 @@ class QuietConsole final : public talsift::Console {
   void SetCursorShape(talsift::CursorShape) override {}
   void Sound(int, int) override {}
 
-  std::vector<std::string> lines;
+  std::vector<std::string> lines;  // wherever they go
+  std::vector<std::string> utf8_lines;
+  bool lines_to_standard_error = false;
   std::string screen;
 
  private:
@@ -195,6 +203,8 @@ struct Expectation {
   std::optional<int> max_drop;
   // --backup or --backup=N: the OPER.NEW a run replaces is kept.
   bool backup = false;
+  // --json on a real run: the run's result on standard output.
+  bool json = false;
   // Words that match no option: each must be said on standard error.
   std::vector<std::string> stray_words;
 };
@@ -461,10 +471,11 @@ Expectation Expect(const Case& c) {
     e.outcome = Outcome::kHelp;
     return e;
   }
-  if (usage || ((json || why) && !preview)) {
+  if (usage || (why && !preview)) {
     e.outcome = Outcome::kUsage;
     return e;
   }
+  e.json = json && !preview;
   if (wrong_hour) {
     e.outcome = Outcome::kWrongTimeSlice;
     return e;
@@ -929,6 +940,70 @@ void CheckErrors(const Case& c, const Expectation& e, std::string_view errors) {
   }
 }
 
+// Standard output of a real run: with --json its result as the last line,
+// after what --changes lists, the lines of the screens moved to standard
+// error; the run's counts, and the stop line with the exit code for every
+// end but a run that did its job. Without --json, no JSON. A help screen
+// or a word not taken is no run.
+void CheckResult(const Case& c, const Expectation& e, int code, const QuietConsole& console,
+                 const std::string& guard_line) {
+  const bool run = e.outcome != Outcome::kVersion && e.outcome != Outcome::kHelp && e.outcome != Outcome::kUsage &&
+                   e.outcome != Outcome::kAgeNotTaken && e.outcome != Outcome::kPreview;
+  if (!run) return;
+  if (!e.json) {
+    Require(console.utf8_lines.empty() && !console.lines_to_standard_error, "JSON from a run without --json", "");
+    return;
+  }
+  Require(console.lines_to_standard_error, "the screens of a run with --json on standard output", "");
+  Require(!console.utf8_lines.empty(), "no result line from a run with --json", "");
+  // Before it, nothing but what --changes lists: its stations and their
+  // summary.
+  for (std::size_t i = 0; i + 1 < console.utf8_lines.size(); ++i) {
+    const std::string& line = console.utf8_lines[i];
+    Require(line.starts_with("{\"change\":") || line.starts_with("{\"summary\":"),
+            "a line before the result of a run with --json", line);
+  }
+  const std::string& result = console.utf8_lines.back();
+  std::string stopped;
+  switch (e.outcome) {
+    case Outcome::kWrongTimeSlice:
+      stopped = kWrongTimeSlice;
+      break;
+    case Outcome::kNoTerminal:
+      stopped = kNoTerminal.substr(9, kNoTerminal.size() - 10);
+      break;
+    case Outcome::kMissingExport:
+      stopped = kMissingExport;
+      break;
+    case Outcome::kRefusedExport:
+      stopped = RefusalOf(c.files.at("OPER.ASC"))->message;
+      break;
+    default:
+      if (!guard_line.empty()) stopped = guard_line.substr(9, guard_line.size() - 10);
+      break;
+  }
+  std::string counts = "{\"processed\":0,\"saved\":0,";
+  if (e.outcome == Outcome::kRecordPass && guard_line.empty()) {
+    counts = "{\"processed\":" +
+             std::to_string(CountAfter(console.lines, "                Processed Records = ", "processed count")) +
+             ",\"saved\":" +
+             std::to_string(CountAfter(console.lines, "                Saved Records     = ", "saved count")) + ",";
+  } else if (!guard_line.empty()) {
+    counts = "{\"processed\":" + std::to_string(JudgeByRules(c, e).records.size()) + ",";
+  }
+  Require(result.starts_with(counts), "the counts of the run's result", result);
+  Require(result.find(",\"reasons\":{\"empty_line\":") != std::string::npos, "no counts by reason in the result",
+          result);
+  Require((result.find("\"kept_by_list\":") != std::string::npos) == e.keep, "kept_by_list in the result", result);
+  if (stopped.empty()) {
+    Require(code == 0 && result.find("\"stopped\"") == std::string::npos,
+            "a stop in the result of a run that did its job", result);
+  } else {
+    Require(result.ends_with(",\"stopped\":\"" + stopped + "\",\"exit_code\":" + std::to_string(code) + "}"),
+            "the stop of the run's result", result);
+  }
+}
+
 void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std::string, std::string>& after,
               const QuietConsole& console, std::string_view errors) {
   const auto unchanged = [&](const char* name) {
@@ -955,6 +1030,7 @@ void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std:
   CheckErrors(c, e, errors);
   // The one generation there can be: no other stands before the run.
   const bool kept = e.backup && e.outcome == Outcome::kRecordPass && !guarded && c.files.count("OPER.NEW") != 0;
+  CheckResult(c, e, code, console, guard_line);
   for (const auto& [name, content] : after) {
     Require(name == "OPER.ASC" || name == "LOCKOUT.LST" || name == "OPER.NEW" || name == "OPER.LST" ||
                 name == "OPER.RPT" || (kept && name == "OPER.NEW.~1~"),

@@ -56,7 +56,9 @@ struct LongOptions {
   // --preview: every check runs, nothing is written, the figures go to
   // standard output; the prompt and /T do not apply.
   bool preview = false;
-  // --json, with --preview only: the figures as one JSON object.
+  // --json: standard output holds JSON alone. With --preview the figures
+  // as one JSON object; on a run, the run's result as the last line, and
+  // the lines of its screens on standard error.
   bool json = false;
   // --why, with --preview only: instead of the figures, the records that
   // go, each with its reason; --why=CALL[,CALL...]: every record of those

@@ -313,8 +313,10 @@ TEST(ParseOptions, LongWords) {
       {"/T --PREVIEW", true, false, {}, {}, kGo, ""},
       {"/A /T --threads=2", false, false, {}, 2, kGo, "", "00"},
       {"/T03 /A", false, false, {}, {}, kWrongHour, ""},
+      // --json on a run: its result as JSON.
+      {"/A --JSON", false, true, {}, {}, kGo, ""},
       // Given wrongly: a usage error, the first one, ahead of a wrong /T.
-      {"--JSON", false, true, {}, {}, kUsage, "--JSON: only with --preview"},
+      {"--JSON=1 /T03", false, false, {}, {}, kUsage, "--JSON=1: takes no value"},
       {"--max-drop", false, false, {}, {}, kUsage, percentage("--max-drop")},
       {"--MAX-DROP=", false, false, {}, {}, kUsage, percentage("--MAX-DROP=")},
       {"--MAX-DROP=101 --MAX-DROP=X", false, false, {}, {}, kUsage, percentage("--MAX-DROP=101")},

@@ -131,7 +131,7 @@ TEST(LongWords, GivenWronglyStopTheRunBeforeAnythingIsTouched) {
       {{"/A", "/RS", "/L", "--frob"}, "--frob: not an option; the long options are " + listed},
       {{"/A", "/T03", "/RS", "/L", "--frob"}, "--frob: not an option; the long options are " + listed},
       {{"/A", "/RS", "/L", "--preview=yes"}, "--preview=yes: takes no value"},
-      {{"/A", "/RS", "/L", "--JSON"}, "--JSON: only with --preview"},
+      {{"/A", "/RS", "/L", "--WHY"}, "--WHY: only with --preview"},
       {Joined(Joined({"/A", "/RS"}, Filler()), {"--Max-Drop=x"}),
        "--Max-Drop=x: needs a whole number from 0 to 100, as in --max-drop=20"},
   };
