@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pipeline/chunk_pool.h"
+#include "views/view_pair.h"
 
 namespace talsift {
 
@@ -184,11 +185,12 @@ class RunWriters final : public RecordView {
 
 bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, ProgressView& progress,
                     const LineChecks& checks, KeySet& accepted, RecordCounters& counters, unsigned threads,
-                    const std::atomic<bool>* stop) {
+                    const std::atomic<bool>* stop, RecordView* beside, std::optional<std::uint64_t> title_line) {
   progress.ShowLabels();
   RunWriters writers(out, report, progress, checks);
-  const bool complete = PassRecords(in, writers, checks, accepted, counters,
-                                    {.threads = threads, .stop = stop, .title_line = std::nullopt});
+  ViewPair both(writers, beside != nullptr ? *beside : writers);
+  const bool complete = PassRecords(in, beside != nullptr ? static_cast<RecordView&>(both) : writers, checks, accepted,
+                                    counters, {.threads = threads, .stop = stop, .title_line = title_line});
   if (complete) progress.Finish(counters.processed_count, counters.saved_count);
   return complete;
 }

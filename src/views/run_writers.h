@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 #include "pipeline/record_pass.h"
 #include "rules/check_chain.h"
@@ -29,9 +30,13 @@ class ProgressView {
 
 // The run's view of the pass: each record's report entries, and the
 // accepted ones to OPER.NEW and OPER.LST (with make_list on), the live
-// counters after every chunk. The result is PassRecords'.
+// counters after every chunk. The result is PassRecords'. A view `beside`
+// is given every record too (a listing of what the run changes), with the
+// line of the title line for it (PassOptions), and accepted a set with
+// values.
 bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, ProgressView& progress,
                     const LineChecks& checks, KeySet& accepted, RecordCounters& counters, unsigned threads = 1,
-                    const std::atomic<bool>* stop = nullptr);
+                    const std::atomic<bool>* stop = nullptr, RecordView* beside = nullptr,
+                    std::optional<std::uint64_t> title_line = std::nullopt);
 
 }  // namespace talsift
