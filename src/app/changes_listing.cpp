@@ -71,16 +71,18 @@ std::string Plural(std::uint64_t n, std::string_view word) { return std::to_stri
 
 }  // namespace
 
-OldFile OpenOldFile(const LongOptions& options) {
+OldFile OpenOldFile(const LongOptions& options, const WordCharset& words) {
   OldFile old;
   const std::string name = options.changes_file.value_or(kStandingName);
-  // The name as given, for a terminal.
-  old.name = ControlsShownAsQuestionMarks(name, TextBytes::kCodePage437);
+  // The name as given, in the system's code page 437 for the heading, and
+  // in the words' own characters for standard error; its controls as '?'.
+  const std::optional<std::string> in_cp437 = words.ToCp437(name);
+  old.name = in_cp437 ? ControlsShownAsQuestionMarks(*in_cp437, TextBytes::kCodePage437) : words.Shown(name);
   InputProblem problem;
   old.file = InputFile::Open(name.c_str(), problem);
   if (old.file) return old;
   if (problem.error == ENOENT && !options.changes_file) return old;
-  old.refusal = old.name + ": " + problem.cause + "; no changes to list";
+  old.refusal = words.Shown(name) + ": " + problem.cause + "; no changes to list";
   return old;
 }
 

@@ -12,6 +12,7 @@
 #include "app/options.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/word_charset.h"
 #include "views/changes.h"
 #include "views/why.h"
 
@@ -21,13 +22,14 @@ namespace talsift {
 // file of --changes=FILE, opened as the inputs are (never a FIFO or a
 // device). No file and no refusal: no OPER.NEW stands, every station is
 // new. A refusal: the line for standard error (without the program's name)
-// on a file that cannot be read, or a FILE that is not there.
+// on a file that cannot be read, or a FILE that is not there. The name of
+// FILE is in the characters of `words`.
 struct OldFile {
   std::unique_ptr<InputFile> file;
   std::string name;  // as the heading shows it
   std::optional<std::string> refusal;
 };
-OldFile OpenOldFile(const LongOptions& options);
+OldFile OpenOldFile(const LongOptions& options, const WordCharset& words);
 
 // The listing, as text in code page 437 or JSON Lines in UTF-8, to standard
 // output: after each block the pass gives, or, held, all of it at Flush

@@ -124,7 +124,7 @@ class PreviewRun {
   // --changes: the stations the run would add, drop or change, against the
   // OPER.NEW that stands or the file given.
   void ListStationChanges() {
-    const OldFile old = OpenOldFile(parsed_.long_options);
+    const OldFile old = OpenOldFile(parsed_.long_options, console_.Words());
     if (old.refusal) {
       errors_.Say(*old.refusal);
       throw RunStop{kExitNoInput};

@@ -268,16 +268,6 @@ class Run {
     // Counted before a record is read, as it stands when the run begins.
     std::optional<std::uint64_t> standing;
     if (parsed_.long_options.max_drop) standing = CountStandingRecords(standard_error_).records;
-    // --changes: the old OPER.NEW (or the file given) read before the new
-    // one is begun; what it cannot be read for stops the run with nothing
-    // changed.
-    OldFile old;
-    std::optional<StationTable> old_stations;
-    if (parsed_.long_options.changes) {
-      old = OpenOldFile(parsed_.long_options);
-      if (old.refusal) StopOnBadExport(old.refusal->c_str(), kExitNoInput);
-      old_stations.emplace(old.file.get());
-    }
     std::unique_ptr<OutputFile> oper_new = OutputFile::Replacing("OPER.NEW", standard_error_);
     std::unique_ptr<OutputFile> oper_bin = OutputFile::Create("OPER.BIN");
     // Noted after the run's own change to the directory: the OPER.BIN it
@@ -298,6 +288,20 @@ class Run {
         StopOnBadExport(ChangedExport(change).c_str(), kExitTryAgain);
       }
       StopOnBadExport(stop, kExitDataError);
+    }
+    // --changes: the old OPER.NEW (or the file given), read before the
+    // records; one that cannot be read stops the run with OPER.NEW as it
+    // was.
+    OldFile old;
+    std::optional<StationTable> old_stations;
+    if (parsed_.long_options.changes) {
+      old = OpenOldFile(parsed_.long_options, console_.Words());
+      if (old.refusal) {
+        oper_new.reset();
+        oper_bin.reset();
+        StopOnBadExport(old.refusal->c_str(), kExitNoInput);
+      }
+      old_stations.emplace(old.file.get());
     }
 
     const RecordChecks checks(settings_, lists_);
