@@ -132,7 +132,7 @@ class PreviewRun {
     const RecordChecks record_checks(settings_, lists_);
     ChangesListing listing(console_, parsed_.long_options.json, settings_.max_age, false);
     listing.Heading(old);
-    StationTable table(old.file.get());
+    StationTable table(old.file.get(), threads_);
     listing.Summary(ListChanges(*reader_, record_checks.Line(), lockout_lines_, title_line_, table, listing, threads_));
   }
 

@@ -301,7 +301,7 @@ class Run {
         oper_bin.reset();
         StopOnBadExport(old.refusal->c_str(), kExitNoInput);
       }
-      old_stations.emplace(old.file.get());
+      old_stations.emplace(old.file.get(), threads_);
     }
 
     const RecordChecks checks(settings_, lists_);

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,21 +34,28 @@ namespace talsift {
 // (repeats()).
 class StationTable {
  public:
-  // Reads `old` from its start to its end; a read error is the source's
-  // to raise. The source stays the table's, for the lines it reads again,
-  // and must be able to seek. Without a source, the table is empty.
-  explicit StationTable(ByteSource* old);
+  // Reads `old` from its start to its end, its lines taken apart on up to
+  // `threads` threads; a read error is the source's to raise. The source
+  // stays the table's, for the lines it reads again, and must be able to
+  // seek. Without a source, the table is empty.
+  explicit StationTable(ByteSource* old, unsigned threads = 1);
   StationTable(const StationTable&) = delete;
   StationTable& operator=(const StationTable&) = delete;
 
-  std::size_t size() const { return stations_.size(); }
+  std::size_t size() const { return count_; }
   // The later records of a station the table holds already.
   std::uint64_t repeats() const { return repeats_; }
   // The station's place in the table, in the order of the file; -1 when
-  // it holds none of that name.
-  std::int64_t Find(std::string_view station) const;
-  std::string_view Station(std::size_t i) const { return {stations_[i].call, stations_[i].length}; }
-  std::uint64_t Digest(std::size_t i) const { return stations_[i].digest; }
+  // it holds none of that name. The hash is the station's Hash.
+  static std::uint64_t Hash(std::string_view station);
+  std::int64_t Find(std::string_view station, std::uint64_t hash) const;
+  std::int64_t Find(std::string_view station) const { return Find(station, Hash(station)); }
+  // Asks for the slot of a hash, or the station at a place, to be fetched
+  // into the caches before it is looked at.
+  void Prefetch(std::uint64_t hash) const;
+  void PrefetchStation(std::size_t i) const;
+  std::string_view Station(std::size_t i) const { return {At(i).call, At(i).length}; }
+  std::uint64_t Digest(std::size_t i) const { return At(i).digest; }
   // The first 255 characters of the station's line, read again from the
   // file; they stay until the next call.
   std::string_view Line(std::size_t i);
@@ -58,12 +67,22 @@ class StationTable {
     char call[12] = {};
     std::uint8_t length = 0;
   };
-  void Add(std::string_view head, std::uint64_t offset);
-  std::size_t Slot(std::string_view station) const;
+  void Add(std::string_view station, std::uint64_t hash, std::uint64_t digest, std::uint64_t offset);
+  // Room for this many stations without a growth of the slots.
+  void Reserve(std::size_t stations);
+  std::size_t Slot(std::string_view station, std::uint64_t hash) const;
 
   ByteSource* old_;
-  std::vector<Entry> stations_;
-  std::vector<std::uint32_t> slots_;  // open addressing: a station's place + 1, 0 for a free slot
+  // The stations in blocks of a fixed size, which a growing table never
+  // copies.
+  static constexpr std::size_t kBlockBits = 16;
+  const Entry& At(std::size_t i) const { return blocks_[i >> kBlockBits][i & ((std::size_t{1} << kBlockBits) - 1)]; }
+  Entry& Append();
+  std::vector<std::unique_ptr<Entry[]>> blocks_;
+  std::size_t count_ = 0;
+  // Open addressing: the high half of a station's hash and its place + 1,
+  // 0 for a free slot.
+  std::vector<std::uint64_t> slots_;
   std::uint64_t repeats_ = 0;
   std::string line_;
 };
@@ -145,6 +164,9 @@ class ChangesView final : public RecordView {
 
  private:
   struct Chunk;
+  // The writer has seen a record of the old station in the new file.
+  bool Stays(std::int64_t station) const;
+
   const LineChecks& checks_;
   const KeyLines& lockout_lines_;
   StationTable& old_;
@@ -152,8 +174,9 @@ class ChangesView final : public RecordView {
   std::vector<Chunk> chunks_;
   // For each station of the old table: 0 while the new file holds none of
   // it, kInNew once it does, or 1 + the place in gone_ of what decided its
-  // fate tonight.
-  std::vector<std::uint32_t> fate_;
+  // fate tonight. Written by the writer; the workers look, so that a
+  // record of a station that stays is not explained in vain.
+  std::unique_ptr<std::atomic<std::uint32_t>[]> fate_;
   struct Gone {
     Reason reason;
     std::string detail;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,46 @@ TEST(StationTable, HoldsTheFirstRecordOfEachStationAndReadsItsLineAgain) {
       for (std::size_t i = t.lines.size(); i-- > 0;) EXPECT_EQ(table.Line(i), t.lines[i]);
       EXPECT_EQ(table.Find("XX9XX"), -1);
     }
+  }
+}
+
+// A file of several pieces, each taken apart on a thread of its own: a line
+// longer than a piece among them, lines that end in CR LF and in LF alone,
+// stations that come twice, and a last line without its end. The table is
+// the one a single thread makes.
+TEST(StationTable, ReadsAFileOfManyPiecesOnThreadsAsOnOne) {
+  std::string file = "Call         Name\r\n";
+  std::vector<std::string> lines;  // of the stations, in their order
+  std::set<std::string> seen;
+  std::uint64_t repeats = 0;
+  for (int i = 0; i < 40000; ++i) {
+    const std::string call = "DL" + std::to_string(i % 30000) + (i % 7 == 0 ? "-7" : "");
+    std::string line = Record(call, "Name" + std::to_string(i), "QTH");
+    if (i == 12345) line += std::string(3 << 20, 'x');  // longer than a piece
+    if (seen.insert(call).second) {
+      lines.push_back(line.substr(0, kMaxTextLength + 1));
+    } else {
+      ++repeats;
+    }
+    file += line + (i % 3 == 0 ? "\n" : "\r\n");
+  }
+  file += Record("XX9END", "Last", "LINE");
+  lines.push_back(Record("XX9END", "Last", "LINE"));
+  for (const unsigned threads : {1u, 4u, 16u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    MemorySource source(file, 100000);
+    StationTable table(&source, threads);
+    ASSERT_EQ(table.size(), lines.size());
+    EXPECT_EQ(table.repeats(), repeats);
+    for (std::size_t i = 0; i < lines.size(); i += 997) {
+      EXPECT_EQ(table.Station(i), StationOf(lines[i]));
+      EXPECT_EQ(table.Find(StationOf(lines[i])), static_cast<std::int64_t>(i));
+      EXPECT_EQ(table.Digest(i), NameAndQthDigest(lines[i]));
+      EXPECT_EQ(table.Line(i), lines[i]);
+    }
+    EXPECT_EQ(table.Line(12345), lines[12345]);  // the long one, cut
+    EXPECT_EQ(table.Line(12346), lines[12346]);  // and the one after it
+    EXPECT_EQ(table.Line(lines.size() - 1), lines.back());
   }
 }
 
