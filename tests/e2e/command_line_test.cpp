@@ -118,7 +118,8 @@ TEST(AgeWord, APreviewSaysItAndShowsTheAgeInForce) {
 // A long word given wrongly stops the run before anything is shown or
 // touched, wherever it stands, ahead of a /T outside its hour too.
 TEST(LongWords, GivenWronglyStopTheRunBeforeAnythingIsTouched) {
-  const std::string listed = "--preview, --json, --why[=CALLS], --changes[=FILE], --max-drop=PCT, --keep, --threads=N, --version, --help";
+  const std::string listed =
+      "--preview, --json, --why[=CALLS], --changes[=FILE], --max-drop=PCT, --keep, --threads=N, --version, --help";
   struct Row {
     std::vector<std::string> args;
     std::string said;
@@ -216,7 +217,8 @@ TEST(WhyWords, AreReadInTheLocalesCodesetAndRepeatedWithoutTheirControls) {
   const Files before = {{"OPER.ASC", Crlf({std::string(kColumnTitle), kRecent, kOlder, umlaut})},
                         {"OPER.NEW", "OPER.NEW of the run before\r\n"},
                         {"OPER.RPT", "the report of the run before\r\n"}};
-  const std::string listed = "--preview, --json, --why[=CALLS], --changes[=FILE], --max-drop=PCT, --keep, --threads=N, --version, --help";
+  const std::string listed =
+      "--preview, --json, --why[=CALLS], --changes[=FILE], --max-drop=PCT, --keep, --threads=N, --version, --help";
   constexpr char kUtf8[] = "C.UTF-8", kC[] = "C";
   struct Row {
     const char* locale;
