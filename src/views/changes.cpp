@@ -401,7 +401,7 @@ ChangesView::ChangesView(const LineChecks& checks, const KeyLines& lockout_lines
       old_(old),
       sink_(sink),
       fate_(std::make_unique<std::atomic<std::uint32_t>[]>(old.size())) {
-  counts_.repeats_in_old = old.repeats();
+  counts_.repeats_in_old = old.Repeats();
 }
 
 ChangesView::~ChangesView() = default;

@@ -31,7 +31,7 @@ namespace talsift {
 // listed. The first line is the title line when its first word is CALL, in
 // any case; every other line that is not empty is a record. Of two records
 // of one station, the first counts and the later ones are passed over
-// (repeats()).
+// (Repeats()).
 class StationTable {
  public:
   // Reads `old` from its start to its end, its lines taken apart on up to
@@ -44,7 +44,7 @@ class StationTable {
 
   std::size_t size() const { return count_; }
   // The later records of a station the table holds already.
-  std::uint64_t repeats() const { return repeats_; }
+  std::uint64_t Repeats() const { return repeats_; }
   // The station's place in the table, in the order of the file; -1 when
   // it holds none of that name. The hash is the station's Hash.
   static std::uint64_t Hash(std::string_view station);

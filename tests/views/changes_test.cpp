@@ -64,7 +64,7 @@ TEST(StationTable, HoldsTheFirstRecordOfEachStationAndReadsItsLineAgain) {
       MemorySource source(t.file, piece);
       StationTable table(&source);
       ASSERT_EQ(table.size(), t.lines.size());
-      EXPECT_EQ(table.repeats(), t.repeats);
+      EXPECT_EQ(table.Repeats(), t.repeats);
       for (std::size_t i = 0; i < t.lines.size(); ++i) {
         const std::string_view station = StationOf(t.lines[i]);
         EXPECT_EQ(table.Station(i), station);
@@ -105,7 +105,7 @@ TEST(StationTable, ReadsAFileOfManyPiecesOnThreadsAsOnOne) {
     MemorySource source(file, 100000);
     StationTable table(&source, threads);
     ASSERT_EQ(table.size(), lines.size());
-    EXPECT_EQ(table.repeats(), repeats);
+    EXPECT_EQ(table.Repeats(), repeats);
     for (std::size_t i = 0; i < lines.size(); i += 997) {
       EXPECT_EQ(table.Station(i), StationOf(lines[i]));
       EXPECT_EQ(table.Find(StationOf(lines[i])), static_cast<std::int64_t>(i));
