@@ -28,6 +28,8 @@ namespace {
 // from, and one more: the checks see no more.
 constexpr std::size_t kHead = kMaxTextLength + 1;
 constexpr std::uint32_t kInNew = std::numeric_limits<std::uint32_t>::max();
+// The gone stations listed between two ends of a block.
+constexpr std::uint64_t kGoneBlock = 4096;
 // How far ahead of the look-ups the table's slots are fetched.
 constexpr std::size_t kPrefetchDistance = 16;
 
@@ -548,6 +550,8 @@ ChangeCounts ChangesView::Finish() {
       ++counts_.gone_by_reason[static_cast<std::size_t>(g.reason)];
     }
     sink_.Listed(change);
+    // In blocks, as the pass gives the others: the listing is not held whole.
+    if (counts_.gone % kGoneBlock == 0) sink_.EndOfBlock();
   }
   sink_.EndOfBlock();
   return counts_;
