@@ -17,6 +17,7 @@
 
 #include "pipeline/record_pass.h"
 #include "rules/callsign_lists.h"
+#include "rules/callsign_rules.h"
 #include "rules/check_chain.h"
 #include "rules/verdict.h"
 #include "support/line_reader.h"
@@ -64,7 +65,7 @@ class StationTable {
   struct Entry {
     std::uint64_t offset = 0;
     std::uint64_t digest = 0;
-    char call[12] = {};
+    char call[kCallsignColumns] = {};
     std::uint8_t length = 0;
   };
   void Add(std::string_view station, std::uint64_t hash, std::uint64_t digest, std::uint64_t offset);
@@ -89,8 +90,8 @@ class StationTable {
 
 // The digest of a line's name (columns 14-34) and QTH (columns 36-113),
 // each without the spaces at its ends: two lines whose names and QTHs are
-// the same have the same digest, and two that differ a different one but
-// once in 2^64.
+// the same have the same digest; two that differ have different ones but
+// for the chance of two 64-bit hashes meeting.
 std::uint64_t NameAndQthDigest(std::string_view line);
 
 // One station of the listing. The texts are views into the lines as they
