@@ -182,6 +182,7 @@ enum class Outcome {
   kNoTerminal,
   kMissingExport,
   kRefusedExport,
+  kOldFileRefused,
   kRecordPass
 };
 
@@ -205,6 +206,10 @@ struct Expectation {
   bool backup = false;
   // --json on a real run: the run's result on standard output.
   bool json = false;
+  // --changes, and the FILE of the last --changes=FILE unless a --changes
+  // alone came after it.
+  bool changes = false;
+  std::optional<std::string> changes_file;
   // Words that match no option: each must be said on standard error.
   std::vector<std::string> stray_words;
 };
@@ -359,6 +364,27 @@ bool CallsignsTaken(std::string_view value) {
   }
 }
 
+// What --changes compares with can be read: the OPER.NEW that stands, or
+// none; the file given, when it is one of the case's (all regular files).
+// A name with a directory in it names none of them here.
+std::string OldFileName(const Expectation& e) {
+  std::string_view name = e.changes_file ? std::string_view(*e.changes_file) : "OPER.NEW";
+  while (talsift_fuzz::StartsWith(name, "./")) name.remove_prefix(2);
+  return std::string(name);
+}
+
+// A real run makes OPER.BIN, and with /R OPER.RPT, before it reads the
+// file.
+bool OldFileReadable(const Case& c, const Expectation& e, bool record_pass) {
+  if (!e.changes || !e.changes_file) return true;
+  const std::string name = OldFileName(e);
+  if (record_pass && (name == "OPER.BIN" || (e.report && name == "OPER.RPT"))) return true;
+  return c.files.count(name) != 0;
+}
+
+// The line on standard error of a file --changes cannot read.
+constexpr std::string_view kNoChangesToList = "; no changes to list\n";
+
 Expectation Expect(const Case& c) {
   Expectation e;
   // --version, in any case, answers alone.
@@ -451,6 +477,10 @@ Expectation Expect(const Case& c) {
         help = true;
         reading = false;
       }
+    } else if (r.name == "--changes") {
+      e.changes = true;
+      if (r.has_value && r.value.empty()) usage = true;
+      e.changes_file = r.has_value ? std::optional<std::string>(r.value) : std::nullopt;
     } else if (r.name == "--why") {
       why = true;
       if (r.has_value && !CallsignsTaken(r.value)) usage = true;
@@ -471,7 +501,7 @@ Expectation Expect(const Case& c) {
     e.outcome = Outcome::kHelp;
     return e;
   }
-  if (usage || (why && !preview)) {
+  if (usage || (why && !preview) || (why && e.changes)) {
     e.outcome = Outcome::kUsage;
     return e;
   }
@@ -499,6 +529,8 @@ Expectation Expect(const Case& c) {
     e.outcome = Outcome::kMissingExport;
   } else if (RefusalOf(c.files.at("OPER.ASC"))) {
     e.outcome = Outcome::kRefusedExport;
+  } else if (!OldFileReadable(c, e, true)) {
+    e.outcome = Outcome::kOldFileRefused;
   }
   return e;
 }
@@ -716,6 +748,40 @@ std::string GuardReason(std::uint64_t processed, std::uint64_t saved, std::optio
          records(*standing) + " it holds now (--max-drop=" + std::to_string(max_drop) + ")" + tail;
 }
 
+// The listing of --changes after a run: its heading, and the counts of its
+// end, whose new, changed and unchanged stations are those of the new
+// OPER.NEW (its callsign columns as written, each once), and whose gone,
+// changed and unchanged ones are no more than the old file's lines.
+void CheckChanges(const Case& c, const Expectation& e, const std::vector<std::string_view>& kept,
+                  const std::vector<std::string>& listing) {
+  const bool none = !e.changes_file && !c.files.count("OPER.NEW");
+  // The name as given, its controls as '?'.
+  std::string shown = e.changes_file.value_or("OPER.NEW");
+  for (char& ch : shown) {
+    if (talsift_fuzz::Byte(ch) < 32 || ch == 127) ch = '?';
+  }
+  Require(!listing.empty() && listing[0] == (none ? std::string("No OPER.NEW stands: every station is new.")
+                                                  : "Changes against " + shown + ", station by station:"),
+          "no heading of --changes", listing.empty() ? "" : listing[0]);
+  const auto counts = std::find_if(listing.begin(), listing.end(),
+                                   [](const std::string& l) { return talsift_fuzz::StartsWith(l, "Stations: "); });
+  Require(counts != listing.end(), "no counts at the end of --changes", "");
+  unsigned long long added = 0, gone = 0, changed = 0, unchanged = 0;
+  Require(std::sscanf(counts->c_str(), "Stations: %llu new, %llu gone, %llu changed, %llu unchanged", &added, &gone,
+                      &changed, &unchanged) == 4,
+          "counts of --changes", *counts);
+  std::set<std::string, std::less<>> stations;
+  for (std::string_view line : kept) stations.emplace(talsift_fuzz::Trim(talsift_fuzz::Column(line, 1, 12)));
+  Require(added + changed + unchanged == stations.size(), "--changes counts other stations than OPER.NEW's", *counts);
+  const auto old = c.files.find(OldFileName(e));
+  if (!none && old != c.files.end()) {
+    Require(gone + changed + unchanged <=
+                static_cast<std::size_t>(std::count(old->second.begin(), old->second.end(), '\n')) + 1,
+            "--changes counts more old stations than the old file has lines", *counts);
+  }
+  if (none) Require(gone + changed + unchanged == 0, "--changes without an old file finds old stations", *counts);
+}
+
 void CheckRecordPass(const Case& c, const Expectation& e, const std::map<std::string, std::string>& after,
                      const QuietConsole& console) {
   const std::vector<std::string> lockout = LockoutOf(c, e);
@@ -726,8 +792,12 @@ void CheckRecordPass(const Case& c, const Expectation& e, const std::map<std::st
 
   const std::uint64_t processed = CountAfter(console.lines, "                Processed Records = ", "processed count");
   const std::uint64_t saved = CountAfter(console.lines, "                Saved Records     = ", "saved count");
-  Require(!console.lines.empty() && console.lines.back() == "       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT",
-          "no reload hint at the end", c.files.at("OPER.ASC"));
+  // The reload hint ends the run's screens; with --changes, the listing
+  // follows them.
+  const auto hint =
+      std::find(console.lines.begin(), console.lines.end(), "       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT");
+  Require(hint != console.lines.end() && (e.changes || hint + 1 == console.lines.end()), "no reload hint at the end",
+          c.files.at("OPER.ASC"));
   Require(processed == records.size(), "processed count is not the number of record lines", c.files.at("OPER.ASC"));
   // A run the drop guard let through is within both of its limits.
   if (e.max_drop) {
@@ -767,6 +837,7 @@ void CheckRecordPass(const Case& c, const Expectation& e, const std::map<std::st
   }
 
   if (rules.kept) Require(kept == *rules.kept, "saved records are not those the rules keep", c.files.at("OPER.ASC"));
+  if (e.changes) CheckChanges(c, e, kept, std::vector<std::string>(hint + 1, console.lines.end()));
   const std::size_t empty_lines = rules.empty_lines;
   const std::vector<std::string>& every_lockout_call = rules.every_lockout_call;
 
@@ -838,6 +909,15 @@ std::string GuardLine(const Case& c, const Expectation& e, std::string_view erro
 // Standard error: what the outcome says, after lines about the option
 // words, what /E says of LOCKOUT.LST and what --keep says of KEEP.LST;
 // nothing at all for a stop in the options.
+// The last line of standard error when it is the one on a file --changes
+// cannot read (its name and the system's cause in it), or nothing.
+std::string OldFileLine(std::string_view errors) {
+  if (!errors.ends_with(kNoChangesToList)) return {};
+  const std::size_t start = errors.rfind('\n', errors.size() - 2);
+  const std::string_view line = errors.substr(start == std::string_view::npos ? 0 : start + 1);
+  return talsift_fuzz::StartsWith(line, "talsift: ") ? std::string(line) : std::string();
+}
+
 void CheckErrors(const Case& c, const Expectation& e, std::string_view errors) {
   switch (e.outcome) {
     case Outcome::kVersion:
@@ -860,6 +940,7 @@ void CheckErrors(const Case& c, const Expectation& e, std::string_view errors) {
     case Outcome::kNoTerminal:
     case Outcome::kMissingExport:
     case Outcome::kRefusedExport:
+    case Outcome::kOldFileRefused:
     case Outcome::kRecordPass:
       break;
   }
@@ -875,6 +956,10 @@ void CheckErrors(const Case& c, const Expectation& e, std::string_view errors) {
       break;
     case Outcome::kPreview:
       tail = !has_export ? std::string(kMissingExportError) : refusal ? refusal->errors : std::string();
+      if (tail.empty() && !OldFileReadable(c, e, false)) tail = OldFileLine(errors);
+      break;
+    case Outcome::kOldFileRefused:
+      tail = OldFileLine(errors);
       break;
     case Outcome::kRefusedExport:
       tail = refusal->errors;
@@ -1015,17 +1100,19 @@ void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std:
   const bool has_export = c.files.count("OPER.ASC") != 0;
   const std::string guard_line = GuardLine(c, e, errors);
   const bool guarded = !guard_line.empty();
-  const int expected_code = e.outcome == Outcome::kHelp            ? 1
-                            : e.outcome == Outcome::kNoTerminal    ? 64
-                            : e.outcome == Outcome::kUsage         ? 64
-                            : e.outcome == Outcome::kAgeNotTaken   ? 64
-                            : e.outcome == Outcome::kRefusedExport ? 65
-                            : e.outcome == Outcome::kMissingExport ? 66
-                            : e.outcome == Outcome::kPreview       ? (!has_export                         ? 66
-                                                                      : RefusalOf(c.files.at("OPER.ASC")) ? 65
-                                                                                                          : 0)
-                            : guarded                              ? 65
-                                                                   : 0;
+  const int expected_code = e.outcome == Outcome::kHelp             ? 1
+                            : e.outcome == Outcome::kNoTerminal     ? 64
+                            : e.outcome == Outcome::kUsage          ? 64
+                            : e.outcome == Outcome::kAgeNotTaken    ? 64
+                            : e.outcome == Outcome::kRefusedExport  ? 65
+                            : e.outcome == Outcome::kMissingExport  ? 66
+                            : e.outcome == Outcome::kOldFileRefused ? 66
+                            : e.outcome == Outcome::kPreview        ? (!has_export                         ? 66
+                                                                       : RefusalOf(c.files.at("OPER.ASC")) ? 65
+                                                                       : !OldFileReadable(c, e, false)     ? 66
+                                                                                                           : 0)
+                            : guarded                               ? 65
+                                                                    : 0;
   Require(code == expected_code, "exit code", std::to_string(code));
   CheckErrors(c, e, errors);
   // The one generation there can be: no other stands before the run.
@@ -1098,6 +1185,7 @@ void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std:
     case Outcome::kNoTerminal:
     case Outcome::kMissingExport:
     case Outcome::kRefusedExport:
+    case Outcome::kOldFileRefused:
     case Outcome::kRecordPass:
       break;
   }
@@ -1118,6 +1206,20 @@ void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std:
       const std::vector<std::string_view> entries = CrLfLines(after.at("OPER.RPT"), "OPER.RPT");
       CheckReportFrame(entries, e, exclude_on, after.at("OPER.RPT"));
       Require(entries.size() == 6 && entries[5] == message, "report of a refused export", after.at("OPER.RPT"));
+    }
+    return;
+  }
+  if (e.outcome == Outcome::kOldFileRefused) {
+    Require(!after.count("OPER.LST"), "OPER.LST left when --changes has no file to read", "");
+    Require(console.screen.find(kNoChangesToList.substr(0, kNoChangesToList.size() - 1)) != std::string::npos,
+            "no message when --changes has no file to read", console.screen);
+    Require(console.lines.empty() || console.lines.back() != "       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT",
+            "reload hint when --changes has no file to read", "");
+    if (e.report) {
+      const std::vector<std::string_view> entries = CrLfLines(after.at("OPER.RPT"), "OPER.RPT");
+      CheckReportFrame(entries, e, exclude_on, after.at("OPER.RPT"));
+      Require(entries.size() == 6 && entries[5].ends_with(kNoChangesToList.substr(0, kNoChangesToList.size() - 1)),
+              "report when --changes has no file to read", after.at("OPER.RPT"));
     }
     return;
   }

@@ -32,13 +32,18 @@ void ShowHelpLines(Console& console, bool long_words) {
   console.WriteConsoleLine(" ");
   if (!long_words) return;
   console.WriteConsoleLine("    Long options, Unix style:");
-  // Each word in a column of its own, its text beside it.
+  // Each word in a column of its own, its text beside it; a word that
+  // fills the column stands on a row of its own, its text below it.
   constexpr std::size_t kWordColumn = 16;
+  const std::size_t text_column = kIndent.size() + kWordColumn;
   for (const LongWordHelp& w : LongWordsHelp()) {
     std::string line(kIndent);
     line += w.written;
-    line.resize(kIndent.size() + std::max(kWordColumn, line.size() - kIndent.size() + 1), ' ');
-    const std::size_t text_column = line.size();
+    if (w.written.size() >= kWordColumn) {
+      console.WriteConsoleLine(line);
+      line.clear();
+    }
+    line.resize(text_column, ' ');
     line += w.help[0];
     console.WriteConsoleLine(line);
     if (!w.help[1].empty()) console.WriteConsoleLine(std::string(text_column, ' ').append(w.help[1]));

@@ -189,6 +189,17 @@ bool TakeCallsigns(std::string_view value, LongOptions& options) {
 
 std::string CallsignsRule() { return "callsigns separated by commas"; }
 
+// A file name, as given.
+bool TakeFileName(std::string_view value, LongOptions& options) {
+  if (value.empty()) return false;
+  options.changes_file = std::string(value);
+  return true;
+}
+
+std::string FileNameRule() { return "a file name"; }
+
+void ClearFileName(LongOptions& options) { options.changes_file.reset(); }
+
 void ClearCallsigns(LongOptions& options) { options.why_keys.clear(); }
 
 template <int Low, int High>
@@ -255,6 +266,10 @@ constexpr LongWord kLongWords[] = {
      .value = {"CALLS", "DL1ABC,DB0AB", TakeCallsigns, CallsignsRule, true, ClearCallsigns},
      .only_with = &LongOptions::preview,
      .help = {"With --preview: each record that goes, and why;", "with =CALLS: every record of those callsigns"}},
+    {.name = "--changes",
+     .flag = &LongOptions::changes,
+     .value = {"FILE", "OPER.NEW.~1~", TakeFileName, FileNameRule, false, ClearFileName},
+     .help = {"Each station the new OPER.NEW adds, drops or", "changes; with =FILE: against FILE"}},
     {.name = "--max-drop",
      .value = WholeNumber<&LongOptions::max_drop, 0, 100>("PCT", "20"),
      .help = {"Keeps the old OPER.NEW when more than PCT % of the", "records would be dropped (exit code 65)"}},
@@ -353,8 +368,12 @@ class LongWordReader {
     given_[index] = word;
   }
 
-  // After the last word: a word given without the one it needs.
+  // After the last word: a word given without the one it needs, or beside
+  // one it cannot go with.
   void Finish() {
+    const std::size_t why = Index(LongWordOf(&LongOptions::why));
+    const std::size_t changes = Index(LongWordOf(&LongOptions::changes));
+    if (!given_[why].empty() && !given_[changes].empty()) Fail(Joined({given_[changes], ": not with ", given_[why]}));
     for (std::size_t i = 0; i < kLongWordCount; ++i) {
       if (given_[i].empty() || kLongWords[i].only_with == nullptr) continue;
       const LongWord& needed = LongWordOf(kLongWords[i].only_with);
@@ -365,6 +384,8 @@ class LongWordReader {
   }
 
  private:
+  static std::size_t Index(const LongWord& w) { return static_cast<std::size_t>(&w - kLongWords); }
+
   static std::string NotALongWord(std::string_view word) {
     std::string line = Joined({word, ": not an option; the long options are "});
     for (const LongWord& w : kLongWords) {

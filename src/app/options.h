@@ -67,6 +67,11 @@ struct LongOptions {
   // --why=DL1ABC --why lists every record that goes.
   bool why = false;
   std::vector<Text> why_keys;
+  // --changes: the stations that the new OPER.NEW adds, drops or changes
+  // against the one that stands, in place of the preview's figures, or on a
+  // real run after its files are in place; --changes=FILE: against FILE.
+  bool changes = false;
+  std::optional<std::string> changes_file;
   // --max-drop=PCT, a whole percentage from 0 to 100: a run that would drop
   // more than that share of the records leaves OPER.NEW as it was.
   std::optional<int> max_drop;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/changes_listing.h"
 #include "app/export_checks.h"
 #include "app/preview.h"
 #include "app/run_skeleton.h"
@@ -22,6 +23,7 @@
 #include "rules/key_set.h"
 #include "support/exit_codes.h"
 #include "support/line_reader.h"
+#include "views/changes.h"
 #include "views/preview_records.h"
 #include "views/why.h"
 
@@ -57,10 +59,12 @@ class PreviewRun {
     settings_.report_mode = settings_.large_report = settings_.make_list = false;
     SayWarnings(parsed_, errors_);
     NoReport no_report;
-    const LocalTime today = lists_.Load(settings_, parsed_.long_options.keep, no_report, errors_, clock_,
-                                        parsed_.long_options.why ? &lockout_lines_ : nullptr);
+    const LocalTime today =
+        lists_.Load(settings_, parsed_.long_options.keep, no_report, errors_, clock_,
+                    parsed_.long_options.why || parsed_.long_options.changes ? &lockout_lines_ : nullptr);
     OpenExportFile();
     if (parsed_.long_options.why) return ListRecords();
+    if (parsed_.long_options.changes) return ListStationChanges();
     const PreviewFigures figures = Tally();
     const std::optional<int>& max_drop = parsed_.long_options.max_drop;
     if (parsed_.long_options.json) {
@@ -116,6 +120,21 @@ class PreviewRun {
     for (std::size_t i = 0; i < keys.size(); ++i) {
       if (!listing.Found(i)) console_.WriteConsoleLine(NoRecordText(keys[i]));
     }
+  }
+
+  // --changes: the stations the run would add, drop or change, against the
+  // OPER.NEW that stands or the file given.
+  void ListStationChanges() {
+    const OldFile old = OpenOldFile(parsed_.long_options, console_.Words());
+    if (old.refusal) {
+      errors_.Say(*old.refusal);
+      throw RunStop{kExitNoInput};
+    }
+    const RecordChecks record_checks(settings_, lists_);
+    ChangesListing listing(console_, parsed_.long_options.json, settings_.max_age, false);
+    listing.Heading(old);
+    StationTable table(old.file.get(), threads_);
+    listing.Summary(ListChanges(*reader_, record_checks.Line(), lockout_lines_, title_line_, table, listing, threads_));
   }
 
   // Every record of the export through the checks, and the records of the

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/banner.h"
+#include "app/changes_listing.h"
 #include "app/export_checks.h"
 #include "app/line_wrap.h"
 #include "app/option_screens.h"
@@ -37,6 +38,7 @@
 #include "rules/key_set.h"
 #include "support/exit_codes.h"
 #include "support/line_reader.h"
+#include "views/changes.h"
 #include "views/run_writers.h"
 
 namespace talsift {
@@ -149,7 +151,8 @@ class Run {
   void Sequence(std::span<const std::string_view> parameters) {
     ShowBanner();
     ReadOptions(parameters);
-    lists_.Load(settings_, parsed_.long_options.keep, held_, standard_error_, clock_);
+    lists_.Load(settings_, parsed_.long_options.keep, held_, standard_error_, clock_,
+                parsed_.long_options.changes ? &lockout_lines_ : nullptr);
     ShowSettings(console_, settings_);
     // Opened before the prompt and read by the record loop through the same
     // descriptor, its start looked at once: a run at the console that has
@@ -161,6 +164,7 @@ class Run {
     GoOn();
     RunRecordPass(std::move(opened.file), opened.problem, opened.refusal);
     ShowStatistics();
+    ListStationChanges();
     FinishRun();
   }
 
@@ -293,7 +297,8 @@ class Run {
     export_file->NoteState();
     LineReader reader(*export_file, kChunkSize);
     NewAndList out(*oper_new, list_.get());
-    if (const char* stop = TitleLineStop(CopyColumnTitleLine(reader, out))) {
+    std::uint64_t title_line = 0;
+    if (const char* stop = TitleLineStop(CopyColumnTitleLine(reader, out, &title_line))) {
       // An empty or cut export, garbage, or one whose records all went into
       // its title line: reloading that OPER.NEW would wipe the host's
       // database. The old OPER.NEW stays as it was. An export cut or
@@ -305,11 +310,37 @@ class Run {
       }
       StopOnBadExport(stop, kExitDataError);
     }
+    // --changes: the old OPER.NEW (or the file given), read before the
+    // records; one that cannot be read stops the run with OPER.NEW as it
+    // was.
+    OldFile old;
+    std::optional<StationTable> old_stations;
+    if (parsed_.long_options.changes) {
+      old = OpenOldFile(parsed_.long_options, console_.Words());
+      if (old.refusal) {
+        oper_new.reset();
+        oper_bin.reset();
+        StopOnBadExport(old.refusal->c_str(), kExitNoInput);
+      }
+      old_stations.emplace(old.file.get(), threads_);
+    }
 
     const RecordChecks checks(settings_, lists_);
     ProgressDisplay progress(console_, report_);
-    if (!ProcessRecords(reader, out, report_, progress, checks.Line(), accepted_, counters_, pass_threads, &BreakFlag(),
-                        &result_.reasons)) {
+    // The listing is made beside the run's writers, in the same pass, and
+    // held until the new files are in place.
+    std::optional<ChangesView> changes;
+    if (old_stations) {
+      changes_.emplace(console_, parsed_.long_options.json, settings_.max_age, true);
+      changes_->Heading(old);
+      changes.emplace(checks.Line(), lockout_lines_, *old_stations, *changes_);
+      accepted_ = KeySet::WithValues();
+    }
+    const RunPassExtras extras{.stop = &BreakFlag(),
+                               .reasons = &result_.reasons,
+                               .beside = changes ? &*changes : nullptr,
+                               .title_line = changes ? std::optional<std::uint64_t>(title_line) : std::nullopt};
+    if (!ProcessRecords(reader, out, report_, progress, checks.Line(), accepted_, counters_, pass_threads, extras)) {
       if (counting) counting->Drop();
       EndOnBreak();
     }
@@ -317,6 +348,11 @@ class Run {
     // below them.
     std::optional<std::uint64_t> standing;
     if (counting) standing = result_.oper_new_before = counting->Result().records;
+    if (changes) changes_->Summary(changes->Finish());
+    // Closed before the commit: a system that renames no file over an open
+    // one (Windows) finds the old OPER.NEW free.
+    old_stations.reset();
+    old.file.reset();
     if (const char* change = export_file->ChangeSinceNoted()) {
       // Before anything is finished: the old OPER.NEW stays, and a run
       // once the export is whole gives the new one.
@@ -403,6 +439,12 @@ class Run {
     FinishRun(exit_code);
   }
 
+  // --changes, once the new files are in place: the listing the record
+  // pass made, on standard output after the run's screens.
+  void ListStationChanges() {
+    if (changes_) changes_->Flush();
+  }
+
   void ShowStatistics() {
     const std::string processed = "                Processed Records = " + std::to_string(counters_.processed_count);
     const std::string saved = "                Saved Records     = " + std::to_string(counters_.saved_count);
@@ -437,7 +479,9 @@ class Run {
   RunResult& result_;
   RecordCounters& counters_;  // the result's
   CheckLists lists_;
+  KeyLines lockout_lines_;
   KeySet accepted_;
+  std::optional<ChangesListing> changes_;
 };
 
 // The line of a stop that the run did not take itself, into the result;

@@ -19,9 +19,11 @@ constexpr std::string_view kByListMark = "kept by KEEP.LST, would go: ";
 
 // A text as read, in double quotes, for a terminal: a control character
 // (a tab, an escape) would move or recolour what follows.
+std::string ShownAsRead(std::string_view text) { return ControlsShownAsQuestionMarks(text, TextBytes::kCodePage437); }
+
 std::string Quoted(std::string_view text) {
   std::string quoted = "\"";
-  quoted += ControlsShownAsQuestionMarks(text, TextBytes::kCodePage437);
+  quoted += ShownAsRead(text);
   quoted += '"';
   return quoted;
 }
@@ -36,8 +38,9 @@ std::string& Add(std::string& text, std::initializer_list<std::string_view> part
   return text;
 }
 
-// What decided `reason`, after its label.
-std::string Details(Reason reason, const WhyRecord& r, std::int32_t max_age) {
+}  // namespace
+
+std::string WhyDetails(Reason reason, const WhyRecord& r, std::int32_t max_age) {
   std::string text(ReasonLabel(reason));
   switch (reason) {
     case Reason::kTooOld:
@@ -70,8 +73,6 @@ std::string Details(Reason reason, const WhyRecord& r, std::int32_t max_age) {
   return text;
 }
 
-}  // namespace
-
 std::string WhyText(const WhyRecord& r, std::int32_t max_age) {
   std::string line = std::to_string(r.line_number);
   if (line.size() < kLineNumberWidth) line.insert(0, kLineNumberWidth - line.size(), ' ');
@@ -79,12 +80,15 @@ std::string WhyText(const WhyRecord& r, std::int32_t max_age) {
   std::string key = Quoted(r.key).substr(1);
   key.pop_back();
   if (key.size() < kKeyWidth) key.append(kKeyWidth - key.size(), ' ');
-  Add(line, {key, "  "});
+  line += key;
+  // The station under its key: DL1ABC-7 under DL1ABC.
+  if (r.call != r.key) Add(line, {" (", ShownAsRead(r.call), ")"});
+  line += "  ";
   if (r.reason == Reason::kKept && r.would_go != Reason::kKept) {
     line += kByListMark;
-    line += Details(r.would_go, r, max_age);
+    line += WhyDetails(r.would_go, r, max_age);
   } else {
-    line += Details(r.reason, r, max_age);
+    line += WhyDetails(r.reason, r, max_age);
   }
   return line;
 }
@@ -96,17 +100,9 @@ std::string NoRecordText(const Text& key) {
   return Add(line, {": no record in OPER.ASC"});
 }
 
-std::string WhyJson(const WhyRecord& r, std::int32_t max_age) {
-  std::string json = "{";
-  const auto field = [&json](std::string_view name, const std::string& value) {
-    if (json.size() > 1) json += ',';
-    json += '"';
-    json += name;
-    json += "\":";
-    json += value;
-  };
-  field("line", std::to_string(r.line_number));
-  field("key", JsonString(r.key));
+std::string WhyJsonFields(const WhyRecord& r, std::int32_t max_age) {
+  std::string json;
+  const auto field = [&json](std::string_view name, const std::string& value) { AddJsonField(json, name, value); };
   const auto name = [](Reason reason) {
     std::string quoted = "\"";
     return Add(quoted, {ReasonKey(reason), "\""});
@@ -146,6 +142,16 @@ std::string WhyJson(const WhyRecord& r, std::int32_t max_age) {
     field("by_list", "true");
     field("would_go", name(r.would_go));
   }
+  return json;
+}
+
+std::string WhyJson(const WhyRecord& r, std::int32_t max_age) {
+  std::string json = "{";
+  AddJsonField(json, "line", std::to_string(r.line_number));
+  AddJsonField(json, "call", JsonString(r.call));
+  AddJsonField(json, "key", JsonString(r.key));
+  json += ',';
+  json += WhyJsonFields(r, max_age);
   json += '}';
   return json;
 }

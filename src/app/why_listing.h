@@ -17,19 +17,27 @@
 namespace talsift {
 
 // The record as a line of code page 437 text: its line number right-aligned
-// in 6 columns, its key in 6, the reason and what decided it, the texts as
+// in 6 columns, its key in 6 and, where it differs, the callsign as written
+// after it in parentheses, the reason and what decided it, the texts as
 // read in double quotes, their control characters shown as '?'.
 std::string WhyText(const WhyRecord& record, std::int32_t max_age);
+
+// The reason's label and what decided it, as WhyText shows them: "too old:
+// "01-Nov-2026", 51 days, Max_Age 20".
+std::string WhyDetails(Reason reason, const WhyRecord& record, std::int32_t max_age);
 
 // The line for a callsign of --why=CALL of which the export holds no record:
 // its key in code page 437, its control characters shown as '?'.
 std::string NoRecordText(const Text& key);
 
 // The record as one JSON object in UTF-8, control characters escaped: its
-// "line", "key" and "reason", and as they apply "date", "age_days",
-// "max_age", "rule", "match", "name", "qth", "lockout_line", "kept_line",
-// "by_list" and "would_go".
+// "line", "call" (as written), "key" and "reason", and as they apply "date",
+// "age_days", "max_age", "rule", "match", "name", "qth", "lockout_line",
+// "kept_line", "by_list" and "would_go".
 std::string WhyJson(const WhyRecord& record, std::int32_t max_age);
+
+// The same from "reason" on, as fields without the braces.
+std::string WhyJsonFields(const WhyRecord& record, std::int32_t max_age);
 
 // The --why listing as a view of the record pass, which is given the title
 // line (PassOptions) for it: each record that goes, and each that KEEP.LST keeps, with

@@ -19,14 +19,14 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
+bool HoldsCr(std::string_view bytes) { return bytes.find('\r') != std::string_view::npos; }
+
+}  // namespace
+
 bool IsColumnTitle(std::string_view line) {
   const std::string_view head = line.substr(0, std::min(line.size(), kMaxTextLength));
   return UpperCase(WordView(head, 1)) == std::string_view("CALL");
 }
-
-bool HoldsCr(std::string_view bytes) { return bytes.find('\r') != std::string_view::npos; }
-
-}  // namespace
 
 TitleLine CopyColumnTitleLine(LineReader& in, RecordOutput& out, std::uint64_t* title_line) {
   std::string_view line;

@@ -45,6 +45,9 @@ enum class TitleLine {
   kCrAlone,
 };
 
+// The column-title line: its first word is CALL, in any case.
+bool IsColumnTitle(std::string_view line);
+
 // Consumes the preamble and copies the first line whose first word is CALL,
 // in any case, to OPER.NEW. After kCrAlone, what was written of the line is
 // no OPER.NEW to keep. With title_line, the lines read, the title line

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "support/eight_bytes.h"
+
 namespace talsift {
 
 namespace {
@@ -72,6 +74,8 @@ std::string_view WordView(std::string_view t, int n) {
 std::string_view TrimView(std::string_view t) {
   std::size_t b = 0, e = t.size();
   while (b < e && t[b] == ' ') ++b;
+  // A padded column ends in a long run of spaces: eight at a time.
+  while (e >= b + 8 && Load8(t.data() + e - 8) == EightOf(' ')) e -= 8;
   while (e > b && t[e - 1] == ' ') --e;
   return t.substr(b, e - b);
 }

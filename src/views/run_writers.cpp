@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pipeline/chunk_pool.h"
+#include "views/view_pair.h"
 
 namespace talsift {
 
@@ -203,12 +204,14 @@ class RunWriters final : public RecordView {
 
 bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, ProgressView& progress,
                     const LineChecks& checks, KeySet& accepted, RecordCounters& counters, unsigned threads,
-                    const std::atomic<bool>* stop, RunReasons* reasons) {
+                    const RunPassExtras& extras) {
   progress.ShowLabels();
   RunReasons uncounted;
-  RunWriters writers(out, report, progress, checks, reasons != nullptr ? *reasons : uncounted);
-  const bool complete = PassRecords(in, writers, checks, accepted, counters,
-                                    {.threads = threads, .stop = stop, .title_line = std::nullopt});
+  RunWriters writers(out, report, progress, checks, extras.reasons != nullptr ? *extras.reasons : uncounted);
+  ViewPair both(writers, extras.beside != nullptr ? *extras.beside : writers);
+  RecordView& view = extras.beside != nullptr ? static_cast<RecordView&>(both) : writers;
+  const bool complete = PassRecords(in, view, checks, accepted, counters,
+                                    {.threads = threads, .stop = extras.stop, .title_line = extras.title_line});
   if (complete) progress.Finish(counters.processed_count, counters.saved_count);
   return complete;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 #include "pipeline/record_pass.h"
 #include "rules/check_chain.h"
@@ -40,10 +41,19 @@ struct RunReasons {
 
 // The run's view of the pass: each record's report entries, and the
 // accepted ones to OPER.NEW and OPER.LST (with make_list on), the live
-// counters after every chunk, and into `reasons`, when given, the counts
-// by reason of the chunks written. The result is PassRecords'.
+// counters after every chunk. The result is PassRecords'.
+struct RunPassExtras {
+  const std::atomic<bool>* stop = nullptr;  // PassRecords'
+  // The counts by reason of the chunks written go here.
+  RunReasons* reasons = nullptr;
+  // A view given every record too (a listing of what the run changes),
+  // with the line of the title line for it (PassOptions); accepted is then
+  // a set with values.
+  RecordView* beside = nullptr;
+  std::optional<std::uint64_t> title_line;
+};
 bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, ProgressView& progress,
                     const LineChecks& checks, KeySet& accepted, RecordCounters& counters, unsigned threads = 1,
-                    const std::atomic<bool>* stop = nullptr, RunReasons* reasons = nullptr);
+                    const RunPassExtras& extras = {});
 
 }  // namespace talsift

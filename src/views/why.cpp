@@ -2,6 +2,7 @@
 #include "views/why.h"
 
 #include "rules/age.h"
+#include "rules/callsign_rules.h"
 #include "rules/name.h"
 #include "rules/qth.h"
 
@@ -20,9 +21,12 @@ WhyRecord Junk(WhyRecord r, const Explanation& e, std::string_view column) {
 
 }  // namespace
 
+std::string_view StationOf(std::string_view line) { return TrimView(Substring(line, 1, kCallsignColumns)); }
+
 WhyRecord ExplainLine(std::string_view head, const LineChecks& checks, const KeyLines& lockout_lines) {
   WhyRecord r;
   Text line(head);
+  r.call = Text(StationOf(head));
   r.key = FormCallsignKey(line);
   if (line.empty()) {
     r.reason = Reason::kEmptyLine;

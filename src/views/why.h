@@ -15,6 +15,11 @@
 
 namespace talsift {
 
+// The station of a record line, its callsign as written: columns 1-12
+// without the spaces at their ends, a view into line. DL1ABC and DL1ABC-7
+// are two stations of one CallsignKey.
+std::string_view StationOf(std::string_view line);
+
 // One record and what decided its fate. Of the details, those of the reason
 // (or, for a record kept by KEEP.LST, of would_go) are filled in; the rest
 // stay empty.
@@ -22,7 +27,8 @@ struct WhyRecord {
   std::uint64_t line_number = 0;  // in the export, its first line 1
   Reason reason = Reason::kKept;
   Reason would_go = Reason::kKept;
-  Text key;  // the CallsignKey of columns 1-12, whatever the reason
+  Text call;  // the station, StationOf the line
+  Text key;   // the CallsignKey of columns 1-12, whatever the reason
   // Too old, unreadable date: columns 116-126 as read, and the age, which
   // an unreadable date has not.
   Text date;

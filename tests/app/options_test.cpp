@@ -291,9 +291,8 @@ TEST(ParseOptions, LongWords) {
   const auto threads = [](std::string word) { return word + ": needs a whole number from 1 to 16, as in --threads=4"; };
   const auto unknown = [](std::string word) {
     return word +
-           ": not an option; the long options are --preview, --json, --why[=CALLS], --max-drop=PCT, --backup[=N], "
-           "--keep, "
-           "--threads=N, --version, --help";
+           ": not an option; the long options are --preview, --json, --why[=CALLS], --changes[=FILE], --max-drop=PCT, "
+           "--backup[=N], --keep, --threads=N, --version, --help";
   };
   const Row kRows[] = {
       {"--PREVIEW /N /Q /D30", true, false, {}, {}, kGo, ""},
@@ -549,7 +548,7 @@ TEST(ParseOptions, WordsGoToCodePage437AndTheirControlsAreShownAsQuestionMarks) 
        kUsage,
        {},
        {"--frob?]0;owned?: not an option; the long options are "
-        "--preview, --json, --why[=CALLS], --max-drop=PCT, --backup[=N], --keep, --threads=N, --version, --help"}},
+        "--preview, --json, --why[=CALLS], --changes[=FILE], --max-drop=PCT, --backup[=N], --keep, --threads=N, --version, --help"}},
       {"--threads=\x1B[2J",
        false,
        kUsage,

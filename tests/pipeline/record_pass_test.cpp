@@ -292,7 +292,7 @@ TEST(ProcessRecords, StoppedHalfWayItHasWrittenAllOfTheRecordsItTook) {
     RecordCounters counters;
     std::atomic<bool> stop{false};
     StopAtFirstChunk progress(stop);
-    EXPECT_FALSE(ProcessRecords(reader, out, report, progress, checks, accepted, counters, threads, &stop));
+    EXPECT_FALSE(ProcessRecords(reader, out, report, progress, checks, accepted, counters, threads, {.stop = &stop}));
     ASSERT_GT(counters.processed_count, 0u);
     ASSERT_LT(counters.processed_count, records.size());
     std::vector<std::string> kept, calls, entries;

@@ -332,7 +332,7 @@ TEST(PreviewRecords, GivesEveryRecordTheVerdictOfARunAndTheTableTheSavedRecordsO
     run_reasons = {};
     CopyColumnTitleLine(run_reader, out);
     ProcessRecords(run_reader, out, report, progress, LineChecks{s, run_age, lockout, keep}, accepted, counters,
-                   threads, nullptr, &run_reasons);
+                   threads, {.reasons = &run_reasons});
     return counters;
   };
 
