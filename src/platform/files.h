@@ -180,7 +180,9 @@ class OutputFile {
   OutputFile(std::string name, std::string temporary, int fd, unsigned mode);
   void Flush();
   [[noreturn]] void Fail(int error);
-  // Asks the system to begin writing the `length` bytes just written to disk.
+  // Counts the `length` bytes just written to a replacing file and, where
+  // the system leaves the flushing to the run (POSIX), has them flushed to
+  // disk after every kSyncEvery bytes, on a thread of its own (syncer_).
   void StartWriteBack(std::size_t length);
   // A file that replaces another one, through a temporary file of either kind.
   bool Replaces() const { return unnamed_ || !temporary_.empty(); }
@@ -205,7 +207,16 @@ class OutputFile {
   static constexpr std::size_t kBufferSize = 1 << 18;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
+  static constexpr std::uint64_t kSyncEvery = std::uint64_t{8} << 20;
   std::uint64_t written_ = 0;  // bytes handed to the system so far
+  std::uint64_t synced_ = 0;   // of them, asked to be flushed to disk
+  // The thread that flushes them, and waits for the last flush it was asked
+  // for when it stops; the platform's own (files_posix.cpp).
+  class Syncer;
+  std::unique_ptr<Syncer, void (*)(Syncer*)> syncer_{nullptr, nullptr};
+  // Stops the syncer, when there is one; a flush of it that failed is the
+  // file's failure.
+  void StopSyncer();
 };
 
 }  // namespace talsift
