@@ -69,6 +69,10 @@ bool TitleLineEndsInCrAlone(std::string_view sample) {
 
 namespace {
 
+// The workers that the threads for the lanes of a view must leave at least,
+// or the lanes share one.
+constexpr unsigned kLeastWorkersBesideLanes = 4;
+
 // What the pass itself keeps of a chunk, at the chunk's index.
 struct alignas(kChunkDataAlignment) ChunkKeys {
   // Left by the judging: the count of its records, and the packed
@@ -160,7 +164,11 @@ bool PassRecords(LineReader& in, RecordView& view, const LineChecks& checks, Key
   // writes on this one), and the rest read and judge. Enough chunks that
   // none of them waits for one while the others hold theirs.
   const bool writer_thread = threads >= 2 && !view.WritesOnThePassThread();
-  const unsigned workers = threads - (writer_thread ? 2 : 1);
+  // A writer keeps up with a few workers only; from enough threads on, each
+  // of the view's lanes has one of its own.
+  const unsigned lanes = std::max(view.WriteLanes(), 1u);
+  const unsigned writer_threads = !writer_thread ? 0 : threads >= 2 + lanes + kLeastWorkersBesideLanes ? lanes : 1;
+  const unsigned workers = threads - 1 - writer_threads;
   const std::size_t chunks = workers + 4;
   std::vector<ChunkKeys> keys_of(chunks);
   view.Prepare(chunks);
@@ -182,8 +190,12 @@ bool PassRecords(LineReader& in, RecordView& view, const LineChecks& checks, Key
       },
       settle_on_writer ? ChunkPool::Assembly() : ChunkPool::Assembly(settle));
   ChunkWriter writer(
-      writer_thread,
-      [&pool, &view, &in, &settle, settle_on_writer](Chunk& c) {
+      lanes, writer_threads,
+      [&pool, &view, &in, &settle, settle_on_writer](Chunk& c, unsigned lane) {
+        if (lane != 0) {
+          view.WriteLane(lane, c.index);
+          return;
+        }
         pool.WaitAssembled(c);
         if (settle_on_writer) settle(c);
         view.Write(c.index, in);
