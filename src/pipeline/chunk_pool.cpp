@@ -61,25 +61,17 @@ ChunkPool::ChunkPool(LineReader& in, unsigned workers, std::size_t chunks, Judge
   // outputs are the same however many there are.
   try {
     // From two workers on, one of them reads alone: the next chunk is read
-    // as soon as one is free, not when a worker that would read it is.
+    // as soon as one is free, not when a worker that would read it is. It
+    // starts last, and only beside a worker that judges: until it does, the
+    // workers read for themselves.
+    const unsigned judging = workers >= 2 ? workers - 1 : workers;
+    for (unsigned i = 0; i < judging; ++i) workers_.emplace_back([this] { Work(); });
     if (workers >= 2) {
       workers_.emplace_back([this] { Fill(); });
+      std::lock_guard<std::mutex> hold(lock_);
       has_reader_ = true;
     }
-    while (workers_.size() < workers) workers_.emplace_back([this] { Work(); });
   } catch (const std::system_error&) {
-    if (workers_.size() == 1 && has_reader_) {
-      // A reader alone would judge nothing.
-      {
-        std::lock_guard<std::mutex> hold(lock_);
-        closing_ = true;
-      }
-      can_fill_.NotifyAll();
-      workers_.front().join();
-      workers_.clear();
-      closing_ = false;
-      has_reader_ = false;
-    }
   }
 }
 
@@ -149,7 +141,7 @@ void ChunkPool::ReadAndJudge(std::unique_lock<std::mutex>& hold) {
 void ChunkPool::Fill() {
   std::unique_lock<std::mutex> hold(lock_);
   while (true) {
-    can_fill_.Wait(hold, [this] { return closing_ || CanRead(); });
+    can_fill_.Wait(hold, [this] { return closing_ || (!reading_ && CanRead()); });
     if (closing_) return;
     if (Chunk* c = Read(hold)) {
       to_judge_.push_back(c);
@@ -196,16 +188,32 @@ void ChunkPool::Assemble(Chunk& chunk) {
     if (assemble_) assemble_(chunk);
     return;
   }
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    chunk.in_assembly_ = true;
-    to_assemble_.push_back(&chunk);
+  // No worker is woken for it: one that looks for work takes it first, and
+  // the writer, should none have begun it by the time it needs it, does it
+  // itself. The loop's thread, which no other can stand in for, hands it
+  // on without a wake-up.
+  std::lock_guard<std::mutex> hold(lock_);
+  chunk.in_assembly_ = true;
+  to_assemble_.push_back(&chunk);
+}
+
+void ChunkPool::AssembleHere(Chunk& chunk, std::unique_lock<std::mutex>& hold) {
+  const auto queued = std::find(to_assemble_.begin(), to_assemble_.end(), &chunk);
+  if (queued == to_assemble_.end()) return;
+  to_assemble_.erase(queued);
+  hold.unlock();
+  try {
+    assemble_(chunk);
+  } catch (...) {
+    chunk.failure_ = std::current_exception();
   }
-  can_read_.NotifyOne();
+  hold.lock();
+  chunk.in_assembly_ = false;
 }
 
 void ChunkPool::WaitAssembled(Chunk& chunk) {
   std::unique_lock<std::mutex> hold(lock_);
+  AssembleHere(chunk, hold);
   assembled_.Wait(hold, [&chunk] { return !chunk.in_assembly_; });
   if (chunk.failure_) std::rethrow_exception(std::exchange(chunk.failure_, nullptr));
 }
@@ -238,13 +246,14 @@ Chunk* ChunkPool::Next() {
 void ChunkPool::Return(Chunk& chunk) {
   {
     std::unique_lock<std::mutex> hold(lock_);
-    // A worker may still be assembling it: after a failed write the writer
-    // hands chunks back without waiting for them.
+    // A worker may still be assembling it, or none may have begun: after a
+    // failed write the writer hands chunks back without waiting for them.
+    AssembleHere(chunk, hold);
     assembled_.Wait(hold, [&chunk] { return !chunk.in_assembly_; });
     if (chunk.long_line) waiting_for_rest_ = false;
     free_.push_back(&chunk);
   }
-  if (has_reader_) can_fill_.NotifyOne();
+  can_fill_.NotifyOne();
   can_read_.NotifyOne();
   // Without workers, the loop itself may be waiting to read.
   judged_.NotifyAll();

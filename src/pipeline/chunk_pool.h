@@ -147,7 +147,8 @@ class ChunkPool {
   void Return(Chunk& chunk);
 
   // Hands a chunk the caller has taken from Next on to be assembled: by the
-  // next worker that is free, before it reads on; without workers, at once.
+  // next worker that is free, before it reads on, or by the thread that
+  // waits for it first; without workers, at once.
   // A pool without an assembly takes it as assembled.
   void Assemble(Chunk& chunk);
   // Waits until the chunk is assembled, from any thread; rethrows what
@@ -165,6 +166,8 @@ class ChunkPool {
   Chunk* Read(std::unique_lock<std::mutex>& hold);
   void JudgeRead(Chunk& c, std::unique_lock<std::mutex>& hold);
   void ReadAndJudge(std::unique_lock<std::mutex>& hold);
+  // Assembles the chunk on this thread when no worker has taken it yet.
+  void AssembleHere(Chunk& chunk, std::unique_lock<std::mutex>& hold);
   bool CanRead() const { return input_left_ && !waiting_for_rest_ && !free_.empty(); }
 
   LineReader& in_;

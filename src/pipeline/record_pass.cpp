@@ -73,6 +73,30 @@ namespace {
 // or the lanes share one.
 constexpr unsigned kLeastWorkersBesideLanes = 4;
 
+// Below this much of an export one thread does it all: starting the others
+// costs more than they would save.
+constexpr std::uint64_t kOneThreadBelow = std::uint64_t{512} << 10;
+// The threads other than the judging ones: this one, the writers and the
+// reader.
+constexpr unsigned kThreadsBesideJudging = 5;
+
+// The threads for an export of `size` bytes (0: not known), `asked` at most:
+// one below kOneThreadBelow, and no more judging threads than it has chunks.
+unsigned ThreadsFor(std::uint64_t size, unsigned asked) {
+  if (size == 0) return asked;
+  if (size < kOneThreadBelow) return 1;
+  const std::uint64_t chunks = (size + kChunkSize - 1) / kChunkSize;
+  return static_cast<unsigned>(std::min<std::uint64_t>(asked, chunks + kThreadsBesideJudging));
+}
+
+// The duplicate test's key set gets room up front for a key for each this
+// many bytes of the export (about half the records of a usual export stay),
+// for this many keys at most: it does not grow on the way, which would
+// hold up the one thread that makes the test, and a larger export still
+// costs no more memory up front.
+constexpr std::uint64_t kExportBytesPerKey = 512;
+constexpr std::uint64_t kMostKeysUpFront = std::uint64_t{512} << 10;
+
 // What the pass itself keeps of a chunk, at the chunk's index.
 struct alignas(kChunkDataAlignment) ChunkKeys {
   // Left by the judging: the count of its records, and the packed
@@ -154,7 +178,9 @@ void TakeChunk(ChunkKeys& k, KeySet& accepted, const KeySet* keep, RecordCounter
 
 bool PassRecords(LineReader& in, RecordView& view, const LineChecks& checks, KeySet& accepted, RecordCounters& counters,
                  const PassOptions& options) {
-  const unsigned threads = std::clamp(options.threads, 1u, kMaxThreads);
+  const std::uint64_t size = in.SourceSizeHint();
+  const unsigned threads = ThreadsFor(size, std::clamp(options.threads, 1u, kMaxThreads));
+  accepted.Reserve(static_cast<std::size_t>(std::min(size / kExportBytesPerKey, kMostKeysUpFront)));
   // The lines of the records, and what the keep list's records would be
   // without the list, when a view may be given them.
   const bool with_lines = options.title_line.has_value() || checks.keep != nullptr;

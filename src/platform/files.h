@@ -114,6 +114,8 @@ class InputFile final : public ByteSource {
   std::size_t ReadStart(char* buffer, std::size_t capacity);
   bool CanSeek() const override;
   void SeekTo(std::uint64_t position) override;  // a failure is a FileError
+  // Its size as it stands, or 0 when the look at it fails.
+  std::uint64_t SizeHint() const override;
 
   // Keeps the file's size, modification time and change time as they
   // stand now, for ChangeSinceNoted: noted before the reading begins. A
@@ -169,6 +171,9 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   void Write(std::string_view bytes);
+  // Whether the flushes to disk on the way (StartWriteBack) run on a thread
+  // of their own (the default) or on the one that writes.
+  void FlushOnAThreadOfItsOwn(bool own) { flush_on_own_thread_ = own; }
   // Everything up to the rename: written out, given its mode, flushed to
   // disk, given its temporary name when it has none yet, and closed. The
   // name still shows the old file.
@@ -214,6 +219,7 @@ class OutputFile {
   // for when it stops; the platform's own (files_posix.cpp).
   class Syncer;
   std::unique_ptr<Syncer, void (*)(Syncer*)> syncer_{nullptr, nullptr};
+  bool flush_on_own_thread_ = true;
   // Stops the syncer, when there is one; a flush of it that failed is the
   // file's failure.
   void StopSyncer();

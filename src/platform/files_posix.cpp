@@ -547,6 +547,10 @@ void OutputFile::StartWriteBack(std::size_t length) {
   // fsync of Finish waits for the last few alone.
   if (written_ - synced_ < kSyncEvery) return;
   synced_ = written_;
+  if (!flush_on_own_thread_) {
+    if (fdatasync(fd_) != 0) Fail(errno);
+    return;
+  }
   if (!syncer_) {
     try {
       syncer_ = {new Syncer(fd_), &Syncer::Delete};
