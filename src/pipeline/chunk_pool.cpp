@@ -12,6 +12,9 @@ namespace talsift {
 namespace {
 
 constexpr std::int64_t kSpinNanoseconds = 50'000;
+// Below this, every worker reads for itself: a reader would take a thread
+// from judging that the few others need more.
+constexpr unsigned kLeastWorkersForAReader = 4;
 
 std::int64_t Nanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -60,13 +63,14 @@ ChunkPool::ChunkPool(LineReader& in, unsigned workers, std::size_t chunks, Judge
   // space) leaves its part to the others, down to this thread alone: the
   // outputs are the same however many there are.
   try {
-    // From two workers on, one of them reads alone: the next chunk is read
-    // as soon as one is free, not when a worker that would read it is. It
-    // starts last, and only beside a worker that judges: until it does, the
-    // workers read for themselves.
-    const unsigned judging = workers >= 2 ? workers - 1 : workers;
+    // From a few workers on, one of them reads alone: the next chunk is
+    // read as soon as one is free, not when a worker that would read it is.
+    // It starts last, and only beside a worker that judges: until it does,
+    // the workers read for themselves.
+    const bool reader = workers >= kLeastWorkersForAReader;
+    const unsigned judging = reader ? workers - 1 : workers;
     for (unsigned i = 0; i < judging; ++i) workers_.emplace_back([this] { Work(); });
-    if (workers >= 2) {
+    if (reader) {
       workers_.emplace_back([this] { Fill(); });
       std::lock_guard<std::mutex> hold(lock_);
       has_reader_ = true;
