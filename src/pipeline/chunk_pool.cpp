@@ -12,9 +12,6 @@ namespace talsift {
 namespace {
 
 constexpr std::int64_t kSpinNanoseconds = 50'000;
-// Below this, every worker reads for itself: a reader would take a thread
-// from judging that the few others need more.
-constexpr unsigned kLeastWorkersForAReader = 4;
 
 std::int64_t Nanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -48,7 +45,6 @@ ChunkPool::ChunkPool(LineReader& in, unsigned workers, std::size_t chunks, Judge
       assemble_(std::move(assemble)),
       chunks_(chunks),
       spin_(CoresForAll(workers + 2)),
-      can_fill_(spin_),
       can_read_(spin_),
       judged_(spin_),
       assembled_(spin_) {
@@ -63,18 +59,7 @@ ChunkPool::ChunkPool(LineReader& in, unsigned workers, std::size_t chunks, Judge
   // space) leaves its part to the others, down to this thread alone: the
   // outputs are the same however many there are.
   try {
-    // From a few workers on, one of them reads alone: the next chunk is
-    // read as soon as one is free, not when a worker that would read it is.
-    // It starts last, and only beside a worker that judges: until it does,
-    // the workers read for themselves.
-    const bool reader = workers >= kLeastWorkersForAReader;
-    const unsigned judging = reader ? workers - 1 : workers;
-    for (unsigned i = 0; i < judging; ++i) workers_.emplace_back([this] { Work(); });
-    if (reader) {
-      workers_.emplace_back([this] { Fill(); });
-      std::lock_guard<std::mutex> hold(lock_);
-      has_reader_ = true;
-    }
+    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
   } catch (const std::system_error&) {
   }
 }
@@ -84,7 +69,6 @@ ChunkPool::~ChunkPool() {
     std::lock_guard<std::mutex> hold(lock_);
     closing_ = true;
   }
-  can_fill_.NotifyAll();
   can_read_.NotifyAll();
   for (std::thread& worker : workers_) worker.join();
 }
@@ -142,33 +126,13 @@ void ChunkPool::ReadAndJudge(std::unique_lock<std::mutex>& hold) {
   JudgeRead(*c, hold);
 }
 
-void ChunkPool::Fill() {
-  std::unique_lock<std::mutex> hold(lock_);
-  while (true) {
-    can_fill_.Wait(hold, [this] { return closing_ || (!reading_ && CanRead()); });
-    if (closing_) return;
-    if (Chunk* c = Read(hold)) {
-      to_judge_.push_back(c);
-      can_read_.NotifyOne();
-    }
-  }
-}
-
 void ChunkPool::Work() {
   std::unique_lock<std::mutex> hold(lock_);
   while (true) {
-    can_read_.Wait(hold, [this] {
-      return closing_ || !to_assemble_.empty() || !to_judge_.empty() || (!has_reader_ && !reading_ && CanRead());
-    });
+    can_read_.Wait(hold, [this] { return closing_ || !to_assemble_.empty() || (!reading_ && CanRead()); });
     if (closing_) return;
     if (to_assemble_.empty()) {
-      if (to_judge_.empty()) {
-        ReadAndJudge(hold);
-        continue;
-      }
-      Chunk& c = *to_judge_.front();
-      to_judge_.pop_front();
-      JudgeRead(c, hold);
+      ReadAndJudge(hold);
       continue;
     }
     // A chunk the writer waits for comes before one to read.
@@ -257,7 +221,6 @@ void ChunkPool::Return(Chunk& chunk) {
     if (chunk.long_line) waiting_for_rest_ = false;
     free_.push_back(&chunk);
   }
-  can_fill_.NotifyOne();
   can_read_.NotifyOne();
   // Without workers, the loop itself may be waiting to read.
   judged_.NotifyAll();
@@ -266,11 +229,13 @@ void ChunkPool::Return(Chunk& chunk) {
 ChunkWriter::ChunkWriter(unsigned lanes, unsigned threads, Write write, Done done)
     : write_(std::move(write)), done_(std::move(done)), lanes_(std::max(lanes, 1u)) {
   if (threads == 0) return;
-  const unsigned stages = threads >= lanes_ ? lanes_ : 1;
+  // The first thread takes the lanes the others leave, the others one each.
+  const unsigned stages = std::min(threads, lanes_);
+  const unsigned first_stage_lanes = lanes_ - stages + 1;
   for (unsigned s = 0; s < stages; ++s) {
     auto stage = std::make_unique<Stage>(CoresForAll(stages));
-    stage->first_lane = stages == 1 ? 0 : s;
-    stage->end_lane = stages == 1 ? lanes_ : s + 1;
+    stage->first_lane = s == 0 ? 0 : first_stage_lanes + s - 1;
+    stage->end_lane = first_stage_lanes + s;
     stages_.push_back(std::move(stage));
   }
   try {

@@ -156,13 +156,11 @@ class ChunkPool {
   void WaitAssembled(Chunk& chunk);
 
  private:
-  // The reader's part (Fill) and a worker's (Work).
-  void Fill();
   void Work();
   // These are called with lock_ held by `hold`, which they release
   // meanwhile. Read reads the next chunk into a free one, in the order of
-  // the file, and gives it to be judged; nullptr when nothing was left to
-  // read or reading it failed (the chunk then carries the failure).
+  // the file; nullptr when nothing was left to read or reading it failed
+  // (the chunk then carries the failure). JudgeRead judges a chunk read.
   Chunk* Read(std::unique_lock<std::mutex>& hold);
   void JudgeRead(Chunk& c, std::unique_lock<std::mutex>& hold);
   void ReadAndJudge(std::unique_lock<std::mutex>& hold);
@@ -177,13 +175,10 @@ class ChunkPool {
 
   std::mutex lock_;
   bool spin_;          // more cores than threads of the pool and the writer
-  HandOff can_fill_;   // for the reader
   HandOff can_read_;   // for the workers
   HandOff judged_;     // for the loop
   HandOff assembled_;  // for the writer
   std::deque<Chunk*> to_assemble_;
-  std::deque<Chunk*> to_judge_;  // read by the reader
-  bool has_reader_ = false;      // a worker does nothing but read
   std::vector<Chunk*> free_;
   std::deque<Chunk*> in_order_;  // read, in the order of the file
   bool reading_ = false;         // a thread is in the reader
@@ -209,9 +204,10 @@ class ChunkWriter {
   // Hands a chunk on once the writer is done with it.
   using Done = std::function<void(Chunk&)>;
 
-  // `threads` is 0 (the caller's thread), 1 (one thread for all lanes) or
-  // the count of lanes (one each); a thread the system cannot give leaves
-  // the lanes on the caller's.
+  // With `threads` 0 the lanes run on the caller's thread; otherwise on as
+  // many threads as there are lanes at most, the first thread taking the
+  // lanes that the others, one lane each, leave. A thread the system cannot
+  // give leaves the lanes on the caller's.
   ChunkWriter(unsigned lanes, unsigned threads, Write write, Done done);
   // Stops the threads; what they have not written yet is dropped.
   ~ChunkWriter();

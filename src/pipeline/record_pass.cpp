@@ -69,16 +69,16 @@ bool TitleLineEndsInCrAlone(std::string_view sample) {
 
 namespace {
 
-// The workers that the threads for the lanes of a view must leave at least,
-// or the lanes share one.
-constexpr unsigned kLeastWorkersBesideLanes = 4;
+// The writer threads of a view of several lanes, and the workers that they
+// must leave at least, or the lanes share one.
+constexpr unsigned kWriterThreads = 2;
+constexpr unsigned kLeastWorkersBesideLanes = 5;
 
 // Below this much of an export one thread does it all: starting the others
 // costs more than they would save.
 constexpr std::uint64_t kOneThreadBelow = std::uint64_t{512} << 10;
-// The threads other than the judging ones: this one, the writers and the
-// reader.
-constexpr unsigned kThreadsBesideJudging = 5;
+// The threads other than the judging ones: this one and the writers.
+constexpr unsigned kThreadsBesideJudging = 1 + kWriterThreads;
 
 // The threads for an export of `size` bytes (0: not known), `asked` at most:
 // one below kOneThreadBelow, and no more judging threads than it has chunks.
@@ -187,15 +187,21 @@ bool PassRecords(LineReader& in, RecordView& view, const LineChecks& checks, Key
   // The keys of the keep list's stations, as if there were no list.
   KeySet list_accepted = KeySet::WithValues();
   // Of the threads, one is this, one writes (from two on, unless the view
-  // writes on this one), and the rest read and judge. Enough chunks that
-  // none of them waits for one while the others hold theirs.
+  // writes on this one), and the rest read and judge. A writer keeps up
+  // with a few workers only: from enough threads on there are two, the
+  // last of the view's lanes (the run's report, the most bytes) on a thread
+  // of its own. The report's own thread paid; one for OPER.LST too, a fiftieth
+  // of the bytes, cost more than it gave, as did a thread that only reads.
   const bool writer_thread = threads >= 2 && !view.WritesOnThePassThread();
-  // A writer keeps up with a few workers only; from enough threads on, each
-  // of the view's lanes has one of its own.
   const unsigned lanes = std::max(view.WriteLanes(), 1u);
-  const unsigned writer_threads = !writer_thread ? 0 : threads >= 2 + lanes + kLeastWorkersBesideLanes ? lanes : 1;
+  const unsigned writer_threads = !writer_thread ? 0
+                                  : threads >= 1 + kWriterThreads + kLeastWorkersBesideLanes
+                                      ? std::min(lanes, kWriterThreads)
+                                      : 1;
   const unsigned workers = threads - 1 - writer_threads;
-  const std::size_t chunks = workers + 4;
+  // Enough chunks that none of them waits for one while the others hold
+  // theirs, and a worker held up by the system leaves the others room.
+  const std::size_t chunks = 2 * workers + 4;
   std::vector<ChunkKeys> keys_of(chunks);
   view.Prepare(chunks);
   const auto settle = [&keys_of, &view](const Chunk& c) {

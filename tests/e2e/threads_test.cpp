@@ -189,12 +189,12 @@ std::string ExportOfSize(std::size_t bytes) {
 // preview starts N - 1 more, 1 none; the default is one per core, at most
 // the 16 a value may ask for. An export below 512 KiB is done on the run's
 // thread alone, and one of few chunks starts no more judging threads than
-// it has chunks, beside the five others (the run's, the reader, the three
-// writers). Counted by the preload library of the fault tests.
+// it has chunks, beside the three others (the run's and two writers).
+// Counted by the preload library of the fault tests.
 TEST(Threads, NThreadsAreTheRunsOwnAndNMinusOneMore) {
   const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
-  // 12 chunks, and 4.
-  const std::string large = ExportOfSize(12 * kChunkSize - kChunkSize / 2);
+  // Chunks enough for all 16 threads, and 4.
+  const std::string large = ExportOfSize(14 * kChunkSize - kChunkSize / 2);
   const std::string few_chunks = ExportOfSize(4 * kChunkSize - kChunkSize / 2);
   struct Case {
     std::vector<std::string> words;
@@ -207,7 +207,7 @@ TEST(Threads, NThreadsAreTheRunsOwnAndNMinusOneMore) {
       {{"/A", "/L", "--threads=5"}, &large, 4},
       {{"/A", "/N", "/Q", "/E", "/L", "/RL", "/D30", "--threads=16"}, &large, 15},
       {{"/A", "/N", "/Q", "/L"}, &large, cores - 1},
-      {{"/A", "/N", "/Q", "/E", "/L", "/RL", "/D30", "--threads=16"}, &few_chunks, 4 + 5 - 1},
+      {{"/A", "/N", "/Q", "/E", "/L", "/RL", "/D30", "--threads=16"}, &few_chunks, 4 + 3 - 1},
       {{"/A", "/N", "/Q", "/E", "/L", "/RL", "/D30", "--threads=16"}, &kSmallExport, 0},
       {{"/A", "/N", "/Q", "/L"}, &kSmallExport, 0},
       {{"--preview", "/N", "/Q", "--threads=1"}, &large, 0},
