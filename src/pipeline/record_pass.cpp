@@ -180,7 +180,6 @@ bool PassRecords(LineReader& in, RecordView& view, const LineChecks& checks, Key
                  const PassOptions& options) {
   const std::uint64_t size = in.SourceSizeHint();
   const unsigned threads = ThreadsFor(size, std::clamp(options.threads, 1u, kMaxThreads));
-  accepted.Reserve(static_cast<std::size_t>(std::min(size / kExportBytesPerKey, kMostKeysUpFront)));
   // The lines of the records, and what the keep list's records would be
   // without the list, when a view may be given them.
   const bool with_lines = options.title_line.has_value() || checks.keep != nullptr;
@@ -200,8 +199,9 @@ bool PassRecords(LineReader& in, RecordView& view, const LineChecks& checks, Key
                                       : 1;
   const unsigned workers = threads - 1 - writer_threads;
   // Enough chunks that none of them waits for one while the others hold
-  // theirs, and a worker held up by the system leaves the others room.
-  const std::size_t chunks = 2 * workers + 4;
+  // theirs, and a worker held up by the system leaves the others room; on
+  // one thread, one chunk at a time.
+  const std::size_t chunks = threads == 1 ? 1 : 2 * workers + 4;
   std::vector<ChunkKeys> keys_of(chunks);
   view.Prepare(chunks);
   const auto settle = [&keys_of, &view](const Chunk& c) {
@@ -233,6 +233,8 @@ bool PassRecords(LineReader& in, RecordView& view, const LineChecks& checks, Key
         view.Write(c.index, in);
       },
       [&pool](Chunk& c) { pool.Return(c); });
+  // Once the workers have begun, which judge the first chunks meanwhile.
+  accepted.Reserve(static_cast<std::size_t>(std::min(size / kExportBytesPerKey, kMostKeysUpFront)));
   bool complete = true;
   try {
     while (!writer.Failed()) {
