@@ -4,16 +4,25 @@
 #   bash bench/run_benchmarks.sh
 #
 # Builds the release configuration with the benchmarks (build/bench), writes
-# generated exports of 10,000 to 10,000,000 records (seed 1, dated today) and
+# generated exports of 1,000 to 10,000,000 records (seed 1, dated today) and
 # times, side by side in the same run, in each export's directory:
-#   cp       cp OPER.ASC COPY.TMP                       the floor: copying the file
-#   cpsync   cp, then sync of the copy                   the durable floor
+#   cp       cp OPER.ASC COPY.TMP                       copying the file
+#   cpsync   cp, then sync of the copy                   copying it durably
 #   copy     talsift /A                                  the copy run (OPER.NEW is fsynced)
 #   full     talsift /A /N /Q /E /L /RL /D30             the full run, default threads
 #   full1    the full run with --threads=1               one core, no thread
 #   awk      bench/age_and_duplicates.awk under mawk     the age and duplicate tests alone
+#   floor    bench/floor.cpp writing what the full run writes
+#   floorA   bench/floor.cpp writing what /A writes
 # and, at 1,000,000 records, the preview (--preview /N /Q /E /D30) against a
-# real run with the same options (/A /N /Q /E /D30).
+# real run with the same options (/A /N /Q /E /D30) and against its floor
+# (reading the export; the preview writes nothing, and no OPER.NEW stands),
+# and the full run with --keep (KEEP.LST: 500 callsigns drawn from the
+# export) against its floor. The floor is what a run cannot avoid: it reads
+# the export and writes the byte counts of the run it stands beside, each
+# learnt from a first run of that command, with the run's flushes, and
+# looks at nothing; talsift / floor is what the work itself costs. Its
+# ratios are the median over the rounds of each round's ratio of medians.
 # with hyperfine, in rounds that alternate the commands, and takes the median
 # of all runs of a command. Outputs are removed before every run, so each run
 # creates its files anew. Also: peak memory (/usr/bin/time -v), the write()
@@ -50,9 +59,11 @@ install_missing "${needed[@]}"
 echo "== Building the release configuration with the benchmarks in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTALSIFT_WERROR=ON -DTALSIFT_BUILD_BENCH=ON \
   -DTALSIFT_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target talsift talsift_generate talsift_micro_benchmarks >/dev/null
+cmake --build "$build" -j "$(nproc)" --target talsift talsift_generate talsift_micro_benchmarks talsift_floor \
+  >/dev/null
 talsift=$build/src/talsift
 generate=$build/bench/talsift_generate
+floor=$build/bench/talsift_floor
 micro=$build/bench/talsift_micro_benchmarks
 awk_script=$root/bench/age_and_duplicates.awk
 
@@ -63,17 +74,79 @@ trap 'rm -rf "$work"' EXIT
 # ---------------------------------------------------------------- timing
 
 full_options=(/A /N /Q /E /L /RL /D30)
-names=(cp cpsync copy full full1 awk)
-commands=("cp OPER.ASC COPY.TMP"
-          "sh -c 'cp OPER.ASC COPY.TMP && sync COPY.TMP'"
-          "$talsift /A"
-          "$talsift ${full_options[*]}"
-          "$talsift ${full_options[*]} --threads=1"
-          "mawk -v today=$today -v max_age=30 -f $awk_script OPER.ASC")
+names=(cp cpsync copy full full1 awk floor floorA)
+# The commands at an export; the two floors are given the sizes the runs
+# write there.
+commands_at() {
+  local dir=$1 floor_full floor_copy
+  floor_full=$(floor_of "$dir" "${full_options[@]}")
+  floor_copy=$(floor_of "$dir" /A)
+  commands=("cp OPER.ASC COPY.TMP"
+            "sh -c 'cp OPER.ASC COPY.TMP && sync COPY.TMP'"
+            "$talsift /A"
+            "$talsift ${full_options[*]}"
+            "$talsift ${full_options[*]} --threads=1"
+            "mawk -v today=$today -v max_age=30 -f $awk_script OPER.ASC"
+            "$floor_full"
+            "$floor_copy")
+}
 count=${#names[@]}
+# index_of NAME: the place of a command in names.
+index_of() {
+  local i
+  for ((i = 0; i < count; ++i)); do
+    if [[ ${names[$i]} == "$1" ]]; then
+      echo "$i"
+      return
+    fi
+  done
+  echo "no command $1" >&2
+  exit 1
+}
 
-# median SIZE INDEX: the median wall time in seconds of command INDEX over
-# every round at SIZE.
+# floor_of DIR WORD...: the floor command for talsift WORD... in DIR: runs
+# the command once and gives the floor the byte counts of the OPER.NEW,
+# OPER.RPT and OPER.LST it wrote, "-" for a file it did not write.
+floor_of() {
+  local dir=$1 name sizes=
+  shift
+  (cd "$dir" && rm -f OPER.NEW OPER.LST OPER.RPT && setsid -w "$talsift" "$@" </dev/null >/dev/null 2>&1) || {
+    echo "talsift $* failed in $dir" >&2
+    exit 1
+  }
+  for name in OPER.NEW OPER.RPT OPER.LST; do
+    if [[ -f $dir/$name ]]; then sizes+="$(stat -c %s "$dir/$name") "; else sizes+="- "; fi
+  done
+  rm -f "$dir/OPER.NEW" "$dir/OPER.LST" "$dir/OPER.RPT"
+  echo "$floor ${sizes}OPER.ASC"
+}
+
+# floor_ratio SET I J: the median over the rounds of SET (a size, or keep
+# or preview) of each round's median wall time of command I over that of
+# command J.
+floor_ratio() {
+  jq -s --argjson i "$2" --argjson j "$3" 'def med: sort | if length % 2 == 1 then .[length / 2 | floor]
+      else (.[length / 2 - 1] + .[length / 2]) / 2 end;
+    [.[] | (.results[$i].times | med) / (.results[$j].times | med)] | med' "$work"/"$1"-round-*.json
+}
+
+# keep_list DIR: a KEEP.LST of 500 distinct callsigns spread over the export,
+# all of the plain shape every rule of the callsign test passes.
+keep_list() {
+  awk -v want=500 'found {
+      call = $1
+      sub(/-[0-9]+$/, "", call)
+      if (length(call) >= 5 && call ~ /^[A-Z0-9]{1,3}[0-9][A-Z]{2,3}$/ && !(call in seen)) {
+        seen[call] = 1
+        order[n++] = call
+      }
+    }
+    /^Call / { found = 1 }
+    END { for (k = 0; k < want && k < n; ++k) printf "%s\r\n", order[int(k * n / want)] }' "$1/OPER.ASC" >"$1/KEEP.LST"
+}
+
+# median SET INDEX: the median wall time in seconds of command INDEX over
+# every round of SET (a size, or keep or preview).
 median() {
   jq -s --argjson i "$2" '[.[].results[$i].times[]] | sort | if length % 2 == 1 then .[length / 2 | floor]
       else (.[length / 2 - 1] + .[length / 2]) / 2 end' "$work"/"$1"-round-*.json
@@ -108,6 +181,7 @@ measure() {
   local dir=$data/$size
   mkdir -p "$dir"
   "$generate" "$size" "$seed" "$dir" "$today"
+  commands_at "$dir"
   echo "== $size records ($(du -h "$dir/OPER.ASC" | cut -f1)): $rounds rounds of $runs runs per command"
   for ((r = 1; r <= rounds; ++r)); do
     (cd "$dir" && setsid -w hyperfine -N --style none --warmup "$warmup" --runs "$runs" \
@@ -127,7 +201,10 @@ measure() {
   done
 }
 
+# The load of other work, before the benchmark's own runs add to it.
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "# size ${names[*]} (median wall seconds)" >"$work/wall_time.dat"
+measure 1000 20 2
 measure 10000 10 1
 measure 30000 10 1
 measure 100000 5 1
@@ -150,13 +227,32 @@ echo "   copy 1M: $peak_copy_1m KiB   full 1M: $peak_full_1m KiB   full --thread
   "  full 10M: $peak_full_10m KiB"
 echo "   write() calls of the full run at 1M: $writes_full_1m (--threads=1: $writes_full1_1m)"
 
-echo "== Preview against a real run with the same options, 1,000,000 records"
-(cd "$data/1000000" && setsid -w hyperfine -N --style none --warmup 1 --runs $((rounds * 2)) \
-  --prepare "rm -f OPER.NEW OPER.LST OPER.RPT" --export-json "$work/preview.json" \
-  "$talsift /A /N /Q /E /D30" "$talsift --preview /N /Q /E /D30" >/dev/null 2>>"$work/hyperfine.log")
-preview_real=$(jq '.results[0].median' "$work/preview.json")
-preview_run=$(jq '.results[1].median' "$work/preview.json")
-echo "   real run $preview_real s, preview $preview_run s (median)"
+echo "== Preview against a real run with the same options and its floor, 1,000,000 records"
+preview_floor="$floor - - - OPER.ASC"
+for ((r = 1; r <= rounds; ++r)); do
+  (cd "$data/1000000" && setsid -w hyperfine -N --style none --warmup 1 --runs 2 \
+    --prepare "rm -f OPER.NEW OPER.LST OPER.RPT" --export-json "$work/preview-round-$r.json" \
+    "$talsift /A /N /Q /E /D30" "$talsift --preview /N /Q /E /D30" "$preview_floor" \
+    >/dev/null 2>>"$work/hyperfine.log")
+done
+preview_real=$(median preview 0)
+preview_run=$(median preview 1)
+preview_floor_s=$(median preview 2)
+echo "   real run $preview_real s, preview $preview_run s, its floor $preview_floor_s s (median)"
+
+echo "== The full run with --keep against its floor, 1,000,000 records"
+keep_list "$data/1000000"
+keep_floor=$(floor_of "$data/1000000" "${full_options[@]}" --keep)
+for ((r = 1; r <= rounds; ++r)); do
+  (cd "$data/1000000" && setsid -w hyperfine -N --style none --warmup 1 --runs 2 \
+    --prepare "rm -f OPER.NEW OPER.LST OPER.RPT" --export-json "$work/keep-round-$r.json" \
+    "$talsift ${full_options[*]} --keep" "$keep_floor" >/dev/null 2>>"$work/hyperfine.log")
+done
+rm -f "$data/1000000/KEEP.LST"
+keep_run=$(median keep 0)
+keep_floor_s=$(median keep 1)
+echo "   --keep $keep_run s, its floor $keep_floor_s s (median)"
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 if [[ ${KEEP_DATA:-0} != 1 ]]; then
   rm -rf "$data/3000000" "$data/10000000"
@@ -166,14 +262,12 @@ fi
 
 cp "$work/wall_time.dat" "$results/wall_time.dat"
 # column NAME: the column of a command in wall_time.dat.
-column() {
-  local i
-  for ((i = 0; i < count; ++i)); do [[ ${names[$i]} == "$1" ]] && echo $((i + 2)); done
-}
+column() { echo $(($(index_of "$1") + 2)); }
 at() { awk -v s="$1" -v c="$(column "$2")" '$1 == s {print $c}' "$results/wall_time.dat"; }
 ratio() { awk -v x="$1" -v y="$2" 'BEGIN {printf "%.2f", x / y}'; }
 ms() { awk -v x="$1" 'BEGIN {printf "%.1f", x * 1000}'; }
 mib() { awk -v x="$1" 'BEGIN {printf "%.1f", x / 1024}'; }
+two() { awk -v x="$1" 'BEGIN {printf "%.2f", x}'; }
 at_most() { awk -v x="$1" -v y="$2" 'BEGIN {print (x <= y) ? "met" : "missed"}'; }
 at_least() { awk -v x="$1" -v y="$2" 'BEGIN {print (x >= y) ? "met" : "missed"}'; }
 
@@ -190,6 +284,35 @@ single_earlier=$(ratio "$(ms "$single1")" "$single_earlier_ms")
 awk_full=$(ratio "$awk1" "$full1") growth_full=$(ratio "$full10" "$full1")
 peak_full_10m_mib=$(mib "$peak_full_10m")
 
+# The ratios to the floor: floor_row RUN SET I J TARGET, a row of the
+# summary's floor table for command I of the rounds of SET against its
+# floor J.
+floor_row() {
+  local run=$1 set=$2 i=$3 j=$4 target=$5 r
+  r=$(two "$(floor_ratio "$set" "$i" "$j")")
+  echo "| $run | $(ms "$(median "$set" "$i")") | $(ms "$(median "$set" "$j")") | $r | at most $target |" \
+    "$(at_most "$r" "$target") |"
+}
+i_full=$(index_of full) i_full1=$(index_of full1) i_copy=$(index_of copy)
+i_floor=$(index_of floor) i_floor_a=$(index_of floorA)
+floor_rows=$(
+  floor_row "full \`${full_options[*]}\`, 1M" 1000000 "$i_full" "$i_floor" 1.15
+  floor_row "full, 100k" 100000 "$i_full" "$i_floor" 1.3
+  floor_row "full, 1k (start-up)" 1000 "$i_full" "$i_floor" 1.6
+  floor_row "\`/A\`, 1M" 1000000 "$i_copy" "$i_floor_a" 1.1
+  floor_row "full with \`--keep\` (500 keys), 1M" keep 0 1 1.2
+  floor_row "\`--preview /N /Q /E /D30\`, 1M" preview 1 2 1.2
+  floor_row "full \`--threads=1\`, 1M" 1000000 "$i_full1" "$i_floor" 4
+)
+floor_sizes=$(
+  while read -r size _; do
+    [[ $size == \#* ]] && continue
+    echo "| $size | $(ms "$(at "$size" floor)") | $(two "$(floor_ratio "$size" "$i_full" "$i_floor")") |" \
+      "$(two "$(floor_ratio "$size" "$i_full1" "$i_floor")") | $(ms "$(at "$size" floorA)") |" \
+      "$(two "$(floor_ratio "$size" "$i_copy" "$i_floor_a")") |"
+  done <"$results/wall_time.dat"
+)
+
 echo "== Micro-benchmarks"
 "$micro" --benchmark_min_time=0.2 2>/dev/null | tee "$results/micro_benchmarks.txt"
 
@@ -205,7 +328,7 @@ echo "== Micro-benchmarks"
   echo
   echo "| records | cp ms | cp + sync ms | /A ms | full ms | full, 1 thread ms | awk ms | /A / cp | full / cp | full, 1 thread / cp |"
   echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
-  while read -r size a async b c c1 w; do
+  while read -r size a async b c c1 w _; do
     [[ $size == \#* ]] && continue
     echo "| $size | $(ms "$a") | $(ms "$async") | $(ms "$b") | $(ms "$c") | $(ms "$c1") | $(ms "$w") |" \
       "$(ratio "$b" "$a") | $(ratio "$c" "$a") | $(ratio "$c1" "$a") |"
@@ -219,7 +342,7 @@ echo "== Micro-benchmarks"
   echo "| full run, --threads=1, against its figure of 2026-12-24 ($single_earlier_ms ms) | $single_earlier |" \
     "at most 1.1 | $(at_most "$single_earlier" 1.1) |"
   echo "| full run, --threads=1, against cp | $single_cp | | |"
-  echo "| /A against cp + sync of the copy (the durable floor) | $copy_cpsync | at most 1 |" \
+  echo "| /A against cp + sync of the copy | $copy_cpsync | at most 1 |" \
     "$(at_most "$copy_cpsync" 1) |"
   echo "| /A against cp (which leaves its copy unflushed) | $copy_cp | | |"
   echo "| awk script against the full run | $awk_full | at least 5 | $(at_least "$awk_full" 5) |"
@@ -229,6 +352,32 @@ echo "== Micro-benchmarks"
   echo "| write() calls of the full run | $writes_full_1m | at most 5,000 | $(at_most "$writes_full_1m" 5000) |"
   echo "| preview against a real run with the same options, 1M | $(ratio "$preview_run" "$preview_real") | at most 1 |" \
     "$(at_most "$(ratio "$preview_run" "$preview_real")" 1) |"
+  echo
+  echo "## Against the floor"
+  echo
+  echo "The floor (bench/floor.cpp, \`talsift_floor\`) is what a run cannot avoid: one thread reads"
+  echo "OPER.ASC to its end in 256 KiB blocks while three write as many bytes to OPER.NEW, OPER.RPT"
+  echo "and OPER.LST as the run it is compared with writes (OPER.NEW and OPER.LST with fdatasync"
+  echo "after every 8 MiB), then both are fsynced and renamed into place, as a run commits them;"
+  echo "no byte is looked at. Each floor writes the sizes a first run of its talsift command"
+  echo "wrote (/A's only OPER.NEW); the preview writes nothing and no OPER.NEW stands for it, so"
+  echo "its floor reads the export alone. The floor ran in the same rounds as the command; the"
+  echo "ratio is the median over the rounds of each round's talsift median over the floor's"
+  echo "median; the times are medians of all runs."
+  echo
+  echo "| run | talsift ms | floor ms | talsift / floor | target | |"
+  echo "|---|---:|---:|---:|---:|---|"
+  echo "$floor_rows"
+  echo
+  echo "At every size:"
+  echo
+  echo "| records | floor of the full run ms | full / floor | full, 1 thread / floor | floor of /A ms | /A / its floor |"
+  echo "|---:|---:|---:|---:|---:|---:|"
+  echo "$floor_sizes"
+  echo
+  echo "Load average (1, 5, 15 minutes) before the timing: $load_before; after it: $load_after (the"
+  echo "benchmark's own runs count in the latter).$(awk -v l="${load_before%% *}" 'BEGIN {
+    if (l > 2) printf " Other work kept the machine busy: the figures are noisier than on an idle machine." }')"
   echo
   echo "- Growth 10M / 1M: cp $(ratio "$cp10" "$cp1"), /A $(ratio "$copy10" "$copy1"), full $growth_full," \
     "full on one thread $(ratio "$single10" "$single1")."
@@ -256,7 +405,8 @@ plot "$results/wall_time.dat" using 1:$(column awk) with linespoints title "awk:
      "" using 1:$(column full) with linespoints title "full run, default threads", \
      "" using 1:$(column copy) with linespoints title "copy run /A", \
      "" using 1:$(column cpsync) with linespoints title "cp, then sync of the copy", \
-     "" using 1:$(column cp) with linespoints title "cp OPER.ASC COPY.TMP"
+     "" using 1:$(column cp) with linespoints title "cp OPER.ASC COPY.TMP", \
+     "" using 1:$(column floor) with linespoints title "floor: the reading and writing of the full run alone"
 EOF
 
 echo

@@ -33,7 +33,10 @@
 //     cleaning off they are exactly the records the rules keep, and then the
 //     drop guard stops exactly the runs it must;
 //   - OPER.LST holds their callsigns; OPER.RPT has its fixed frame, and
-//     every entry but the parameter line has at most 77 characters.
+//     every entry but the parameter line has at most 77 characters;
+//   - with --backup (alone, or =N from 1 to 99), a run whose new OPER.NEW
+//     took its name keeps the old OPER.NEW, byte for byte, as
+//     OPER.NEW.~1~, and every other run keeps nothing.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -93,7 +96,13 @@ class QuietConsole final : public talsift::Console {
     ++row_;
     column_ = 1;
   }
-  void WriteUtf8Line(std::string_view text) override { WriteConsoleLine(text); }
+  // The JSON of a real run, or of --why, apart from the screens' lines.
+  void WriteUtf8Line(std::string_view text) override {
+    utf8_lines.emplace_back(text);
+    ++row_;
+    column_ = 1;
+  }
+  void LinesToStandardError() override { lines_to_standard_error = true; }
   void ClearScreen() override { column_ = row_ = 1; }
   void MoveCursorTo(int column, int row) override {
     column_ = column;
@@ -119,7 +128,9 @@ class QuietConsole final : public talsift::Console {
   void SetCursorShape(talsift::CursorShape) override {}
   void Sound(int, int) override {}
 
-  std::vector<std::string> lines;
+  std::vector<std::string> lines;  // wherever they go
+  std::vector<std::string> utf8_lines;
+  bool lines_to_standard_error = false;
   std::string screen;
 
  private:
@@ -190,6 +201,10 @@ struct Expectation {
   bool keep = false;
   // --max-drop=PCT, the last one given.
   std::optional<int> max_drop;
+  // --backup or --backup=N: the OPER.NEW a run replaces is kept.
+  bool backup = false;
+  // --json on a real run: the run's result on standard output.
+  bool json = false;
   // Words that match no option: each must be said on standard error.
   std::vector<std::string> stray_words;
 };
@@ -439,6 +454,9 @@ Expectation Expect(const Case& c) {
     } else if (r.name == "--why") {
       why = true;
       if (r.has_value && !CallsignsTaken(r.value)) usage = true;
+    } else if (r.name == "--backup") {
+      if (r.has_value && !WholeNumber(r.value, 1, 99)) usage = true;
+      e.backup = true;
     } else if (r.name == "--max-drop" || r.name == "--threads") {
       const bool threads = r.name == "--threads";
       const std::optional<int> n =
@@ -453,10 +471,11 @@ Expectation Expect(const Case& c) {
     e.outcome = Outcome::kHelp;
     return e;
   }
-  if (usage || ((json || why) && !preview)) {
+  if (usage || (why && !preview)) {
     e.outcome = Outcome::kUsage;
     return e;
   }
+  e.json = json && !preview;
   if (wrong_hour) {
     e.outcome = Outcome::kWrongTimeSlice;
     return e;
@@ -921,6 +940,70 @@ void CheckErrors(const Case& c, const Expectation& e, std::string_view errors) {
   }
 }
 
+// Standard output of a real run: with --json its result as the last line,
+// after what --changes lists, the lines of the screens moved to standard
+// error; the run's counts, and the stop line with the exit code for every
+// end but a run that did its job. Without --json, no JSON. A help screen
+// or a word not taken is no run.
+void CheckResult(const Case& c, const Expectation& e, int code, const QuietConsole& console,
+                 const std::string& guard_line) {
+  const bool run = e.outcome != Outcome::kVersion && e.outcome != Outcome::kHelp && e.outcome != Outcome::kUsage &&
+                   e.outcome != Outcome::kAgeNotTaken && e.outcome != Outcome::kPreview;
+  if (!run) return;
+  if (!e.json) {
+    Require(console.utf8_lines.empty() && !console.lines_to_standard_error, "JSON from a run without --json", "");
+    return;
+  }
+  Require(console.lines_to_standard_error, "the screens of a run with --json on standard output", "");
+  Require(!console.utf8_lines.empty(), "no result line from a run with --json", "");
+  // Before it, nothing but what --changes lists: its stations and their
+  // summary.
+  for (std::size_t i = 0; i + 1 < console.utf8_lines.size(); ++i) {
+    const std::string& line = console.utf8_lines[i];
+    Require(line.starts_with("{\"change\":") || line.starts_with("{\"summary\":"),
+            "a line before the result of a run with --json", line);
+  }
+  const std::string& result = console.utf8_lines.back();
+  std::string stopped;
+  switch (e.outcome) {
+    case Outcome::kWrongTimeSlice:
+      stopped = kWrongTimeSlice;
+      break;
+    case Outcome::kNoTerminal:
+      stopped = kNoTerminal.substr(9, kNoTerminal.size() - 10);
+      break;
+    case Outcome::kMissingExport:
+      stopped = kMissingExport;
+      break;
+    case Outcome::kRefusedExport:
+      stopped = RefusalOf(c.files.at("OPER.ASC"))->message;
+      break;
+    default:
+      if (!guard_line.empty()) stopped = guard_line.substr(9, guard_line.size() - 10);
+      break;
+  }
+  std::string counts = "{\"processed\":0,\"saved\":0,";
+  if (e.outcome == Outcome::kRecordPass && guard_line.empty()) {
+    counts = "{\"processed\":" +
+             std::to_string(CountAfter(console.lines, "                Processed Records = ", "processed count")) +
+             ",\"saved\":" +
+             std::to_string(CountAfter(console.lines, "                Saved Records     = ", "saved count")) + ",";
+  } else if (!guard_line.empty()) {
+    counts = "{\"processed\":" + std::to_string(JudgeByRules(c, e).records.size()) + ",";
+  }
+  Require(result.starts_with(counts), "the counts of the run's result", result);
+  Require(result.find(",\"reasons\":{\"empty_line\":") != std::string::npos, "no counts by reason in the result",
+          result);
+  Require((result.find("\"kept_by_list\":") != std::string::npos) == e.keep, "kept_by_list in the result", result);
+  if (stopped.empty()) {
+    Require(code == 0 && result.find("\"stopped\"") == std::string::npos,
+            "a stop in the result of a run that did its job", result);
+  } else {
+    Require(result.ends_with(",\"stopped\":\"" + stopped + "\",\"exit_code\":" + std::to_string(code) + "}"),
+            "the stop of the run's result", result);
+  }
+}
+
 void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std::string, std::string>& after,
               const QuietConsole& console, std::string_view errors) {
   const auto unchanged = [&](const char* name) {
@@ -945,10 +1028,17 @@ void CheckRun(const Case& c, const Expectation& e, int code, const std::map<std:
                                                                    : 0;
   Require(code == expected_code, "exit code", std::to_string(code));
   CheckErrors(c, e, errors);
+  // The one generation there can be: no other stands before the run.
+  const bool kept = e.backup && e.outcome == Outcome::kRecordPass && !guarded && c.files.count("OPER.NEW") != 0;
+  CheckResult(c, e, code, console, guard_line);
   for (const auto& [name, content] : after) {
-    Require(
-        name == "OPER.ASC" || name == "LOCKOUT.LST" || name == "OPER.NEW" || name == "OPER.LST" || name == "OPER.RPT",
-        "stray file after the run", name);
+    Require(name == "OPER.ASC" || name == "LOCKOUT.LST" || name == "OPER.NEW" || name == "OPER.LST" ||
+                name == "OPER.RPT" || (kept && name == "OPER.NEW.~1~"),
+            "stray file after the run", name);
+  }
+  if (kept) {
+    Require(after.count("OPER.NEW.~1~") && after.at("OPER.NEW.~1~") == c.files.at("OPER.NEW"),
+            "the replaced OPER.NEW not kept as OPER.NEW.~1~", "");
   }
   Require(unchanged("OPER.ASC") && unchanged("LOCKOUT.LST"), "an input file changed",
           c.files.count("OPER.ASC") ? c.files.at("OPER.ASC") : "");

@@ -11,7 +11,8 @@
 #      script converts as the Linux build does in the C locale) under the
 #      same frozen clock;
 #   4. checks a failed write under wine: the old OPER.NEW stays, no
-#      temporary file is left, the exit status is not 0;
+#      temporary file is left, the exit status is not 0; and --backup: the
+#      generations of four nights, and 73 for a directory where one belongs;
 #   5. makes the ZIP (cpack -G ZIP).
 #
 # Installs, through apt-get, the Debian packages this needs and the machine
@@ -170,6 +171,33 @@ if [[ $status -eq 0 || $(cat "$scratch/full/OPER.NEW") != $'the old OPER.NEW\r' 
   exit 1
 fi
 echo "exit status $status: $(cat "$scratch/full.err")"
+
+echo "== --backup under wine: the generations, and one that cannot be made"
+mkdir "$scratch/backup"
+cp examples/OPER.ASC "$scratch/backup/"
+for night in 1 2 3 4; do
+  printf 'night %s\r\n' "$night" >"$scratch/backup/OPER.NEW"
+  (cd "$scratch/backup" && frozen "$OLDPWD/$build/talsift-wine.sh" /A --backup=2 >/dev/null)
+done
+kept=$(cd "$scratch/backup" && ls -A | tr '\n' ' ')
+if [[ $kept != "OPER.ASC OPER.NEW OPER.NEW.~1~ OPER.NEW.~2~ " || $(cat "$scratch/backup/OPER.NEW.~1~") != $'night 4\r' ||
+      $(cat "$scratch/backup/OPER.NEW.~2~") != $'night 3\r' ]]; then
+  echo "--backup=2 after four nights left: $kept" >&2
+  exit 1
+fi
+rm "$scratch/backup/OPER.NEW.~1~"
+mkdir "$scratch/backup/OPER.NEW.~1~"
+cp "$scratch/backup/OPER.NEW" "$scratch/backup.before"
+status=0
+(cd "$scratch/backup" && frozen "$OLDPWD/$build/talsift-wine.sh" /A --backup=2 >/dev/null 2>../backup.err) || status=$?
+if [[ $status -ne 73 ]] || ! cmp -s "$scratch/backup/OPER.NEW" "$scratch/backup.before" ||
+   [[ $(cat "$scratch/backup/OPER.NEW.~2~") != $'night 3\r' ]] ||
+   ! grep -q '^talsift: OPER.NEW.~1~: Is a directory; no backup of OPER.NEW can be made' "$scratch/backup.err"; then
+  echo "a directory as OPER.NEW.~1~: exit status $status, standard error:" >&2
+  cat "$scratch/backup.err" >&2
+  exit 1
+fi
+echo "exit status $status: $(cat "$scratch/backup.err")"
 
 echo "== The ZIP"
 (cd "$build" && cpack -G ZIP >/dev/null)

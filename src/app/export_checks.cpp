@@ -109,12 +109,6 @@ StandingOperNew Outcome(const std::optional<std::uint64_t>& records, const Input
 
 }  // namespace
 
-StandingOperNew CountStandingRecords(StandardError& errors) {
-  InputProblem problem;
-  const std::optional<std::uint64_t> records = CountOrProblem(problem);
-  return Outcome(records, problem, errors);
-}
-
 StandingCount::StandingCount(StandardError& errors, bool own_thread) : errors_(errors) {
   if (!own_thread) {
     Count();
@@ -143,6 +137,11 @@ void StandingCount::Count() {
     // Out of memory: the caller's to end with, as if it had counted.
     failure_ = std::current_exception();
   }
+}
+
+void StandingCount::Drop() {
+  if (thread_.joinable()) thread_.join();
+  taken_ = true;
 }
 
 StandingOperNew StandingCount::Result() {

@@ -46,16 +46,13 @@ struct StandingOperNew {
   bool unreadable = false;
 };
 
-// The records of the OPER.NEW that stands. What stands there and cannot be
-// read is named on `errors`; the run goes on without it.
-StandingOperNew CountStandingRecords(StandardError& errors);
-
-// The same counted beside the record pass, on a thread of its own with
+// The records of the OPER.NEW that stands, for the run and the preview
+// alike, counted beside the record pass, on a thread of its own with
 // own_thread (or at once, on this one, without, or when the system gives
-// no thread): begun when made,
-// taken by Result, which names on `errors` what cannot be read, on the
-// thread that takes it. Unless taken, it is taken when it goes (a failure
-// of the pass is said after it, as after CountStandingRecords).
+// no thread): begun when made, taken by Result, which names on `errors`
+// what stands there and cannot be read (the run goes on without it), on
+// the thread that takes it. Unless taken or dropped, it is taken when it
+// goes (a failure of the pass is said after it).
 class StandingCount {
  public:
   StandingCount(StandardError& errors, bool own_thread);
@@ -64,6 +61,9 @@ class StandingCount {
   StandingCount& operator=(const StandingCount&) = delete;
 
   StandingOperNew Result();
+  // The count ended and left unsaid, for a run that stops without a
+  // comparison (a break in the record pass).
+  void Drop();
 
  private:
   void Count();

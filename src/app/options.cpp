@@ -197,9 +197,31 @@ std::string WholeNumberRule() {
 }
 
 template <std::optional<int> LongOptions::*Field, int Low, int High>
-constexpr WordValue WholeNumber(std::string_view placeholder, std::string_view example) {
-  return {placeholder, example, TakeWholeNumber<Field, Low, High>, WholeNumberRule<Low, High>};
+constexpr WordValue WholeNumber(std::string_view placeholder, std::string_view example,
+                                void (*clear)(LongOptions&) = nullptr) {
+  return {placeholder, example, TakeWholeNumber<Field, Low, High>, WholeNumberRule<Low, High>, false, clear};
 }
+
+// --backup's generations, the most it keeps.
+constexpr int kMaxBackups = 99;
+constexpr std::array<std::string_view, 2> kBackupHelp = {"Keeps the replaced OPER.NEW as OPER.NEW.~1~, older",
+                                                         "ones up to ~N~ (default 7); the preview keeps none"};
+
+// The number after "default " in the line is n.
+constexpr bool NamesDefault(std::string_view line, int n) {
+  constexpr std::string_view kDefault = "default ";
+  const std::size_t at = line.find(kDefault);
+  if (at == std::string_view::npos) return false;
+  int named = 0;
+  for (std::size_t i = at + kDefault.size(); i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+    named = named * 10 + (line[i] - '0');
+  }
+  return named == n;
+}
+static_assert(NamesDefault(kBackupHelp[1], kDefaultBackups), "the help line of --backup names another default");
+
+// --backup alone after --backup=N: the default again.
+void ClearBackupGenerations(LongOptions& options) { options.backup_generations.reset(); }
 
 // One long word: "--" and its name in any case, alone or with "=" and a
 // value. A word with a flag may stand alone, one with a value needs it, and
@@ -226,8 +248,8 @@ constexpr LongWord kLongWords[] = {
      .help = {"Counts per reason, a Max_Age table, an age chart;", "writes nothing"}},
     {.name = "--json",
      .flag = &LongOptions::json,
-     .only_with = &LongOptions::preview,
-     .help = {"With --preview: the figures as one JSON object"}},
+     .help = {"JSON on standard output: the preview's figures, or",
+              "a run's result last, its screens on standard error"}},
     {.name = "--why",
      .flag = &LongOptions::why,
      .value = {"CALLS", "DL1ABC,DB0AB", TakeCallsigns, CallsignsRule, true, ClearCallsigns},
@@ -236,6 +258,10 @@ constexpr LongWord kLongWords[] = {
     {.name = "--max-drop",
      .value = WholeNumber<&LongOptions::max_drop, 0, 100>("PCT", "20"),
      .help = {"Keeps the old OPER.NEW when more than PCT % of the", "records would be dropped (exit code 65)"}},
+    {.name = "--backup",
+     .flag = &LongOptions::backup,
+     .value = WholeNumber<&LongOptions::backup_generations, 1, kMaxBackups>("N", "3", ClearBackupGenerations),
+     .help = kBackupHelp},
     {.name = "--keep",
      .flag = &LongOptions::keep,
      .help = {"Keeps every record of the stations in KEEP.LST,", "whatever their age, name or QTH"}},

@@ -56,7 +56,9 @@ struct LongOptions {
   // --preview: every check runs, nothing is written, the figures go to
   // standard output; the prompt and /T do not apply.
   bool preview = false;
-  // --json, with --preview only: the figures as one JSON object.
+  // --json: standard output holds JSON alone. With --preview the figures
+  // as one JSON object; on a run, the run's result as the last line, and
+  // the lines of its screens on standard error.
   bool json = false;
   // --why, with --preview only: instead of the figures, the records that
   // go, each with its reason; --why=CALL[,CALL...]: every record of those
@@ -68,6 +70,12 @@ struct LongOptions {
   // --max-drop=PCT, a whole percentage from 0 to 100: a run that would drop
   // more than that share of the records leaves OPER.NEW as it was.
   std::optional<int> max_drop;
+  // --backup[=N], N from 1 to 99: before the new OPER.NEW takes its name,
+  // the one that stands is kept as OPER.NEW.~1~, the earlier ones moving up
+  // to ~N~; backup_generations is N when given, else kDefaultBackups
+  // apply. The preview writes nothing and keeps nothing.
+  bool backup = false;
+  std::optional<int> backup_generations;
   // --keep: the stations of KEEP.LST stay whatever their age, name or QTH,
   // every record of them.
   bool keep = false;
@@ -77,6 +85,13 @@ struct LongOptions {
   bool help = false;
   bool version = false;
 };
+
+// The generations --backup keeps without a value: a week of nights.
+inline constexpr int kDefaultBackups = 7;
+// The generations a run keeps: none without --backup.
+inline int BackupGenerations(const LongOptions& options) {
+  return options.backup ? options.backup_generations.value_or(kDefaultBackups) : 0;
+}
 
 // A long word as the help screen of the Unix words lists it: as written
 // ("--max-drop=PCT"), and its lines, a second one of which may be empty.

@@ -70,6 +70,10 @@ constexpr std::size_t kLeastBar = 8;
 // column 41, or this far beyond their longest line.
 constexpr std::size_t kHalfScreen = 40;
 constexpr std::size_t kGap = 1;
+// The line of --max-drop: the drop guard's line after the first, the limit
+// after the second.
+constexpr std::string_view kWouldStop = "A run would stop: ";
+constexpr std::string_view kWouldGoOn = "A run would go on: within --max-drop=";
 
 std::uint64_t Count(const PreviewFigures& f, Reason r) { return f.reasons[static_cast<std::size_t>(r)]; }
 
@@ -205,8 +209,21 @@ const ReasonName& NameOf(Reason reason) {
 std::string_view ReasonLabel(Reason reason) { return NameOf(reason).label; }
 std::string_view ReasonKey(Reason reason) { return NameOf(reason).key; }
 
+std::string ReasonsJson(const std::array<std::uint64_t, kReasonCount>& counts) {
+  std::string json = "{";
+  for (const ReasonName& r : kReasonNames) {
+    if (json.size() > 1) json += ',';
+    json += '"';
+    json += r.key;
+    json += "\":";
+    json += std::to_string(counts[static_cast<std::size_t>(r.reason)]);
+  }
+  json += '}';
+  return json;
+}
+
 std::vector<std::string> PreviewText(const PreviewFigures& f, const RunSettings& settings, const LocalTime& today,
-                                     int columns, bool blocks) {
+                                     int columns, bool blocks, std::optional<int> max_drop) {
   // A line never reaches the last column: a console that wraps there would
   // leave an empty row below it.
   const std::size_t room = columns > 1 ? static_cast<std::size_t>(columns) - 1 : 0;
@@ -248,6 +265,13 @@ std::vector<std::string> PreviewText(const PreviewFigures& f, const RunSettings&
              room);
   AddSideBySide(lines, counts, table, room);
   lines.emplace_back();
+  if (max_drop) {
+    const std::optional<std::string> stop =
+        DropGuardStop(f.processed, Count(f, Reason::kKept), f.standing_records, *max_drop);
+    AddWrapped(lines, stop ? std::string(kWouldStop) + *stop : std::string(kWouldGoOn) + std::to_string(*max_drop),
+               room);
+    lines.emplace_back();
+  }
 
   const std::string max_age_mark = std::string(kMarkGap) + std::string(kMarkLeft) + std::string(kMaxAgeMark);
   const std::size_t fixed = kIndent.size() + kBarLabelWidth + 1 + 1 + count_width + max_age_mark.size();
@@ -275,7 +299,8 @@ std::vector<std::string> PreviewText(const PreviewFigures& f, const RunSettings&
   return lines;
 }
 
-std::string PreviewJson(const PreviewFigures& f, const RunSettings& settings, const LocalTime& today) {
+std::string PreviewJson(const PreviewFigures& f, const RunSettings& settings, const LocalTime& today,
+                        std::optional<int> max_drop) {
   std::string json;
   // "name":value, with a comma before it unless it opens its object.
   const auto field = [&json](std::string_view name, std::string_view value) {
@@ -299,9 +324,11 @@ std::string PreviewJson(const PreviewFigures& f, const RunSettings& settings, co
   field("saved", number(Count(f, Reason::kKept)));
   if (f.kept_by_list) field("kept_by_list", number(*f.kept_by_list));
   field("oper_new_records", f.standing_records ? number(*f.standing_records) : std::string("null"));
-  field("reasons", "{");
-  for (const ReasonName& r : kReasonNames) field(r.key, number(Count(f, r.reason)));
-  json += '}';
+  if (max_drop) {
+    field("would_stop",
+          flag(DropGuardStop(f.processed, Count(f, Reason::kKept), f.standing_records, *max_drop).has_value()));
+  }
+  field("reasons", ReasonsJson(f.reasons));
   field("max_age_table", "[");
   for (const MaxAgeRow& row : f.max_ages) {
     if (json.back() == '}') json += ',';
@@ -326,6 +353,13 @@ std::string PreviewJson(const PreviewFigures& f, const RunSettings& settings, co
   field("max_age_bar", number(f.max_age_bar));
   json += "}}";
   return json;
+}
+
+std::optional<std::string> DropGuardStop(std::uint64_t processed, std::uint64_t saved,
+                                         std::optional<std::uint64_t> standing, int max_drop) {
+  if (std::optional<std::string> too_many = MaxDropExceeded(processed, saved, max_drop)) return too_many;
+  if (standing) return MaxDropShrinks(*standing, saved, max_drop);
+  return std::nullopt;
 }
 
 std::optional<std::string> MaxDropShrinks(std::uint64_t standing, std::uint64_t saved, int max_drop) {

@@ -2,6 +2,7 @@
 // of --max-drop.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "rules/settings.h"
+#include "rules/verdict.h"
 #include "support/clock.h"
 #include "views/preview_tally.h"
 
@@ -18,6 +20,11 @@ namespace talsift {
 // object names it ("junk_qth").
 std::string_view ReasonLabel(Reason reason);
 std::string_view ReasonKey(Reason reason);
+
+// The counts by reason (indexed by Reason) as the JSON object of the
+// preview's "reasons": each reason's key and count, in the order of the
+// chain, kept last.
+std::string ReasonsJson(const std::array<std::uint64_t, kReasonCount>& counts);
 
 // The columns the text is laid out for when standard output is no terminal.
 inline constexpr int kPreviewColumns = 80;
@@ -35,13 +42,16 @@ inline constexpr int kPreviewColumns = 80;
 // leaves (never fewer than 8 characters) with the full block, or '#' where
 // blocks cannot be shown; a screen too narrow for that gets, in the chart's
 // place, the line that says it is left out. Every line but the empty ones
-// ends in a visible character.
+// ends in a visible character. With max_drop (--max-drop), a line below
+// the counts says whether the run would be stopped by the drop guard
+// (DropGuardStop), and why.
 std::vector<std::string> PreviewText(const PreviewFigures& figures, const RunSettings& settings, const LocalTime& today,
-                                     int columns, bool blocks);
+                                     int columns, bool blocks, std::optional<int> max_drop = std::nullopt);
 
 // The same figures as one line of JSON: every count an integer, every key
-// documented in talsift(1).
-std::string PreviewJson(const PreviewFigures& figures, const RunSettings& settings, const LocalTime& today);
+// documented in talsift(1); with max_drop, "would_stop".
+std::string PreviewJson(const PreviewFigures& figures, const RunSettings& settings, const LocalTime& today,
+                        std::optional<int> max_drop = std::nullopt);
 
 // For a run that would drop more than max_drop percent of its records (the
 // dropped ones are processed - saved): the line that says so, without the
@@ -55,5 +65,13 @@ std::optional<std::string> MaxDropExceeded(std::uint64_t processed, std::uint64_
 // says so when they are fewer than (100 - max_drop) percent of them, the
 // limit exact. Nothing for a run within it.
 std::optional<std::string> MaxDropShrinks(std::uint64_t standing, std::uint64_t saved, int max_drop);
+
+// The drop guard of --max-drop, for a run and a preview alike: the line
+// that stops a run that processed `processed` records and would save
+// `saved`, beside the OPER.NEW that stands with `standing` records (none
+// when there is none or it cannot be read): MaxDropExceeded's, else
+// MaxDropShrinks'. Nothing for a run that goes on.
+std::optional<std::string> DropGuardStop(std::uint64_t processed, std::uint64_t saved,
+                                         std::optional<std::uint64_t> standing, int max_drop);
 
 }  // namespace talsift

@@ -62,13 +62,14 @@ class PreviewRun {
     OpenExportFile();
     if (parsed_.long_options.why) return ListRecords();
     const PreviewFigures figures = Tally();
+    const std::optional<int>& max_drop = parsed_.long_options.max_drop;
     if (parsed_.long_options.json) {
-      console_.WriteConsoleLine(PreviewJson(figures, settings_, today));
+      console_.WriteConsoleLine(PreviewJson(figures, settings_, today, max_drop));
       return;
     }
     const int columns = console_.OutputColumns();
-    for (const std::string& line :
-         PreviewText(figures, settings_, today, columns > 0 ? columns : kPreviewColumns, console_.OutputShows(0xDB))) {
+    for (const std::string& line : PreviewText(figures, settings_, today, columns > 0 ? columns : kPreviewColumns,
+                                               console_.OutputShows(0xDB), max_drop)) {
       console_.WriteConsoleLine(line);
     }
   }

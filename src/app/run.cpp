@@ -26,6 +26,7 @@
 #include "app/progress_display.h"
 #include "app/prompt.h"
 #include "app/report_file.h"
+#include "app/run_result.h"
 #include "app/run_skeleton.h"
 #include "app/standard_error.h"
 #include "pipeline/record_pass.h"
@@ -44,6 +45,12 @@ namespace {
 
 constexpr char kBusy[] = "another TALSIFT run is working in this directory";
 constexpr char kNothingChanged[] = "Nothing changed.";
+constexpr char kOutOfMemory[] = "out of memory";
+constexpr char kWrongTimeSlice[] = "Cannot complete process -wrong time slice";
+constexpr char kNoTerminalToAsk[] = "no terminal to answer the confirmation prompt; use /A to run without it";
+// The run's result after a break that the run stopped at itself: nothing
+// is said on the screen, the exit code tells it.
+constexpr char kBrokenOff[] = "broken off by a break; OPER.NEW left as it was";
 // The sysop's next step, the run's last line.
 constexpr std::string_view kReloadAdvice = "       Now execute RELOAD OPER OPER.NEW TALSIFT.DAT";
 
@@ -124,7 +131,8 @@ class HeldReport final : public ReportSink {
 
 class Run {
  public:
-  Run(Console& console, const Clock& clock, StandardError& errors, const ParsedOptions& parsed, unsigned threads)
+  Run(Console& console, const Clock& clock, StandardError& errors, const ParsedOptions& parsed, unsigned threads,
+      RunResult& result)
       : console_(console),
         clock_(clock),
         parsed_(parsed),
@@ -132,7 +140,11 @@ class Run {
         header_clock_(clock),
         report_(settings_, header_clock_, &standard_error_),
         held_(report_, header_clock_, settings_),
-        threads_(threads) {}
+        threads_(threads),
+        result_(result),
+        counters_(result.counters) {
+    result_.keep_list = parsed.long_options.keep;
+  }
 
   void Sequence(std::span<const std::string_view> parameters) {
     ShowBanner();
@@ -171,6 +183,7 @@ class Run {
   // OPER.BIN stays, as after any break.
   [[noreturn]] void EndOnBreak() {
     report_.Flush();
+    result_.stopped = kBrokenOff;
     throw RunStop{kExitBreak};
   }
 
@@ -202,7 +215,8 @@ class Run {
     // file, stays as it was.
     switch (TakeAskedStop(parsed_, console_, standard_error_, [this] { RestoreCursor(); })) {
       case StopLeft::kWrongTimeSlice:
-        report_.ReportWrite("Cannot complete process -wrong time slice");
+        report_.ReportWrite(kWrongTimeSlice);
+        result_.stopped = kWrongTimeSlice;
         FinishRun();
       case StopLeft::kGoOn:
         break;
@@ -220,12 +234,14 @@ class Run {
       case Confirmation::kGoOn:
         return;
       case Confirmation::kNoTerminal:
-        standard_error_.Say("no terminal to answer the confirmation prompt; use /A to run without it");
+        standard_error_.Say(kNoTerminalToAsk);
+        result_.stopped = kNoTerminalToAsk;
         FinishRun(kExitUsage);
       case Confirmation::kStop:
         // In the row the prompt left empty.
         console_.Write(kNothingChanged);
         console_.NewLine();
+        result_.stopped = kNothingChanged;
         FinishRun();
     }
   }
@@ -261,12 +277,17 @@ class Run {
       // scheduler's mail instead.
       standard_error_.SayUnlessOnScreen(kMissingExport);
       report_.ReportWrite(kMissingExport);
+      result_.stopped = kMissingExport;
       FinishRun(kExitNoInput);
     }
     if (refusal) StopOnBadExport(refusal->stop, kExitDataError, refusal->advice);
-    // Counted before a record is read, as it stands when the run begins.
-    std::optional<std::uint64_t> standing;
-    if (parsed_.long_options.max_drop) standing = CountStandingRecords(standard_error_).records;
+    // For the drop guard and the result: counted beside the record pass, on
+    // a thread of its own where there are two or more, as it stands when
+    // the run begins.
+    const bool counting_thread = threads_ >= 2;
+    std::optional<StandingCount> counting;
+    if (parsed_.long_options.max_drop || parsed_.long_options.json) counting.emplace(standard_error_, counting_thread);
+    const unsigned pass_threads = threads_ - (counting && counting_thread ? 1 : 0);
     std::unique_ptr<OutputFile> oper_new = OutputFile::Replacing("OPER.NEW", standard_error_);
     oper_new->FlushOnAThreadOfItsOwn(threads_ >= 2);
     std::unique_ptr<OutputFile> oper_bin = OutputFile::Create("OPER.BIN");
@@ -291,9 +312,15 @@ class Run {
 
     const RecordChecks checks(settings_, lists_);
     ProgressDisplay progress(console_, report_);
-    if (!ProcessRecords(reader, out, report_, progress, checks.Line(), accepted_, counters_, threads_, &BreakFlag())) {
+    if (!ProcessRecords(reader, out, report_, progress, checks.Line(), accepted_, counters_, pass_threads, &BreakFlag(),
+                        &result_.reasons)) {
+      if (counting) counting->Drop();
       EndOnBreak();
     }
+    // Taken once the live counters are finished: what cannot be read is said
+    // below them.
+    std::optional<std::uint64_t> standing;
+    if (counting) standing = result_.oper_new_before = counting->Result().records;
     if (const char* change = export_file->ChangeSinceNoted()) {
       // Before anything is finished: the old OPER.NEW stays, and a run
       // once the export is whole gives the new one.
@@ -302,9 +329,8 @@ class Run {
       StopOnBadExport(ChangedExport(change).c_str(), kExitTryAgain);
     }
     if (parsed_.long_options.max_drop) {
-      const int max_drop = *parsed_.long_options.max_drop;
-      std::optional<std::string> too_many = MaxDropExceeded(counters_.processed_count, counters_.saved_count, max_drop);
-      if (!too_many && standing) too_many = MaxDropShrinks(*standing, counters_.saved_count, max_drop);
+      const std::optional<std::string> too_many =
+          DropGuardStop(counters_.processed_count, counters_.saved_count, standing, *parsed_.long_options.max_drop);
       if (too_many) {
         // Checked before anything is finished: the old OPER.NEW stays.
         oper_new.reset();
@@ -317,7 +343,28 @@ class Run {
     if (list_) list_->Finish();
     oper_new->Finish();
     oper_bin->Commit();
+    KeepStandingOperNew();
     CommitNewFiles(*oper_new);
+  }
+
+  // --backup: the OPER.NEW that stands is kept as OPER.NEW.~1~, the older
+  // generations moving up, once the new files are whole and before they
+  // take their names, under the run's lock on the directory. A break that
+  // came before keeps everything as it was; one during it ends the run at
+  // the look before the renames, the standing OPER.NEW then kept already,
+  // which the next run finds so and does not keep twice. A backup that
+  // cannot be made stops the run as the drop guard does: the old OPER.NEW
+  // stays, OPER.LST goes, the report says why.
+  void KeepStandingOperNew() {
+    const int generations = BackupGenerations(parsed_.long_options);
+    if (generations == 0) return;
+    if (BreakFlag()) EndOnBreak();
+    if (const std::optional<BackupFailure> failure = KeepGenerations("OPER.NEW", generations, standard_error_)) {
+      const std::string message = failure->file + ": " + failure->cause +
+                                  "; no backup of OPER.NEW can be made (--backup=" + std::to_string(generations) +
+                                  "); OPER.NEW left as it was";
+      StopOnBadExport(message.c_str(), kExitCantCreate);
+    }
   }
 
   // The two renames are one step for a break. A break up to the last look
@@ -356,6 +403,7 @@ class Run {
     standard_error_.SayUnlessOnScreen(message);
     if (advice != nullptr) standard_error_.Say(advice);
     report_.ReportWrite(message);
+    result_.stopped = message;
     FinishRun(exit_code);
   }
 
@@ -390,14 +438,26 @@ class Run {
   unsigned threads_;
   std::optional<CursorShape> startup_cursor_;
   std::unique_ptr<OutputFile> list_;
-  RecordCounters counters_;
+  RunResult& result_;
+  RecordCounters& counters_;  // the result's
   CheckLists lists_;
   KeySet accepted_;
 };
 
-// The run under the lock of its directory.
+// The line of a stop that the run did not take itself, into the result;
+// left out when there is no memory for it.
+void StoppedBy(RunResult& result, const char* line) {
+  try {
+    result.stopped = line;
+  } catch (const std::bad_alloc&) {
+    result.stopped.reset();
+  }
+}
+
+// The run under the lock of its directory; what a real run did goes into
+// `result`, the line of a stop the run did not say itself too.
 int RunLocked(std::span<const std::string_view> parameters, const ParsedOptions& parsed, Console& console,
-              const Clock& clock, StandardError& errors, unsigned threads) {
+              const Clock& clock, StandardError& errors, unsigned threads, RunResult& result) {
   int lock_error = 0;
   switch (LockWorkingDirectory(lock_error)) {
     case DirectoryLock::kLocked:
@@ -411,6 +471,7 @@ int RunLocked(std::span<const std::string_view> parameters, const ParsedOptions&
         console.Write(kBusy);
         console.NewLine();
       }
+      result.stopped = kBusy;
       return kExitTryAgain;
     case DirectoryLock::kNotPossible:
       errors.Say(std::string("the working directory cannot be locked (")
@@ -422,7 +483,7 @@ int RunLocked(std::span<const std::string_view> parameters, const ParsedOptions&
     if (parsed.long_options.preview) {
       RunPreview(parsed, console, clock, errors, threads);
     } else {
-      Run run(console, clock, errors, parsed, threads);
+      Run run(console, clock, errors, parsed, threads, result);
       run.Sequence(parameters);
     }
   } catch (const RunStop& stop) {
@@ -432,14 +493,35 @@ int RunLocked(std::span<const std::string_view> parameters, const ParsedOptions&
     char line[512];
     std::snprintf(line, sizeof line, "%s: %s", failure.File().c_str(), std::strerror(failure.Error()));
     errors.Say(line);
+    StoppedBy(result, line);
     return ExitCodeForError(failure.Error());
   } catch (const std::bad_alloc&) {
     // Unwound like a failed file: the temporary files are gone, the old
     // OPER.NEW stays.
-    errors.Say("out of memory");
+    errors.Say(kOutOfMemory);
+    StoppedBy(result, kOutOfMemory);
     return kExitOutOfMemory;
   }
   return kExitDone;
+}
+
+// A real run with --json that takes its words: its result is due at every
+// end from the lock on. The help screen, and a word not taken, are no run.
+bool Reports(const ParsedOptions& parsed) {
+  using Stop = ParsedOptions::Stop;
+  return parsed.long_options.json && !parsed.long_options.preview && !parsed.nothing_asked &&
+         (parsed.stop == Stop::kNone || parsed.stop == Stop::kWrongTimeSlice);
+}
+
+// The one place the run's result is written: the last line on standard
+// output, after whatever the run listed there before it.
+void WriteRunResult(Console& console, RunResult& result, int exit_code) {
+  result.exit_code = exit_code;
+  try {
+    console.WriteUtf8Line(RunResultJson(result));
+  } catch (const std::bad_alloc&) {
+    // Out of memory still: the exit code tells it.
+  }
 }
 
 }  // namespace
@@ -461,7 +543,13 @@ int RunTalsift(std::span<const std::string_view> parameters, Console& console, c
   } else {
     const unsigned threads =
         parsed.long_options.threads ? static_cast<unsigned>(*parsed.long_options.threads) : DefaultThreads();
-    exit_code = RunLocked(parameters, parsed, console, clock, errors, threads);
+    const bool reports = Reports(parsed);
+    // Standard output holds the JSON alone; the screens' lines go to
+    // standard error, the prompt and the counters to the terminal as ever.
+    if (reports) console.LinesToStandardError();
+    RunResult result;
+    exit_code = RunLocked(parameters, parsed, console, clock, errors, threads, result);
+    if (reports) WriteRunResult(console, result, exit_code);
   }
   // Standard output going nowhere does not stop the run, but it is no
   // success; unless the caller closed it, and wants none of it.

@@ -2,13 +2,12 @@
 #include "app/why_listing.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <initializer_list>
 #include <string_view>
 
+#include "app/json_text.h"
 #include "app/preview.h"
 #include "support/controls.h"
-#include "support/cp437.h"
 
 namespace talsift {
 
@@ -69,26 +68,6 @@ std::string Details(Reason reason, const WhyRecord& r, std::int32_t max_age) {
       break;
   }
   return text;
-}
-
-// A JSON string of code page 437 text.
-std::string JsonString(std::string_view text) {
-  std::string json = "\"";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '"' || c == '\\') {
-      json += '\\';
-      json += text[i];
-    } else if (IsControlByte(c)) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      json += escape;
-    } else {
-      AppendCp437AsUtf8(text.substr(i, 1), json);
-    }
-  }
-  json += '"';
-  return json;
 }
 
 }  // namespace

@@ -43,6 +43,12 @@ class Console {
   // The error number of the first line that could not be written to
   // standard output, 0 while every line got out.
   virtual int OutputError() const { return 0; }
+  // Leaves standard output to the UTF-8 lines (JSON) alone: from now on the
+  // other lines (WriteConsoleLine, WriteConsoleLines) go to standard error,
+  // converted and cut as they would be on standard output, and
+  // OutputColumns, OutputShows and ClearScreen go by standard error. A line
+  // that standard error does not take is no OutputError.
+  virtual void LinesToStandardError() = 0;
 
   // Screen console: 1-based columns and rows. A row keeps its number when
   // the screen scrolls, so it may be greater than the window's height; rows
@@ -150,6 +156,7 @@ class WindowsConsole final : public Console {
   void WriteConsoleLine(std::string_view text) override;
   void WriteUtf8Line(std::string_view text) override;
   int OutputError() const override { return output_error_; }
+  void LinesToStandardError() override;
   void ClearScreen() override;
   void MoveCursorTo(int column, int row) override;
   int CursorColumn() const override;
@@ -182,6 +189,9 @@ class WindowsConsole final : public Console {
   void* screen_ = nullptr;  // CONOUT$, or none
   void* keys_ = nullptr;    // CONIN$, or none
   bool stdout_on_screen_ = false;
+  // Where WriteConsoleLine writes: standard output, or standard error.
+  unsigned long lines_handle_ = 0;
+  bool lines_on_screen_ = false;
   int output_error_ = 0;
   bool convert_ = false;          // the code page stayed as it was
   unsigned saved_code_page_ = 0;  // 0: nothing to give back
@@ -216,6 +226,7 @@ class TerminalConsole final : public Console {
   void WriteConsoleLines(std::string_view lines) override;
   void WriteUtf8Lines(std::string_view lines) override;
   int OutputError() const override { return output_error_; }
+  void LinesToStandardError() override;
   void ClearScreen() override;
   void MoveCursorTo(int column, int row) override;
   int CursorColumn() const override { return column_; }
@@ -249,6 +260,9 @@ class TerminalConsole final : public Console {
   LocaleWordCharset words_;
   int tty_ = -1;
   bool stdout_on_screen_ = false;
+  // Where WriteConsoleLine writes: standard output, or standard error.
+  int lines_fd_ = 1;
+  bool lines_on_screen_ = false;
   int output_error_ = 0;
   bool plain_ = false;
   bool linux_console_ = false;

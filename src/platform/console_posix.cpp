@@ -71,6 +71,8 @@ void Wait(int milliseconds) {
 
 TerminalConsole::TerminalConsole() : charset_(LocaleCodeset()), words_(LocaleCodeset()) {
   stdout_on_screen_ = isatty(STDOUT_FILENO) != 0;
+  lines_fd_ = STDOUT_FILENO;
+  lines_on_screen_ = stdout_on_screen_;
   const char* term = std::getenv("TERM");
   plain_ = PlainTerminal(term);
   linux_console_ = term != nullptr && std::strcmp(term, "linux") == 0;
@@ -96,16 +98,21 @@ std::size_t TerminalConsole::Room() const {
   return column_ <= columns_ ? static_cast<std::size_t>(columns_ - column_ + 1) : 0;
 }
 
+void TerminalConsole::LinesToStandardError() {
+  lines_fd_ = STDERR_FILENO;
+  lines_on_screen_ = isatty(STDERR_FILENO) != 0;
+}
+
 void TerminalConsole::WriteConsoleLine(std::string_view text) {
   std::string line;
   // A redirected line is kept whole; on the screen it ends at the window's
   // edge, and the line end takes the cursor to the next row even from the
   // last column.
-  charset_.Append(text, stdout_on_screen_ ? Room() : std::string_view::npos, line);
+  charset_.Append(text, lines_on_screen_ ? Room() : std::string_view::npos, line);
   line.push_back('\n');
-  const int error = WriteAll(STDOUT_FILENO, line);
-  if (output_error_ == 0) output_error_ = error;
-  if (stdout_on_screen_) {
+  const int error = WriteAll(lines_fd_, line);
+  if (output_error_ == 0 && lines_fd_ == STDOUT_FILENO) output_error_ = error;
+  if (lines_on_screen_) {
     ++row_;
     column_ = 1;
   }
@@ -127,15 +134,15 @@ void TerminalConsole::WriteConsoleLines(std::string_view lines) {
   out.reserve(lines.size());
   ForEachLine(lines, [this, &out](std::string_view text) {
     // Each line as WriteConsoleLine has it.
-    charset_.Append(text, stdout_on_screen_ ? Room() : std::string_view::npos, out);
+    charset_.Append(text, lines_on_screen_ ? Room() : std::string_view::npos, out);
     out.push_back('\n');
-    if (stdout_on_screen_) {
+    if (lines_on_screen_) {
       ++row_;
       column_ = 1;
     }
   });
-  const int error = WriteAll(STDOUT_FILENO, out);
-  if (output_error_ == 0) output_error_ = error;
+  const int error = WriteAll(lines_fd_, out);
+  if (output_error_ == 0 && lines_fd_ == STDOUT_FILENO) output_error_ = error;
 }
 
 void TerminalConsole::WriteUtf8Lines(std::string_view lines) {
@@ -149,12 +156,12 @@ void TerminalConsole::WriteUtf8Lines(std::string_view lines) {
 
 int TerminalConsole::OutputColumns() const {
   winsize size{};
-  if (!stdout_on_screen_ || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  if (!lines_on_screen_ || ioctl(lines_fd_, TIOCGWINSZ, &size) != 0) return 0;
   return size.ws_col;
 }
 
 void TerminalConsole::ClearScreen() {
-  if (!stdout_on_screen_ || plain_) return;
+  if (!lines_on_screen_ || plain_) return;
   ToScreen("\x1b[0m\x1b[H\x1b[2J");
   column_ = row_ = 1;
 }

@@ -89,6 +89,8 @@ WindowsConsole::WindowsConsole() {
   _setmode(_fileno(stderr), _O_BINARY);
   DWORD mode = 0;
   stdout_on_screen_ = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+  lines_handle_ = STD_OUTPUT_HANDLE;
+  lines_on_screen_ = stdout_on_screen_;
   screen_ = OpenConsole("CONOUT$");
   if (screen_ == nullptr) return;
   keys_ = OpenConsole("CONIN$");
@@ -147,13 +149,13 @@ void WindowsConsole::ToConsole(void* handle, std::string_view text) {
 
 int WindowsConsole::OutputColumns() const {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!stdout_on_screen_ || !GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return 0;
+  if (!lines_on_screen_ || !GetConsoleScreenBufferInfo(GetStdHandle(lines_handle_), &info)) return 0;
   return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
 // The console shows code page 437, or the same characters through Unicode;
 // redirected, the bytes go out as they are, for whatever reads them.
-bool WindowsConsole::OutputShows(unsigned char c) const { return c < 0x80 || stdout_on_screen_; }
+bool WindowsConsole::OutputShows(unsigned char c) const { return c < 0x80 || lines_on_screen_; }
 
 // A process has one console: a stream that writes to a console writes to
 // this one.
@@ -173,13 +175,19 @@ void WindowsConsole::NoteLineEnd() {
   }
 }
 
+void WindowsConsole::LinesToStandardError() {
+  lines_handle_ = STD_ERROR_HANDLE;
+  DWORD mode = 0;
+  lines_on_screen_ = GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 void WindowsConsole::WriteConsoleLine(std::string_view text) {
-  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (!stdout_on_screen_) {
+  const HANDLE out = GetStdHandle(lines_handle_);
+  if (!lines_on_screen_) {
     std::string line(text);
     line.push_back('\n');
     const int error = WriteAll(out, line.data(), line.size());
-    if (output_error_ == 0) output_error_ = error;
+    if (output_error_ == 0 && lines_handle_ == STD_OUTPUT_HANDLE) output_error_ = error;
     return;
   }
   std::string line(text.substr(0, Room()));
@@ -212,7 +220,7 @@ void WindowsConsole::WriteUtf8Line(std::string_view text) {
 
 void WindowsConsole::ClearScreen() {
   // A redirected run leaves the console's contents alone.
-  if (!stdout_on_screen_) return;
+  if (!lines_on_screen_) return;
   column_ = row_ = 1;
   scrolled_ = 0;
   CONSOLE_SCREEN_BUFFER_INFO info{};

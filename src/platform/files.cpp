@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/files.h"
 #include "platform/files_internal.h"
@@ -27,6 +28,10 @@ std::string TemporaryName(std::string_view name, const unsigned char (&random)[k
   temporary.push_back('.');
   for (unsigned char r : random) temporary.push_back(kTemporaryAlphabet[r % (sizeof kTemporaryAlphabet - 1)]);
   return temporary;
+}
+
+std::string GenerationName(std::string_view name, int generation) {
+  return std::string(name).append(".~").append(std::to_string(generation)).append("~");
 }
 
 OutputFile::OutputFile(std::string name, std::string temporary, int fd, unsigned mode)

@@ -63,6 +63,36 @@ DirectoryLock LockWorkingDirectory(int& error);
 // leftover that cannot be removed is named on `warnings`.
 void RemoveLeftoverTemporaries(const char* name, WarningSink& warnings);
 
+// The name of a kept generation of `name`, as cp --backup=numbered names
+// them: "OPER.NEW.~1~" the newest. The leftover sweep never takes one for a
+// temporary file.
+std::string GenerationName(std::string_view name, int generation);
+
+// Why a generation could not be kept: the file that failed (the standing
+// file or one of its generations) and the cause for standard error, the
+// system's ("Permission denied") or what stands there.
+struct BackupFailure {
+  std::string file;
+  std::string cause;
+};
+
+// Keeps the regular file that stands under `name` as generation 1, before a
+// new one takes its name: the earlier generations move up by one, from the
+// oldest down, the one of number `generations` going when no number up to
+// it is free; where one is free (a generation removed by hand, a run killed
+// in the middle of this), the generations below it move into it and none
+// goes. The kept file is the standing one itself, a hard link, or where
+// the file system gives none a copy with its permissions, owner (for root)
+// and access ACL, made under a temporary name and named when whole. With
+// nothing under `name`, or with generation 1 that very file already,
+// nothing is done. Every name from 1 to `generations` must be free or a
+// regular file, and the standing one a regular file: anything else (a
+// link, a directory, a FIFO) is touched by nothing and is a failure, found
+// before anything moves. A run killed meanwhile loses at most the oldest
+// generation. Names above `generations` are left alone. What a copy cannot
+// keep of the file is said on `warnings`, as for a replacing file.
+std::optional<BackupFailure> KeepGenerations(const char* name, int generations, WarningSink& warnings);
+
 // True when the name is a regular file (not a link) that can be opened for
 // reading and writing.
 bool OpensForReadAndWrite(const char* name);

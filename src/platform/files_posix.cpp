@@ -30,6 +30,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/files_internal.h"
@@ -280,6 +281,135 @@ void RandomBytes(unsigned char (&bytes)[kTemporarySuffixLength]) {
   }
 }
 
+// Renames within the working directory, never over a name that stands:
+// EEXIST then. Where the system cannot refuse to replace in the rename
+// itself, the new name is looked at just before. 0 or the error.
+int RenameNoReplace(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+  if (renameat2(work_dir, from, work_dir, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) return errno;
+#endif
+  struct stat there {};
+  if (fstatat(work_dir, to, &there, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  return renameat(work_dir, from, work_dir, to) == 0 ? 0 : errno;
+}
+
+// A hard link fails so where the file system has none (FAT, some network
+// and FUSE file systems), none more for the file (EMLINK), or none to be
+// made by this user (protected_hardlinks): a copy is made instead.
+bool NoHardLinkHere(int error) {
+  return error == EXDEV || error == EPERM || error == EMLINK || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+// Why a name that a generation is kept from or under is not touched.
+std::string NotAGeneration(mode_t mode) {
+  return S_ISLNK(mode) ? "Is a symbolic link, not a regular file" : KindText(mode);
+}
+
+BackupFailure BackupFailed(std::string file, int error) { return {std::move(file), std::strerror(error)}; }
+
+constexpr char kReplacedWhileKept[] = "Was replaced while it was being kept, not kept";
+
+// The standing file's second name while the generations move: a hidden
+// temporary name of `name`'s pattern, which the break handler removes and,
+// should the run be killed, the next run sweeps; named as the first
+// generation at the end, or removed with the object.
+class Keeper {
+ public:
+  Keeper() = default;
+  Keeper(const Keeper&) = delete;
+  Keeper& operator=(const Keeper&) = delete;
+  ~Keeper() {
+    if (temporary_.empty()) return;
+    BreakSignalsBlocked blocked;
+    unlinkat(work_dir, temporary_.c_str(), 0);
+    ClearTemporaryFile(slot_);
+  }
+  // Tries names of the pattern until `make` (0 or the error) gives one that
+  // was free; with the break handler held off, so that it never sees the
+  // name half registered. 0 or the error.
+  template <typename Maker>
+  int Make(const char* name, Maker make) {
+    BreakSignalsBlocked blocked;
+    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+      unsigned char random[kTemporarySuffixLength];
+      RandomBytes(random);
+      std::string temporary = TemporaryName(name, random);
+      const int error = make(temporary.c_str());
+      if (error == EEXIST) continue;
+      if (error != 0) return error;
+      temporary_ = std::move(temporary);
+      slot_ = RegisterTemporaryFile(temporary_.c_str());
+      return 0;
+    }
+    return EEXIST;
+  }
+  const char* Name() const { return temporary_.c_str(); }
+  // Named `target`, never over a name that stands. 0 or the error.
+  int NameAs(const char* target) {
+    BreakSignalsBlocked blocked;
+    if (const int error = RenameNoReplace(temporary_.c_str(), target); error != 0) return error;
+    ClearTemporaryFile(slot_);
+    temporary_.clear();
+    return 0;
+  }
+
+ private:
+  std::string temporary_;
+  int slot_ = -1;
+};
+
+// A copy of the regular file under `name` (judged through `judged`, its
+// stat `info`) as the keeper: given the permissions, the owner and the
+// access ACL as a replacing file is, in the same order (OutputFile::Replacing
+// and Finish), with the modification time too, and flushed to disk. What
+// fails is named as `target`, the generation it is to be.
+std::optional<BackupFailure> CopyToKeeper([[maybe_unused]] int judged, const struct stat& info, const char* name,
+                                          const std::string& target, Keeper& keeper, WarningSink& warnings) {
+  InputProblem problem;
+  const Descriptor source(OpenIfInput(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, problem));
+  if (source.Get() < 0) return BackupFailure{name, problem.cause};
+  struct stat opened {};
+  if (fstat(source.Get(), &opened) != 0) return BackupFailed(name, errno);
+  if (!SameFile(opened, info)) return BackupFailure{name, kReplacedWhileKept};
+  int fd = -1;
+  const int made = keeper.Make(name, [&fd](const char* temporary) {
+    fd = openat(work_dir, temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    return fd >= 0 ? 0 : errno;
+  });
+  if (made != 0) return BackupFailed(target, made);
+  Descriptor copy(fd);
+  constexpr std::size_t kBlock = 1 << 18;
+  std::unique_ptr<char[]> buffer(new char[kBlock]);
+  for (;;) {
+    const ssize_t n = read(source.Get(), buffer.get(), kBlock);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return BackupFailed(name, errno);
+    if (n == 0) break;
+    if (!WriteWhole(copy.Get(), std::string_view(buffer.get(), static_cast<std::size_t>(n)))) {
+      return BackupFailed(target, errno);
+    }
+  }
+  // Only root may give a file away, as for a replacing file.
+  struct stat got {};
+  if (geteuid() == 0 && fstat(copy.Get(), &got) == 0 && (got.st_uid != info.st_uid || got.st_gid != info.st_gid) &&
+      fchown(copy.Get(), info.st_uid, info.st_gid) != 0) {
+    warnings.Warn(target + ": the owner of the old file is not kept: " + std::strerror(errno));
+  }
+  if (fchmod(copy.Get(), info.st_mode & 0777) != 0) return BackupFailed(target, errno);
+#if defined(__linux__) && defined(O_PATH)
+  std::string acl;
+  int acl_error = 0;
+  if (ReadAccessAcl(judged, name, acl, acl_error)) KeepAccessAcl(copy.Get(), target.c_str(), acl, acl_error, warnings);
+#endif
+  const timespec times[2] = {info.st_atim, info.st_mtim};
+  futimens(copy.Get(), times);  // only a help to the eye: which night it is
+  if (fsync(copy.Get()) != 0) return BackupFailed(target, errno);
+  if (close(copy.Release()) != 0) return BackupFailed(target, errno);
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool OpenClosedStandardStreams() {
@@ -357,6 +487,81 @@ void RemoveLeftoverTemporaries(const char* name, WarningSink& warnings) {
     }
   }
   closedir(dir);
+}
+
+std::optional<BackupFailure> KeepGenerations(const char* name, int generations, WarningSink& warnings) {
+  // The standing file, judged through a descriptor that opens nothing, and
+  // linked through that descriptor: the very file judged.
+  struct stat standing {};
+#ifdef O_PATH
+  const Descriptor file(openat(work_dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  const int judged = file.Get();
+  if (judged < 0 || fstat(judged, &standing) != 0) {
+#else
+  const int judged = -1;
+  if (fstatat(work_dir, name, &standing, AT_SYMLINK_NOFOLLOW) != 0) {
+#endif
+    if (errno == ENOENT) return std::nullopt;  // nothing to keep
+    return BackupFailed(name, errno);
+  }
+  if (!S_ISREG(standing.st_mode)) return BackupFailure{name, NotAGeneration(standing.st_mode)};
+  // Every generation's name is looked at before anything is made or moves.
+  std::vector<std::string> names(static_cast<std::size_t>(generations) + 1);
+  int free_number = 0;  // the lowest number with nothing under it, 0 for none
+  for (int k = 1; k <= generations; ++k) {
+    std::string& generation = names[static_cast<std::size_t>(k)];
+    generation = GenerationName(name, k);
+    struct stat info {};
+    if (fstatat(work_dir, generation.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) return BackupFailed(generation, errno);
+      if (free_number == 0) free_number = k;
+      continue;
+    }
+    if (!S_ISREG(info.st_mode)) return BackupFailure{generation, NotAGeneration(info.st_mode)};
+    // Kept already, by a run that stopped before its OPER.NEW took the name.
+    if (k == 1 && SameFile(info, standing)) return std::nullopt;
+  }
+  const auto at = [&names](int k) { return names[static_cast<std::size_t>(k)].c_str(); };
+  // The standing file gets its second name first, so that a link or a copy
+  // that cannot be made leaves every generation as it was.
+  Keeper keeper;
+#ifdef O_PATH
+  const std::string path = DescriptorPath(judged);
+#else
+  const std::string path;
+#endif
+  int error = keeper.Make(name, [&](const char* temporary) {
+    const int linked = path.empty() ? linkat(work_dir, name, work_dir, temporary, 0)
+                                    : linkat(AT_FDCWD, path.c_str(), work_dir, temporary, AT_SYMLINK_FOLLOW);
+    return linked == 0 ? 0 : errno;
+  });
+  if (NoHardLinkHere(error)) {
+    if (std::optional<BackupFailure> failed = CopyToKeeper(judged, standing, name, at(1), keeper, warnings)) {
+      return failed;
+    }
+  } else if (error != 0) {
+    return BackupFailed(at(1), error);
+  } else if (path.empty()) {
+    // Linked by its name: it must still be the file judged.
+    struct stat kept {};
+    if (fstatat(work_dir, keeper.Name(), &kept, AT_SYMLINK_NOFOLLOW) != 0) return BackupFailed(at(1), errno);
+    if (!SameFile(kept, standing)) return BackupFailure{name, kReplacedWhileKept};
+  }
+  // Then the oldest goes, each of the others moves up into the name the one
+  // above it left, from the top down, and the keeper is named the first.
+  // Killed at any step, the run has lost at most the oldest: every other
+  // generation stands under its old number or its new one, the standing
+  // file is untouched, and the keeper is swept by the next run; the free
+  // number that a kill leaves is where the next run's move ends, so that it
+  // loses none.
+  const int top = free_number != 0 ? free_number : generations;
+  if (free_number == 0 && unlinkat(work_dir, at(top), 0) != 0 && errno != ENOENT) return BackupFailed(at(top), errno);
+  for (int k = top - 1; k >= 1; --k) {
+    if ((error = RenameNoReplace(at(k), at(k + 1))) != 0)
+      return BackupFailed(error == EEXIST ? at(k + 1) : at(k), error);
+  }
+  if ((error = keeper.NameAs(at(1))) != 0) return BackupFailed(at(1), error);
+  return std::nullopt;
 }
 
 bool OpensForReadAndWrite(const char* name) {

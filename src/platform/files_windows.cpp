@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/files_internal.h"
@@ -183,6 +184,120 @@ void RemoveLeftoverTemporaries(const char* name, WarningSink& warnings) {
     }
   } while (FindNextFileA(search, &found));
   FindClose(search);
+}
+
+namespace {
+
+// Why a name that a generation is kept from or under is not touched.
+const char* NotAGeneration(DWORD attributes) {
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? "Is a symbolic link or junction, not a regular file"
+                                                          : std::strerror(EISDIR);
+}
+
+BackupFailure BackupFailed(std::string file, int error) { return {std::move(file), std::strerror(error)}; }
+
+// The volume has no hard links (FAT), or none more for the file: a copy
+// is made instead.
+bool NoHardLinkHere(DWORD error) {
+  return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED || error == ERROR_TOO_MANY_LINKS ||
+         error == ERROR_NOT_SAME_DEVICE;
+}
+
+// Gives the standing file `name` a second name of its temporary pattern,
+// as a hard link or a copy with its attributes; the break handler removes
+// it, and should the run be killed, the next run sweeps it. 0 or the
+// error.
+int MakeKeeper(const char* name, std::string& keeper, int& slot) {
+  BreakSignalsBlocked blocked;
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    unsigned char random[kTemporarySuffixLength];
+    RandomBytes(random);
+    std::string temporary = TemporaryName(name, random);
+    bool made = CreateHardLinkA(temporary.c_str(), name, nullptr) != 0;
+    if (!made && NoHardLinkHere(GetLastError())) made = CopyFileA(name, temporary.c_str(), TRUE) != 0;
+    if (!made) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+      // A copy cut short is removed.
+      DeleteFileA(temporary.c_str());
+      return ErrnoFromWin32(error);
+    }
+    keeper = std::move(temporary);
+    slot = RegisterTemporaryFile(keeper.c_str());
+    return 0;
+  }
+  return EEXIST;
+}
+
+// Removes a name of a file that may be read-only, which cannot be removed
+// so. The attribute belongs to the file, not the name: the other names of a
+// hard link lose it too, and get it back here by `restore` (a name and its
+// attributes as they were).
+bool RemoveReadOnly(const char* file, const char* restore, DWORD restored) {
+  const DWORD attributes = Attributes(file);
+  const bool read_only = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  if (read_only) SetFileAttributesA(file, attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  const bool removed = DeleteFileA(file) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND;
+  const int error = removed ? 0 : LastErrno();
+  if (read_only) SetFileAttributesA(removed ? restore : file, removed ? restored : attributes);
+  errno = error;
+  return removed;
+}
+
+}  // namespace
+
+// As on Unix (files.h): every name is looked at first, the standing file
+// gets its second name (a hard link, or where the volume has none a copy
+// with its attributes), the oldest goes, the others move up from the top
+// down (MoveFileEx, which never replaces here), and the second name becomes
+// the first generation. A break or a kill loses at most the oldest.
+std::optional<BackupFailure> KeepGenerations(const char* name, int generations, WarningSink& /*warnings*/) {
+  const DWORD standing = Attributes(name);
+  if (standing == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
+    return BackupFailed(name, ErrnoFromWin32(error));
+  }
+  if ((standing & kNoFile) != 0) return BackupFailure{name, NotAGeneration(standing)};
+  std::vector<std::string> names(static_cast<std::size_t>(generations) + 1);
+  int free_number = 0;
+  for (int k = 1; k <= generations; ++k) {
+    std::string& generation = names[static_cast<std::size_t>(k)];
+    generation = GenerationName(name, k);
+    const DWORD attributes = Attributes(generation.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+        return BackupFailed(generation, ErrnoFromWin32(error));
+      }
+      if (free_number == 0) free_number = k;
+      continue;
+    }
+    if ((attributes & kNoFile) != 0) return BackupFailure{generation, NotAGeneration(attributes)};
+  }
+  const auto at = [&names](int k) { return names[static_cast<std::size_t>(k)].c_str(); };
+  std::string keeper;
+  int slot = -1;
+  if (const int error = MakeKeeper(name, keeper, slot); error != 0) return BackupFailed(at(1), error);
+  const auto failed = [&](const char* file, int error) {
+    BreakSignalsBlocked blocked;
+    RemoveReadOnly(keeper.c_str(), name, standing);
+    ClearTemporaryFile(slot);
+    return BackupFailed(file, error);
+  };
+  const int top = free_number != 0 ? free_number : generations;
+  // A kept read-only OPER.NEW is a read-only generation.
+  if (free_number == 0 && !RemoveReadOnly(at(top), name, standing)) return failed(at(top), errno);
+  for (int k = top - 1; k >= 1; --k) {
+    if (!MoveFileExA(at(k), at(k + 1), MOVEFILE_WRITE_THROUGH)) {
+      const int error = LastErrno();
+      return failed(error == EEXIST ? at(k + 1) : at(k), error);
+    }
+  }
+  BreakSignalsBlocked blocked;
+  if (!MoveFileExA(keeper.c_str(), at(1), MOVEFILE_WRITE_THROUGH)) return failed(at(1), LastErrno());
+  ClearTemporaryFile(slot);
+  return std::nullopt;
 }
 
 bool OpensForReadAndWrite(const char* name) {

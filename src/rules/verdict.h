@@ -1,6 +1,7 @@
 // What the check chain makes of a record: kept, or the reason it is dropped.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -22,6 +23,9 @@ enum class Reason : std::uint8_t {
   kLocked,          // the callsign stands in the lockout list
   kDuplicate,       // the callsign key was accepted earlier in the run
 };
+
+// The reasons, kKept among them: the size of a count for each.
+inline constexpr std::size_t kReasonCount = static_cast<std::size_t>(Reason::kDuplicate) + 1;
 
 // The verdict on one record line: kept, or the reason it is dropped, with the
 // line as the name and QTH checks left it (the line the report entry, OPER.NEW

@@ -21,6 +21,8 @@ inline constexpr int kExitDataError = 65;  // an export that gives no OPER.NEW, 
 inline constexpr int kExitNoInput = 66;    // no OPER.ASC that can be read
 // standard input, output or error closed, and nothing at all to open in its place
 inline constexpr int kExitOsError = 71;
+// a backup of the standing OPER.NEW (--backup) that cannot be made
+inline constexpr int kExitCantCreate = 73;
 inline constexpr int kExitIoError = 74;   // standard output could not be written
 inline constexpr int kExitTryAgain = 75;  // another run works in the directory, or the export changed while read
 inline constexpr int kExitNoPermission = 77;

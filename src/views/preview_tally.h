@@ -14,8 +14,6 @@
 
 namespace talsift {
 
-inline constexpr std::size_t kReasonCount = static_cast<std::size_t>(Reason::kDuplicate) + 1;
-
 // The Max_Age values a sysop chooses among; the table shows these and the
 // value in force.
 inline constexpr std::array<std::int32_t, 8> kTableMaxAges = {7, 14, 20, 30, 60, 90, 180, 365};

@@ -70,6 +70,9 @@ struct alignas(kChunkDataAlignment) ChunkRecords {
   bool any_duplicates = false;
   std::string report_with_duplicates;
   std::uint64_t processed_after = 0, saved_after = 0;
+  // The chunk's records by reason: counted by the judging, put right by
+  // the duplicate test's outcome, added to the run's by the writer.
+  RunReasons reasons;
 };
 
 std::uint32_t EndOf(const std::string& bytes) { return static_cast<std::uint32_t>(bytes.size()); }
@@ -88,8 +91,14 @@ class RunWriters final : public RecordView {
   static constexpr unsigned kLanes = 3;  // the report's is the last
 
  public:
-  RunWriters(RecordOutput& out, ReportSink& report, ProgressView& progress, const LineChecks& checks)
-      : out_(out), report_(report), progress_(progress), checks_(checks), report_wanted_(report.Wanted()) {}
+  RunWriters(RecordOutput& out, ReportSink& report, ProgressView& progress, const LineChecks& checks,
+             RunReasons& reasons)
+      : out_(out),
+        report_(report),
+        progress_(progress),
+        checks_(checks),
+        report_wanted_(report.Wanted()),
+        reasons_(reasons) {}
 
   void Prepare(std::size_t chunks) override { records_.resize(chunks); }
 
@@ -100,6 +109,7 @@ class RunWriters final : public RecordView {
     r.list_bytes.clear();
     r.report_bytes.clear();
     r.duplicate_entries.clear();
+    r.reasons = {};
   }
 
   // The bytes each record gives to the outputs.
@@ -107,6 +117,8 @@ class RunWriters final : public RecordView {
     ChunkRecords& r = records_[index];
     const Verdict& v = record.verdict;
     r.long_line = record.continues;
+    ++r.reasons.records[static_cast<std::size_t>(v.reason)];
+    if (v.would_go != Reason::kKept) ++r.reasons.kept_by_list;
     if (v.reason != Reason::kKept) {
       EntryBuffer entries(r.report_bytes, report_wanted_);
       ReportVerdict(v, checks_, entries);
@@ -138,6 +150,10 @@ class RunWriters final : public RecordView {
     r.processed_after = outcome.processed_after;
     r.saved_after = outcome.saved_after;
     r.any_duplicates = !outcome.duplicates.empty();
+    r.reasons.records[static_cast<std::size_t>(Reason::kKept)] -= outcome.duplicates.size();
+    r.reasons.records[static_cast<std::size_t>(Reason::kDuplicate)] += outcome.duplicates.size();
+    // Kept by the list alone as the duplicates they would be without it.
+    r.reasons.kept_by_list += outcome.list_duplicates.size();
     if (!r.any_duplicates) return;
     r.report_with_duplicates.clear();
     std::size_t new_kept = 0, list_kept = 0;                   // the bytes that stay, moved up
@@ -183,6 +199,8 @@ class RunWriters final : public RecordView {
     report_.ReportLines(r.any_duplicates ? r.report_with_duplicates : r.report_bytes);
     progress_.ShowProcessed(r.processed_after);
     progress_.ShowSaved(r.saved_after);
+    for (std::size_t i = 0; i < kReasonCount; ++i) reasons_.records[i] += r.reasons.records[i];
+    reasons_.kept_by_list += r.reasons.kept_by_list;
   }
 
  private:
@@ -191,6 +209,7 @@ class RunWriters final : public RecordView {
   ProgressView& progress_;
   const LineChecks& checks_;
   bool report_wanted_;
+  RunReasons& reasons_;
   std::vector<ChunkRecords> records_;
 };
 
@@ -198,9 +217,10 @@ class RunWriters final : public RecordView {
 
 bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, ProgressView& progress,
                     const LineChecks& checks, KeySet& accepted, RecordCounters& counters, unsigned threads,
-                    const std::atomic<bool>* stop) {
+                    const std::atomic<bool>* stop, RunReasons* reasons) {
   progress.ShowLabels();
-  RunWriters writers(out, report, progress, checks);
+  RunReasons uncounted;
+  RunWriters writers(out, report, progress, checks, reasons != nullptr ? *reasons : uncounted);
   const bool complete = PassRecords(in, writers, checks, accepted, counters,
                                     {.threads = threads, .stop = stop, .title_line = std::nullopt});
   if (complete) progress.Finish(counters.processed_count, counters.saved_count);

@@ -2,6 +2,7 @@
 // live counters.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -9,6 +10,7 @@
 #include "rules/check_chain.h"
 #include "rules/key_set.h"
 #include "rules/report_sink.h"
+#include "rules/verdict.h"
 #include "support/line_reader.h"
 
 namespace talsift {
@@ -27,11 +29,21 @@ class ProgressView {
   ~ProgressView() = default;
 };
 
+// The run's records by the reason the pass gives them, the duplicate
+// test's included (indexed by Reason, kKept for the saved ones), and of the
+// kept ones those that the keep list alone keeps: as the preview's tally
+// counts them.
+struct RunReasons {
+  std::array<std::uint64_t, kReasonCount> records{};
+  std::uint64_t kept_by_list = 0;
+};
+
 // The run's view of the pass: each record's report entries, and the
 // accepted ones to OPER.NEW and OPER.LST (with make_list on), the live
-// counters after every chunk. The result is PassRecords'.
+// counters after every chunk, and into `reasons`, when given, the counts
+// by reason of the chunks written. The result is PassRecords'.
 bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, ProgressView& progress,
                     const LineChecks& checks, KeySet& accepted, RecordCounters& counters, unsigned threads = 1,
-                    const std::atomic<bool>* stop = nullptr);
+                    const std::atomic<bool>* stop = nullptr, RunReasons* reasons = nullptr);
 
 }  // namespace talsift

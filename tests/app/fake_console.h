@@ -14,12 +14,22 @@ namespace talsift {
 class FakeConsole final : public Console {
  public:
   void WriteConsoleLine(std::string_view text) override {
-    lines.emplace_back(text);
+    if (lines_to_standard_error) {
+      error_lines.emplace_back(text);
+    } else {
+      lines.emplace_back(text);
+    }
     events.push_back("line:" + std::string(text));
     row_ = row_ + 1;
     column_ = 1;
   }
-  void WriteUtf8Line(std::string_view text) override { WriteConsoleLine(text); }
+  void WriteUtf8Line(std::string_view text) override {
+    lines.emplace_back(text);
+    events.push_back("utf8:" + std::string(text));
+    row_ = row_ + 1;
+    column_ = 1;
+  }
+  void LinesToStandardError() override { lines_to_standard_error = true; }
   void ClearScreen() override {
     events.push_back("clear");
     column_ = row_ = 1;
@@ -64,7 +74,9 @@ class FakeConsole final : public Console {
   int screen_columns = 0;  // the screen console's width; 0: not known
   int output_columns = 0;  // standard output's terminal; 0: a file or a pipe
   std::deque<char> keys;
-  std::vector<std::string> lines;
+  std::vector<std::string> lines;        // standard output
+  std::vector<std::string> error_lines;  // the lines moved to standard error
+  bool lines_to_standard_error = false;
   std::vector<std::string> events;
 
  private:

@@ -100,8 +100,8 @@ TEST(ShowHelpLines, ClearsTheScreenAndListsEveryOption) {
   EXPECT_EQ(unix_console.lines[22], "    Long options, Unix style:");
   for (const std::string& line : unix_console.lines) EXPECT_LE(line.size(), 79u) << line;
   // Every long word, each at the start of its entry.
-  for (const char* word :
-       {"--preview", "--json", "--why[=CALLS]", "--max-drop=PCT", "--threads=N", "--version", "--help"}) {
+  for (const char* word : {"--preview", "--json", "--why[=CALLS]", "--max-drop=PCT", "--backup[=N]", "--threads=N",
+                           "--version", "--help"}) {
     EXPECT_EQ(std::count_if(unix_console.lines.begin(), unix_console.lines.end(),
                             [word](const std::string& line) {
                               return line.starts_with(std::string("             ") + word + " ");

@@ -291,7 +291,8 @@ TEST(ParseOptions, LongWords) {
   const auto threads = [](std::string word) { return word + ": needs a whole number from 1 to 16, as in --threads=4"; };
   const auto unknown = [](std::string word) {
     return word +
-           ": not an option; the long options are --preview, --json, --why[=CALLS], --max-drop=PCT, --keep, "
+           ": not an option; the long options are --preview, --json, --why[=CALLS], --max-drop=PCT, --backup[=N], "
+           "--keep, "
            "--threads=N, --version, --help";
   };
   const Row kRows[] = {
@@ -312,8 +313,10 @@ TEST(ParseOptions, LongWords) {
       {"/T --PREVIEW", true, false, {}, {}, kGo, ""},
       {"/A /T --threads=2", false, false, {}, 2, kGo, "", "00"},
       {"/T03 /A", false, false, {}, {}, kWrongHour, ""},
+      // --json on a run: its result as JSON.
+      {"/A --JSON", false, true, {}, {}, kGo, ""},
       // Given wrongly: a usage error, the first one, ahead of a wrong /T.
-      {"--JSON", false, true, {}, {}, kUsage, "--JSON: only with --preview"},
+      {"--JSON=1 /T03", false, false, {}, {}, kUsage, "--JSON=1: takes no value"},
       {"--max-drop", false, false, {}, {}, kUsage, percentage("--max-drop")},
       {"--MAX-DROP=", false, false, {}, {}, kUsage, percentage("--MAX-DROP=")},
       {"--MAX-DROP=101 --MAX-DROP=X", false, false, {}, {}, kUsage, percentage("--MAX-DROP=101")},
@@ -367,6 +370,50 @@ TEST(ParseOptions, LongWords) {
   EXPECT_TRUE(p.settings.name_check && p.settings.qth_check && p.settings.exclude_mode && p.settings.large_report &&
               p.settings.make_list);
   EXPECT_EQ(p.settings.max_age, 45);
+}
+
+// --backup alone keeps a week of nights, --backup=N from 1 to 99 as many;
+// the later word decides, with its value or without; the preview takes the
+// word (and keeps nothing); anything else is a usage error.
+TEST(ParseOptions, BackupKeepsAWeekOrTheGenerationsGiven) {
+  struct Row {
+    const char* text;
+    ParsedOptions::Stop stop;
+    int generations;   // BackupGenerations
+    std::string said;  // the usage error, or the one warning
+  };
+  const auto needs = [](std::string word) { return word + ": needs a whole number from 1 to 99, as in --backup=3"; };
+  const Row kRows[] = {
+      {"/A", kGo, 0, ""},
+      {"/A --backup", kGo, 7, ""},
+      {"/A --BACKUP=1", kGo, 1, ""},
+      {"/A --Backup=99", kGo, 99, ""},
+      {"/A --backup=007", kGo, 7, ""},
+      {"/A --backup=3 --backup", kGo, 7, "--backup=3: replaced by the later --backup"},
+      {"/A --backup --backup=3", kGo, 3, "--backup: replaced by the later --backup=3"},
+      {"/A --backup=3 --backup=12", kGo, 12, "--backup=3: replaced by the later --backup=12"},
+      {"--preview --backup=2", kGo, 2, ""},
+      {"/A --backup=0", kUsage, 0, needs("--backup=0")},
+      {"/A --backup=100", kUsage, 0, needs("--backup=100")},
+      {"/A --backup=", kUsage, 0, needs("--backup=")},
+      {"/A --backup=x /T03", kUsage, 0, needs("--backup=x")},
+      {"/A --backup=-1", kUsage, 0, needs("--backup=-1")},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.text);
+    const ParsedOptions p = Parse(row.text, "10");
+    EXPECT_EQ(p.stop, row.stop);
+    if (p.stop == kUsage) {
+      EXPECT_EQ(p.usage_error, row.said);
+      continue;
+    }
+    EXPECT_EQ(BackupGenerations(p.long_options), row.generations);
+    if (row.said.empty()) {
+      EXPECT_TRUE(p.warnings.empty());
+    } else {
+      EXPECT_EQ(p.warnings, std::vector<std::string>{row.said});
+    }
+  }
 }
 
 // --why alone, or with callsigns whose keys it keeps in capitals, each once.
@@ -502,7 +549,7 @@ TEST(ParseOptions, WordsGoToCodePage437AndTheirControlsAreShownAsQuestionMarks) 
        kUsage,
        {},
        {"--frob?]0;owned?: not an option; the long options are "
-        "--preview, --json, --why[=CALLS], --max-drop=PCT, --keep, --threads=N, --version, --help"}},
+        "--preview, --json, --why[=CALLS], --max-drop=PCT, --backup[=N], --keep, --threads=N, --version, --help"}},
       {"--threads=\x1B[2J",
        false,
        kUsage,

@@ -118,7 +118,8 @@ TEST(AgeWord, APreviewSaysItAndShowsTheAgeInForce) {
 // A long word given wrongly stops the run before anything is shown or
 // touched, wherever it stands, ahead of a /T outside its hour too.
 TEST(LongWords, GivenWronglyStopTheRunBeforeAnythingIsTouched) {
-  const std::string listed = "--preview, --json, --why[=CALLS], --max-drop=PCT, --keep, --threads=N, --version, --help";
+  const std::string listed =
+      "--preview, --json, --why[=CALLS], --max-drop=PCT, --backup[=N], --keep, --threads=N, --version, --help";
   struct Row {
     std::vector<std::string> args;
     std::string said;
@@ -130,7 +131,7 @@ TEST(LongWords, GivenWronglyStopTheRunBeforeAnythingIsTouched) {
       {{"/A", "/RS", "/L", "--frob"}, "--frob: not an option; the long options are " + listed},
       {{"/A", "/T03", "/RS", "/L", "--frob"}, "--frob: not an option; the long options are " + listed},
       {{"/A", "/RS", "/L", "--preview=yes"}, "--preview=yes: takes no value"},
-      {{"/A", "/RS", "/L", "--JSON"}, "--JSON: only with --preview"},
+      {{"/A", "/RS", "/L", "--WHY"}, "--WHY: only with --preview"},
       {Joined(Joined({"/A", "/RS"}, Filler()), {"--Max-Drop=x"}),
        "--Max-Drop=x: needs a whole number from 0 to 100, as in --max-drop=20"},
   };
@@ -216,7 +217,8 @@ TEST(WhyWords, AreReadInTheLocalesCodesetAndRepeatedWithoutTheirControls) {
   const Files before = {{"OPER.ASC", Crlf({std::string(kColumnTitle), kRecent, kOlder, umlaut})},
                         {"OPER.NEW", "OPER.NEW of the run before\r\n"},
                         {"OPER.RPT", "the report of the run before\r\n"}};
-  const std::string listed = "--preview, --json, --why[=CALLS], --max-drop=PCT, --keep, --threads=N, --version, --help";
+  const std::string listed =
+      "--preview, --json, --why[=CALLS], --max-drop=PCT, --backup[=N], --keep, --threads=N, --version, --help";
   constexpr char kUtf8[] = "C.UTF-8", kC[] = "C";
   struct Row {
     const char* locale;

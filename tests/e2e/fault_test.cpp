@@ -231,6 +231,51 @@ TEST(FailedFile, AStandingOperNewThatCannotBeReadIsNamedAndNotComparedWith) {
   }
 }
 
+// With --json the run's result names what stopped it, on the one line of
+// standard output: a failed write, a changed export, a failure once the
+// new files are in place; and an OPER.NEW that cannot be counted is null
+// there, the run going on.
+TEST(FailedFile, TheRunsResultNamesTheStop) {
+  struct Row {
+    const char* fault;
+    int exit_code;
+    const char* stopped;  // null for a run that did its job
+    const char* before;   // "oper_new_before", or null where not compared
+  };
+  const Row kRows[] = {
+      {"write:OPER.NEW:1:ENOSPC", 28, "OPER.NEW: No space left on device", nullptr},
+      {"read:OPER.ASC:2:GROW", 75, "-File OPER.ASC changed while it was read (size) -program halted!", "1"},
+      {"unlink:OPER.BIN:2:EPERM", 77, "OPER.BIN: Operation not permitted", "1"},
+      {"read:OPER.NEW:1:EIO", 0, nullptr, "null"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.fault);
+    Directory dir;
+    dir.Put("OPER.ASC", kSmallExport);
+    dir.Put("OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1));
+
+    const ChildResult result = RunTalsiftIn(WithFault(dir.Options({"/A", "/L", "--json"}), row.fault));
+
+    EXPECT_EQ(result.exit_code, row.exit_code) << result.err;
+    // The screens went to standard error, the result alone to standard
+    // output.
+    EXPECT_TRUE(result.err.starts_with(ListRunOutput(false, false))) << result.err;
+    ASSERT_EQ(result.out.find('\n'), result.out.size() - 1) << result.out;
+    EXPECT_TRUE(result.out.starts_with("{\"processed\":")) << result.out;
+    if (row.stopped != nullptr) {
+      EXPECT_TRUE(result.out.ends_with(",\"stopped\":\"" + std::string(row.stopped) +
+                                       "\",\"exit_code\":" + std::to_string(row.exit_code) + "}\n"))
+          << result.out;
+    } else {
+      EXPECT_EQ(result.out.find("\"stopped\""), std::string::npos) << result.out;
+    }
+    if (row.before != nullptr) {
+      EXPECT_NE(result.out.find(",\"oper_new_before\":" + std::string(row.before) + ","), std::string::npos)
+          << result.out;
+    }
+  }
+}
+
 struct ChangedExportCase {
   const char* fault;  // the change, made while the export is read
   Export input;

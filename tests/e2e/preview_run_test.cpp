@@ -1,9 +1,13 @@
 // --preview and --max-drop on the built binary: the Max_Age table against
 // real runs with each /D, a directory the preview leaves exactly as it was,
-// the JSON object parsed, and the drop guard over and under its limit.
+// the JSON object parsed, the drop guard over and under its limit, and the
+// preview's word on it against the real run's result (--json).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -416,6 +420,150 @@ TEST(MaxDrop, KeepsTheOldOperNewOverItsLimitAndReplacesItUnder) {
     ASSERT_GE(report.size(), reason.size() + 1);
     EXPECT_EQ(report.substr(report.size() - reason.size() - 1), reason.substr(0, reason.size() - 1) + "\r\n");
     EXPECT_EQ(report.find("Saved Records"), std::string::npos);
+  }
+}
+
+// The text of the preview from the line that begins with `start` to the
+// empty line after it, its rows joined by spaces: a line broken for the
+// width as one.
+std::string LineFrom(const std::string& out, const std::string& start) {
+  const std::size_t at = out.find("\n" + start);
+  if (at == std::string::npos) return "";
+  std::string joined;
+  std::istringstream rows(out.substr(at + 1));
+  for (std::string row; std::getline(rows, row) && !row.empty();) joined += (joined.empty() ? "" : " ") + row;
+  return joined;
+}
+
+// The preview with --max-drop tells what the run does, by the same guard:
+// the line and "would_stop" against the exit code and the "stopped" of the
+// run's result, over the limit on the dropped share and on the shrink from
+// the OPER.NEW that stands. The export keeps 3 of its 18 records, 83.3 %
+// dropped.
+TEST(MaxDrop, ThePreviewSaysWhetherTheRunWouldStop) {
+  struct Row {
+    const char* max_drop;
+    int standing;  // the records of the OPER.NEW that stands; -1: none
+    bool stops;
+  };
+  const Row kRows[] = {
+      {"--max-drop=83", -1, true},
+      {"--max-drop=84", -1, false},
+      {"--max-drop=84", 3, false},
+      // 3 records are fewer than 16 % of 19, not of 18.
+      {"--max-drop=84", 19, true},
+      {"--max-drop=84", 18, false},
+      {"--max-drop=100", 1000, false},
+      {"--max-drop=0", 3, true},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(std::string(row.max_drop) + ", " + std::to_string(row.standing) + " records standing");
+    Directory dir;
+    PutCountsCase(dir);
+    std::string old_new = "CALL\r\n";
+    for (int i = 0; i < row.standing; ++i) old_new += "DL" + std::to_string(i) + "OLD\r\n";
+    if (row.standing >= 0) dir.Put("OPER.NEW", old_new);
+    const std::vector<std::string> words = {"/N", "/Q", "/E", row.max_drop};
+
+    std::vector<std::string> preview_words = {"--preview"};
+    preview_words.insert(preview_words.end(), words.begin(), words.end());
+    const ChildResult text = dir.Run(preview_words);
+    preview_words.push_back("--json");
+    const ChildResult json = dir.Run(preview_words);
+    std::vector<std::string> run_words = {"/A"};
+    run_words.insert(run_words.end(), words.begin(), words.end());
+    run_words.push_back("--json");
+    const ChildResult run = dir.Run(run_words);
+
+    ASSERT_EQ(text.exit_code, 0) << text.err;
+    ASSERT_EQ(json.exit_code, 0) << json.err;
+    const Json::Value figures = ParseJson(json.out);
+    ASSERT_TRUE(figures["would_stop"].isBool());
+    EXPECT_EQ(figures["would_stop"].asBool(), row.stops);
+    const Json::Value result = ParseJson(run.out);
+    EXPECT_EQ(result["oper_new_before"], row.standing < 0 ? Json::Value() : Json::Value(row.standing));
+    if (row.stops) {
+      EXPECT_EQ(run.exit_code, 65);
+      EXPECT_EQ(result["exit_code"], 65);
+      EXPECT_EQ(LineFrom(text.out, "A run would stop: "), "A run would stop: " + result["stopped"].asString());
+      EXPECT_EQ(run.err.substr(run.err.rfind("talsift: ")), "talsift: " + result["stopped"].asString() + "\n");
+      // The old OPER.NEW as it was, or still none.
+      EXPECT_EQ(fs::exists(dir / "OPER.NEW"), row.standing >= 0);
+      if (row.standing >= 0) {
+        EXPECT_EQ(dir.Get("OPER.NEW"), old_new);
+      }
+    } else {
+      EXPECT_EQ(run.exit_code, 0) << run.err;
+      EXPECT_FALSE(result.isMember("stopped"));
+      EXPECT_FALSE(result.isMember("exit_code"));
+      EXPECT_EQ(LineFrom(text.out, "A run would go on: "), "A run would go on: within " + std::string(row.max_drop));
+      EXPECT_EQ(result["saved"], 3);
+    }
+  }
+  // Without --max-drop, neither.
+  Directory dir;
+  PutCountsCase(dir);
+  EXPECT_EQ(dir.Run({"--preview"}).out.find("A run would"), std::string::npos);
+  EXPECT_FALSE(ParseJson(dir.Run({"--preview", "--json"}).out).isMember("would_stop"));
+}
+
+// A real run with --json ends with its result as the one line of standard
+// output at every end from the lock on, its screens on standard error; the
+// help screen and a word not taken are no run, and give none.
+TEST(RunJson, EveryEndOfARunGivesTheResultAsTheLastLine) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> words;
+    bool has_export;
+    int exit_code;
+    const char* stopped;  // null: a run that did its job; "": no result
+  };
+  const Row kRows[] = {
+      {"done", {"/A", "/N", "/Q", "/E", "--json"}, true, 0, nullptr},
+      {"no export", {"/A", "--json"}, false, 66, "-File OPER.ASC not found -program halted!"},
+      {"no terminal to ask",
+       {"--json", "/N"},
+       true,
+       64,
+       "no terminal to answer the confirmation prompt; use /A to run without it"},
+      {"another run", {"/A", "--json"}, true, 75, "another TALSIFT run is working in this directory"},
+      {"help", {"--json", "--help"}, true, 1, ""},
+      {"a word not taken", {"/A", "--json", "--threads=0"}, true, 64, ""},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    Directory dir;
+    if (row.has_export) PutCountsCase(dir);
+    // The lock of another run, held here.
+    const int held = row.exit_code == 75 ? open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (held >= 0) {
+      ASSERT_EQ(flock(held, LOCK_EX), 0);
+    }
+    const ChildResult result = dir.Run(row.words);
+    if (held >= 0) close(held);
+    EXPECT_EQ(result.exit_code, row.exit_code) << result.err;
+    if (row.stopped != nullptr && *row.stopped == '\0') {
+      EXPECT_EQ(result.out.find("{\""), std::string::npos) << result.out;
+      continue;
+    }
+    ASSERT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << "one line:\n" << result.out;
+    const Json::Value r = ParseJson(result.out);
+    EXPECT_TRUE(r["processed"].isUInt64());
+    EXPECT_TRUE(r["saved"].isUInt64());
+    EXPECT_EQ(r["reasons"].size(), 10u);
+    EXPECT_FALSE(r.isMember("kept_by_list"));
+    if (row.stopped == nullptr) {
+      EXPECT_EQ(r["processed"], 18);
+      EXPECT_EQ(r["saved"], 3);
+      EXPECT_FALSE(r.isMember("stopped"));
+      // The statistics went to standard error.
+      EXPECT_NE(result.err.find("Saved Records     = 3\n"), std::string::npos) << result.err;
+      continue;
+    }
+    EXPECT_EQ(r["stopped"], row.stopped);
+    EXPECT_EQ(r["exit_code"], row.exit_code);
+    EXPECT_EQ(r["processed"], 0);
+    EXPECT_TRUE(r["oper_new_before"].isNull());
   }
 }
 

@@ -624,18 +624,21 @@ void ExpectSameFlags(const char* what, const termios& actual, const termios& exp
 
 // What the terminal shows of a run on the small export: while it counts,
 // `above` and below it the two counter rows with their final counts; at the
-// end the reading row cleared, the statistics from the writing row on (when
-// standard output is the terminal) and the cursor at the start of the row
-// below, where the shell's prompt comes. The counters as they stood when
-// the run finished are what the output shows up to where the two rows are
-// cleared, at the last two clear-to-end controls.
+// end the reading row cleared, from the writing row on the lines `after`
+// the counters and the statistics (when standard output is the terminal)
+// and the cursor at the start of the row below, where the shell's prompt
+// comes. The counters as they stood when the run finished are what the
+// output shows up to where the two rows are cleared, at the last two
+// clear-to-end controls.
 void ExpectCountersThenStatistics(const std::string& out, const Terminal& terminal,
-                                  const std::vector<std::string>& above, bool statistics_on_screen) {
+                                  const std::vector<std::string>& above, bool statistics_on_screen,
+                                  const std::vector<std::string>& after = {}) {
   const int columns = terminal.columns, rows = terminal.rows;
   std::vector<std::string> counting = above;
   Append(counting, {CounterRow(kReadingLabel, 3), CounterRow(kWritingLabel, 3)});
   std::vector<std::string> at_the_end = above;
   at_the_end.push_back("");
+  Append(at_the_end, after);
   if (statistics_on_screen) Append(at_the_end, Shown(Statistics(3, 3, terminal.columns), terminal.locale));
   at_the_end.push_back("");
 
@@ -1018,8 +1021,9 @@ TEST(PtyRun, WarningsOnTheTerminalMoveTheCountersDown) {
     SCOPED_TRACE(std::to_string(terminal.columns) + "x" + std::to_string(terminal.rows));
     TempDir dir;
     WriteFile(dir / "OPER.ASC", e.asc);
-    // An OPER.NEW whose records cannot be counted for --max-drop: named
-    // after the summary, then replaced.
+    // An OPER.NEW whose records cannot be counted for --max-drop: counted
+    // beside the records, named once the counters are finished, then
+    // replaced.
     ASSERT_EQ(mkfifo((dir / "OPER.NEW").c_str(), 0644), 0);
     PtyChild child(dir.path, {"/A", "/X", "--max-drop=100"}, terminal);
     ASSERT_TRUE(child.Started());
@@ -1029,15 +1033,74 @@ TEST(PtyRun, WarningsOnTheTerminalMoveTheCountersDown) {
     EXPECT_EQ(end.exit_code, 0);
 
     // The option warning below the empty screen line, before the summary;
-    // the one on OPER.NEW after it, before the counters.
+    // the one on OPER.NEW in the writing row the counters left empty,
+    // before the statistics.
     const std::size_t columns = terminal.columns;
     std::vector<std::string> above = Shown(kBanner, "C", columns);
     above.push_back("");
     Append(above, Wrapped("talsift: /X: not an option, ignored", columns));
     Append(above, Shown(Summary(true, false), "C", columns));
-    Append(above, Wrapped("talsift: OPER.NEW: Is a FIFO, not a regular file; cannot be read, not compared", columns));
-    ExpectCountersThenStatistics(out, terminal, above, true);
+    ExpectCountersThenStatistics(
+        out, terminal, above, true,
+        Wrapped("talsift: OPER.NEW: Is a FIFO, not a regular file; cannot be read, not compared", columns));
     EXPECT_EQ(ReadFile(dir / "OPER.NEW"), e.oper_new);
+  }
+}
+
+// --json at the console: standard output holds the run's result alone, and
+// the terminal shows, through standard error, the very screen of the same
+// run without it: banner, summary, prompt, counters and statistics on their
+// rows, cut at the window's edge and scrolled as the screen scrolls; after
+// N, "Nothing changed." in the prompt's row.
+TEST(PtyRun, JsonKeepsTheScreenAndGivesTheResultAlone) {
+  static constexpr struct {
+    const char* key;
+    Terminal terminal;
+    const char* result_end;
+  } kCases[] = {
+      {"y", {"C", "xterm", 80, 25}, R"("kept":3}})"},
+      {"y", {"C", "xterm", 40, 12}, R"("kept":3}})"},
+      {"n", {"C", "xterm", 40, 12}, R"("kept":0},"stopped":"Nothing changed.","exit_code":0})"},
+  };
+  const SmallExport e = MakeSmallExport();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.key) + " at " + std::to_string(c.terminal.columns) + "x" +
+                 std::to_string(c.terminal.rows));
+    std::vector<std::string> screens;
+    std::vector<std::string> files;
+    TempDir elsewhere;
+    for (const bool json : {false, true}) {
+      TempDir dir;
+      WriteFile(dir / "OPER.ASC", e.asc);
+      std::vector<std::string> args = {"/L"};
+      PtyExtras extras;
+      if (json) {
+        args.push_back("--json");
+        extras.stdout_file = elsewhere / "stdout";
+      }
+      PtyChild child(dir.path, args, c.terminal, extras);
+      ASSERT_TRUE(child.Started());
+      // The prompt's end, on a row of its own at 40 columns.
+      ASSERT_TRUE(child.WaitFor("end program > ")) << child.Output();
+      ASSERT_TRUE(child.WaitForKeyMode());
+      child.Type(c.key);
+      const ChildEnd end = child.Finish();
+      ASSERT_FALSE(end.timed_out) << "talsift did not end; it wrote:\n" << child.Output();
+      EXPECT_EQ(end.exit_code, 0);
+      ScreenModel screen(c.terminal.columns, c.terminal.rows);
+      screen.Feed(child.Output());
+      EXPECT_TRUE(screen.unknown.empty()) << screen.unknown.front();
+      std::string shown;
+      for (const std::string& row : screen.Rows()) shown += row + "\n";
+      screens.push_back(shown + "cursor " + std::to_string(screen.Row()) + "," + std::to_string(screen.Column()));
+      files.push_back(Exists(dir / "OPER.NEW") ? ReadFile(dir / "OPER.NEW") + ReadFile(dir / "OPER.LST") : "");
+    }
+    EXPECT_EQ(screens[1], screens[0]);
+    EXPECT_EQ(files[1], files[0]);
+    const std::string result = ReadFile(elsewhere / "stdout");
+    EXPECT_EQ(result.find('\n'), result.size() - 1) << result;
+    EXPECT_TRUE(result.starts_with(std::string(R"({"processed":)") + (*c.key == 'y' ? "3" : "0"))) << result;
+    EXPECT_TRUE(result.ends_with(std::string(c.result_end) + "\n")) << result;
   }
 }
 

@@ -48,6 +48,28 @@ class Directory {
   const std::string path = MakeTempDir();
 };
 
+// Every entry of a directory without opening anything but regular files: a
+// FIFO would block the reader. Links show their target, not its content.
+// The entries whose names begin with `skip` are left out.
+inline Files Listing(const std::string& dir, const std::string& skip = "") {
+  Files contents;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (!skip.empty() && name.starts_with(skip)) continue;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(entry.path());
+    if (std::filesystem::is_symlink(status)) {
+      contents[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+    } else if (std::filesystem::is_fifo(status)) {
+      contents[name] = "<fifo>";
+    } else if (std::filesystem::is_directory(status)) {
+      contents[name] = "<dir>";
+    } else {
+      contents[name] = ReadFile(entry.path().string());
+    }
+  }
+  return contents;
+}
+
 // The lines, each with CR LF.
 inline std::string Crlf(const std::vector<std::string>& lines) {
   std::string s;

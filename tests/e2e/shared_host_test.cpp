@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/acl.h"
 #include "e2e/process.h"
 #include "e2e/scratch_directory.h"
 
@@ -50,28 +51,6 @@ constexpr char kLockout[] = "PA3XYZ\r\n";
 std::string Report(const std::string& words, bool exclude) {
   return std::string(kSmallReportHeader) + "Parameters: " + words + "\r\n \r\n" +
          (exclude ? "-Exclude-Mode=ON" : "-Exclude-Mode OFF") + "\r\n \r\n" + kSmallReportTail;
-}
-
-// Every entry of a directory without opening anything but regular files: a
-// FIFO would block the reader. Links show their target, not its content.
-// The entries whose names begin with `skip` are left out.
-Files Listing(const std::string& dir, const std::string& skip = "") {
-  Files contents;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    if (!skip.empty() && name.starts_with(skip)) continue;
-    const fs::file_status status = fs::symlink_status(entry.path());
-    if (fs::is_symlink(status)) {
-      contents[name] = "-> " + fs::read_symlink(entry.path()).string();
-    } else if (fs::is_fifo(status)) {
-      contents[name] = "<fifo>";
-    } else if (fs::is_directory(status)) {
-      contents[name] = "<dir>";
-    } else {
-      contents[name] = ReadFile(entry.path().string());
-    }
-  }
-  return contents;
 }
 
 ChildOptions Options(const Directory& dir, std::vector<std::string> args) {
@@ -914,38 +893,6 @@ TEST(OwnerAndMode, RootKeepsTheOldOwnerGroupAndPermissions) {
                               {{"OPER.ASC", kSmallExport}, {"OPER.NEW", kSmallNew}, {"OPER.LST", kSmallList}}),
               "");
   }
-}
-
-// An ACL as the system stores it in system.posix_acl_access or
-// system.posix_acl_default: a version, then the tag, permissions and id of
-// each entry, little-endian, in the order the system keeps them.
-struct AclEntry {
-  std::uint16_t tag, permissions;
-  std::uint32_t id;
-};
-constexpr std::uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kGroup = 0x08, kMask = 0x10, kOther = 0x20;
-constexpr std::uint32_t kNoId = 0xFFFFFFFF;
-constexpr char kAccessAcl[] = "system.posix_acl_access";
-
-std::string AclBytes(std::initializer_list<AclEntry> entries) {
-  std::string bytes;
-  const auto put = [&](std::uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
-  };
-  put(2, 4);
-  for (const AclEntry& e : entries) {
-    put(e.tag, 2);
-    put(e.permissions, 2);
-    put(e.id, 4);
-  }
-  return bytes;
-}
-
-// The access ACL of a file, empty when it has none.
-std::string AclOf(const std::string& path) {
-  char buffer[1024];
-  const ssize_t size = lgetxattr(path.c_str(), kAccessAcl, buffer, sizeof buffer);
-  return size > 0 ? std::string(buffer, static_cast<std::size_t>(size)) : "";
 }
 
 struct AclCase {

@@ -318,16 +318,21 @@ TEST(PreviewRecords, GivesEveryRecordTheVerdictOfARunAndTheTableTheSavedRecordsO
   // Stations the sysop keeps: two often heard, one SSID of a third.
   KeepList keep_list;
   for (const char* key : {"DL1ABC", "K1AB", "DB0AB"}) keep_list.Insert(key);
-  const auto run = [&](const RunSettings& s, const KeepList* keep, RecordingReport& report) {
+  // A run, on small chunks as the preview's pass below, with its counts by
+  // reason.
+  RunReasons run_reasons;
+  const auto run = [&](const RunSettings& s, const KeepList* keep, RecordingReport& report, unsigned threads = 1) {
     const ConnectAgeFilter run_age(months, "20261222", s.max_age);
     KeySet accepted;
-    MemorySource run_source(text);
-    LineReader run_reader(run_source);
+    MemorySource run_source(text, 7);
+    LineReader run_reader(run_source, 4096);
     NoOutput out;
     NoProgress progress;
     RecordCounters counters;
+    run_reasons = {};
     CopyColumnTitleLine(run_reader, out);
-    ProcessRecords(run_reader, out, report, progress, LineChecks{s, run_age, lockout, keep}, accepted, counters);
+    ProcessRecords(run_reader, out, report, progress, LineChecks{s, run_age, lockout, keep}, accepted, counters,
+                   threads, nullptr, &run_reasons);
     return counters;
   };
 
@@ -360,9 +365,12 @@ TEST(PreviewRecords, GivesEveryRecordTheVerdictOfARunAndTheTableTheSavedRecordsO
       RunSettings s = settings;
       s.max_age = static_cast<std::int16_t>(row.max_age);
       RecordingReport report;
-      const RecordCounters counters = run(s, keep_list_used, report);
+      const RecordCounters counters = run(s, keep_list_used, report, threads);
       EXPECT_EQ(row.saved, counters.saved_count);
       if (row.max_age != in_force) continue;
+      // The run counts its records by reason as the preview does.
+      EXPECT_EQ(run_reasons.records, f.reasons);
+      EXPECT_EQ(run_reasons.kept_by_list, f.kept_by_list.value_or(0));
       // The records the list alone keeps are those a run without it drops.
       EXPECT_EQ(f.kept_by_list.has_value(), keep);
       if (keep) {

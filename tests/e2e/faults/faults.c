@@ -4,8 +4,9 @@
  *
  *   TALSIFT_FAULT="call:file:n:action[,call:file:n:action...]"
  *
- *   call    write, read, fsync, fdatasync, close, rename (rename and
- *           renameat), unlink (unlink and unlinkat), flock, open (open,
+ *   call    write, read, fsync, fdatasync, close, rename (rename,
+ *           renameat and renameat2), link (link and linkat), unlink
+ *           (unlink and unlinkat), flock, open (open,
  *           openat and their 64 forms), tmpfile (an open of an unnamed
  *           file, O_TMPFILE, alone), mkostemp, statfs (and statfs64) or
  *           fsetxattr
@@ -13,7 +14,7 @@
  *           component of its file begins with it, or for a hidden name
  *           (a leading dot) its part after the first '-', so "OPER.NEW"
  *           also matches the temporary ".talsift-OPER.NEW.Ab12Cd" (and for
- *           rename, either of the two names); for flock on a directory,
+ *           rename and link, either of the two names); for flock on a directory,
  *           the directory's own name. An unnamed file has no name of its
  *           own: it goes by the last name the process opened (or tried to)
  *           before it, which for talsift is the file it is to replace (the
@@ -21,7 +22,8 @@
  *   n       the n-th matching call (from 1) fails, and so does every
  *           matching call after it, as a full disk stays full
  *   action  an errno name (ENOSPC, EIO, EACCES, EISDIR, EROFS, EDQUOT,
- *           EFBIG, EPERM, ENOLCK, ENOENT, EAGAIN, EOPNOTSUPP, EINVAL): the
+ *           EFBIG, EPERM, ENOLCK, ENOENT, EAGAIN, EOPNOTSUPP, EINVAL, EXDEV,
+ *           EMLINK): the
  *           call does nothing and
  *           fails with it,
  *           except close, which closes the descriptor first as Linux does;
@@ -100,7 +102,8 @@ static int ErrorByName(const char* name) {
       {"ENOSPC", ENOSPC}, {"EIO", EIO},      {"EACCES", EACCES},         {"EISDIR", EISDIR}, {"EROFS", EROFS},
       {"EDQUOT", EDQUOT}, {"EFBIG", EFBIG},  {"EPERM", EPERM},           {"ENOLCK", ENOLCK}, {"ENOENT", ENOENT},
       {"EAGAIN", EAGAIN}, {"HANG", kHang},   {"PAUSE", kPause},          {"GROW", kGrow},    {"TRUNCATE", kTruncate},
-      {"TOUCH", kTouch},  {"CHMOD", kChmod}, {"EOPNOTSUPP", EOPNOTSUPP}, {"EINVAL", EINVAL}};
+      {"TOUCH", kTouch},  {"CHMOD", kChmod}, {"EOPNOTSUPP", EOPNOTSUPP}, {"EINVAL", EINVAL}, {"EXDEV", EXDEV},
+      {"EMLINK", EMLINK}};
   for (size_t i = 0; i < sizeof kErrors / sizeof kErrors[0]; ++i) {
     if (strcmp(name, kErrors[i].name) == 0) return kErrors[i].error;
   }
@@ -361,6 +364,39 @@ int renameat(int from_dir, const char* from, int to_dir, const char* to) {
     return -1;
   }
   return real(from_dir, from, to_dir, to);
+}
+
+int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned int flags) {
+  static __typeof__(&renameat2) real;
+  if (real == NULL) real = REAL(renameat2);
+  const int error = FaultFor("rename", from, to);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return real(from_dir, from, to_dir, to, flags);
+}
+
+int link(const char* from, const char* to) {
+  static __typeof__(&link) real;
+  if (real == NULL) real = REAL(link);
+  const int error = FaultFor("link", from, to);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return real(from, to);
+}
+
+int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
+  static __typeof__(&linkat) real;
+  if (real == NULL) real = REAL(linkat);
+  const int error = FaultFor("link", from, to);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return real(from_dir, from, to_dir, to, flags);
 }
 
 int unlink(const char* path) {
