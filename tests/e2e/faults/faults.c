@@ -16,7 +16,7 @@
  *           also matches the temporary ".talsift-OPER.NEW.Ab12Cd" (and for
  *           rename and link, either of the two names); for flock on a directory,
  *           the directory's own name. An unnamed file has no name of its
- *           own: it goes by the last name the process opened (or tried to)
+ *           own: it goes by the last name its thread opened (or tried to)
  *           before it, which for talsift is the file it is to replace (the
  *           run looks at the old one first), for as long as it is open
  *   n       the n-th matching call (from 1) fails, and so does every
@@ -156,11 +156,15 @@ static int Matches(const char* pattern, const char* path) {
   return dash != NULL && strncmp(dash + 1, pattern, strlen(pattern)) == 0;
 }
 
-/* The names the unnamed files go by, by descriptor, and the last name
- * opened. */
+/* The names the unnamed files go by, by descriptor, under names_lock, and
+ * the last name each thread opened: the threads of a run open and close
+ * files at the same time, and an unnamed file goes by the name its own
+ * thread opened before it (the run looks at the old file first), not by
+ * one another thread opened meanwhile. */
 enum { kMaxDescriptors = 1024 };
 static char unnamed[kMaxDescriptors][kMaxName];
-static char last_opened[kMaxName];
+static pthread_mutex_t names_lock = PTHREAD_MUTEX_INITIALIZER;
+static __thread char last_opened[kMaxName];
 
 static int IsUnnamed(int flags) { return (flags & O_TMPFILE) == O_TMPFILE; }
 
@@ -274,7 +278,13 @@ static int FaultFor(const char* call, const char* path, const char* other_path) 
 
 static int FaultForFd(const char* call, int fd) {
   if (fault_count == 0) return 0;
-  if (fd >= 0 && fd < kMaxDescriptors && unnamed[fd][0] != '\0') return FaultFor(call, unnamed[fd], NULL);
+  if (fd >= 0 && fd < kMaxDescriptors) {
+    char name[kMaxName];
+    pthread_mutex_lock(&names_lock);
+    snprintf(name, sizeof name, "%s", unnamed[fd]);
+    pthread_mutex_unlock(&names_lock);
+    if (name[0] != '\0') return FaultFor(call, name, NULL);
+  }
   char link[32];
   char path[4096];
   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
@@ -336,7 +346,11 @@ int close(int fd) {
   const int error = FaultForFd("close", fd);
   /* Linux frees the descriptor even when close reports an error. */
   const int result = real(fd);
-  if (fd >= 0 && fd < kMaxDescriptors) unnamed[fd][0] = '\0';
+  if (fd >= 0 && fd < kMaxDescriptors) {
+    pthread_mutex_lock(&names_lock);
+    unnamed[fd][0] = '\0';
+    pthread_mutex_unlock(&names_lock);
+  }
   if (error != 0) {
     errno = error;
     return -1;
@@ -450,7 +464,9 @@ static int OpenFault(const char* path, int flags) {
 
 static int Opened(int fd, int flags) {
   if (fd >= 0 && fd < kMaxDescriptors) {
+    pthread_mutex_lock(&names_lock);
     snprintf(unnamed[fd], sizeof unnamed[fd], "%s", IsUnnamed(flags) ? last_opened : "");
+    pthread_mutex_unlock(&names_lock);
   }
   return fd;
 }
