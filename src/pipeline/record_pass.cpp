@@ -201,7 +201,7 @@ bool PassRecords(LineReader& in, RecordView& view, const LineChecks& checks, Key
   // Enough chunks that none of them waits for one while the others hold
   // theirs, and a worker held up by the system leaves the others room; on
   // one thread, one chunk at a time.
-  const std::size_t chunks = threads == 1 ? 1 : 2 * workers + 4;
+  const std::size_t chunks = threads == 1 ? 1 : workers + workers / 2 + 4;
   std::vector<ChunkKeys> keys_of(chunks);
   view.Prepare(chunks);
   const auto settle = [&keys_of, &view](const Chunk& c) {
