@@ -202,7 +202,8 @@ class OutputFile {
 
   void Write(std::string_view bytes);
   // Whether the flushes to disk on the way (StartWriteBack) run on a thread
-  // of their own (the default) or on the one that writes.
+  // of their own (the default) or, as a request for write-back that does
+  // not wait where the system has one (Linux), on the one that writes.
   void FlushOnAThreadOfItsOwn(bool own) { flush_on_own_thread_ = own; }
   // Everything up to the rename: written out, given its mode, flushed to
   // disk, given its temporary name when it has none yet, and closed. The

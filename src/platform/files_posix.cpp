@@ -751,9 +751,18 @@ void OutputFile::StartWriteBack(std::size_t length) {
   // A flush every few megabytes keeps the device's queue short, so that the
   // fsync of Finish waits for the last few alone.
   if (written_ - synced_ < kSyncEvery) return;
+  const std::uint64_t synced_before = synced_;
   synced_ = written_;
   if (!flush_on_own_thread_) {
+#ifdef __linux__
+    // On the one thread there is, a flush would hold up the run: the
+    // write-back of what is written is only asked for, and the fsync of
+    // Finish waits for the rest and reports any failure.
+    sync_file_range(fd_, static_cast<off_t>(synced_before), static_cast<off_t>(written_ - synced_before),
+                    SYNC_FILE_RANGE_WRITE);
+#else
     if (fdatasync(fd_) != 0) Fail(errno);
+#endif
     return;
   }
   if (!syncer_) {

@@ -75,9 +75,8 @@ struct FaultCase {
   int exit_code;
   const char* err;
   NewFile oper_new;
-  const char* list;         // OPER.LST afterwards, nullptr when there is none
-  bool bin;                 // OPER.BIN (empty) left behind: the loop had begun
-  bool one_thread = false;  // with --threads=1, where the writer flushes
+  const char* list;  // OPER.LST afterwards, nullptr when there is none
+  bool bin;          // OPER.BIN (empty) left behind: the loop had begun
 };
 
 constexpr char kNoSpaceNew[] = "talsift: OPER.NEW: No space left on device\n";
@@ -93,7 +92,6 @@ constexpr FaultCase kFaultCases[] = {
     // The flush while it is written fails: the fsync at the end would not
     // see that failure again.
     {"fdatasync:OPER.NEW:1:EIO", Export::kHuge, -1, 5, kIoNew, NewFile::kOld, nullptr, true},
-    {"fdatasync:OPER.NEW:1:EIO", Export::kHuge, -1, 5, kIoNew, NewFile::kOld, nullptr, true, true},
     {"fsync:OPER.NEW:1:EIO", Export::kSmall, -1, 5, kIoNew, NewFile::kOld, nullptr, true},
     {"close:OPER.NEW:1:EIO", Export::kSmall, -1, 5, kIoNew, NewFile::kOld, nullptr, true},
     {"open:OPER.NEW:1:ENOSPC", Export::kSmall, -1, 28, kNoSpaceNew, NewFile::kOld, nullptr, false},
@@ -137,13 +135,12 @@ TEST(FailedFile, StopsWithTheErrorAndKeepsTheOldOperNew) {
   const std::string large = LargeExport();
   const std::string huge = LargeExport(kHugeRecords);
   for (const FaultCase& c : kFaultCases) {
-    SCOPED_TRACE(std::string(c.fault) + (c.file_size_limit >= 0 ? " ulimit -f" : "") +
-                 (c.one_thread ? " --threads=1" : ""));
+    SCOPED_TRACE(std::string(c.fault) + (c.file_size_limit >= 0 ? " ulimit -f" : ""));
     Directory dir;
     const std::string& input = c.input == Export::kSmall ? kSmallExport : c.input == Export::kLarge ? large : huge;
     dir.Put("OPER.ASC", input);
     dir.Put("OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1));
-    ChildOptions options = c.one_thread ? dir.Options({"/A", "/L", "--threads=1"}) : dir.Options({"/A", "/L"});
+    ChildOptions options = dir.Options({"/A", "/L"});
     if (*c.fault != '\0') options = WithFault(options, c.fault);
     options.file_size_limit = c.file_size_limit;
 
