@@ -16,7 +16,7 @@
  *           also matches the temporary ".talsift-OPER.NEW.Ab12Cd" (and for
  *           rename and link, either of the two names); for flock on a directory,
  *           the directory's own name. An unnamed file has no name of its
- *           own: it goes by the last name the process opened (or tried to)
+ *           own: it goes by the last name its thread opened (or tried to)
  *           before it, which for talsift is the file it is to replace (the
  *           run looks at the old one first), for as long as it is open
  *   n       the n-th matching call (from 1) fails, and so does every
