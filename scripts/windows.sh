@@ -119,6 +119,14 @@ echo "== Golden end-to-end cases, talsift.exe under wine"
 export TALSIFT_BINARY_OVERRIDE=$PWD/$build/talsift-wine.sh
 # Each case runs with every thread count, whose names end in it.
 skip='*failedwritekeepsoldfile*'
+# A case whose standard output holds letters beyond ASCII reads them as the
+# Linux build writes them: "?" in the suite's C locale, UTF-8 in JSON. What
+# talsift.exe writes there, code page 437 or UTF-8, the wrapper cannot tell
+# apart on its way to ASCII.
+for marker in tests/e2e/cases/*/beyond-ascii; do
+  name=$(basename "$(dirname "$marker")")
+  skip+=":*${name//-/}*"
+done
 if ! $with_nobody; then
   for marker in tests/e2e/cases/*/unprivileged; do
     name=$(basename "$(dirname "$marker")")

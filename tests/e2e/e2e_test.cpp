@@ -12,6 +12,10 @@
 //   deleted     files of in/ that the run removes, one per line
 //   modes       "0444 OPER.ASC" lines: permissions set before the run
 //   unprivileged  present: run as the user nobody (skipped when impossible)
+//   beyond-ascii  present: standard output holds letters of the records
+//               beyond ASCII, which the suite's C locale shows as "?" and
+//               JSON as UTF-8; the Windows suite, which sees the console's
+//               code page 437 through a conversion to ASCII, passes it by
 //   filesize    the largest file the run may write, in bytes (ulimit -f)
 //   stdout, stderr, exit   what the run prints and its exit code (empty, 0
 //               when absent)
