@@ -144,6 +144,9 @@ class InputFile final : public ByteSource {
   std::size_t ReadStart(char* buffer, std::size_t capacity);
   bool CanSeek() const override;
   void SeekTo(std::uint64_t position) override;  // a failure is a FileError
+  // A read at the place (pread), which several threads may make at once; a
+  // failure is a FileError.
+  std::size_t ReadAt(std::uint64_t position, char* buffer, std::size_t capacity) override;
 
   // Keeps the file's size, modification time and change time as they
   // stand now, for ChangeSinceNoted: noted before the reading begins. A
