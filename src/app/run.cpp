@@ -257,7 +257,10 @@ class Run {
     held_.Release();
     RemoveLeftoverTemporaries("OPER.NEW", standard_error_);
     RemoveLeftoverTemporaries("OPER.LST", standard_error_);
-    if (settings_.make_list) list_ = OutputFile::Replacing("OPER.LST", standard_error_);
+    if (settings_.make_list) {
+      list_ = OutputFile::Replacing("OPER.LST", standard_error_);
+      list_->FlushOnAThreadOfItsOwn(threads_ >= 2);  // one thread is one in all
+    }
   }
 
   // An export that can be read is processed, even when it is read-only.
@@ -290,6 +293,7 @@ class Run {
     if (parsed_.long_options.max_drop || parsed_.long_options.json) counting.emplace(standard_error_, counting_thread);
     const unsigned pass_threads = threads_ - (counting && counting_thread ? 1 : 0);
     std::unique_ptr<OutputFile> oper_new = OutputFile::Replacing("OPER.NEW", standard_error_);
+    oper_new->FlushOnAThreadOfItsOwn(threads_ >= 2);
     std::unique_ptr<OutputFile> oper_bin = OutputFile::Create("OPER.BIN");
     // Noted after the run's own change to the directory: the OPER.BIN it
     // removed may have been a hard link to the export, whose change time

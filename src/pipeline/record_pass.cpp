@@ -69,6 +69,34 @@ bool TitleLineEndsInCrAlone(std::string_view sample) {
 
 namespace {
 
+// The writer threads of a view of several lanes, and the workers that they
+// must leave at least, or the lanes share one.
+constexpr unsigned kWriterThreads = 2;
+constexpr unsigned kLeastWorkersBesideLanes = 5;
+
+// Below this much of an export one thread does it all: starting the others
+// costs more than they would save.
+constexpr std::uint64_t kOneThreadBelow = std::uint64_t{512} << 10;
+// The threads other than the judging ones: this one and the writers.
+constexpr unsigned kThreadsBesideJudging = 1 + kWriterThreads;
+
+// The threads for an export of `size` bytes (0: not known), `asked` at most:
+// one below kOneThreadBelow, and no more judging threads than it has chunks.
+unsigned ThreadsFor(std::uint64_t size, unsigned asked) {
+  if (size == 0) return asked;
+  if (size < kOneThreadBelow) return 1;
+  const std::uint64_t chunks = (size + kChunkSize - 1) / kChunkSize;
+  return static_cast<unsigned>(std::min<std::uint64_t>(asked, chunks + kThreadsBesideJudging));
+}
+
+// The duplicate test's key set gets room up front for a key for each this
+// many bytes of the export (about half the records of a usual export stay),
+// for this many keys at most: it does not grow on the way, which would
+// hold up the one thread that makes the test, and a larger export still
+// costs no more memory up front.
+constexpr std::uint64_t kExportBytesPerKey = 512;
+constexpr std::uint64_t kMostKeysUpFront = std::uint64_t{512} << 10;
+
 // What the pass itself keeps of a chunk, at the chunk's index.
 struct alignas(kChunkDataAlignment) ChunkKeys {
   // Left by the judging: the count of its records, and the packed
@@ -150,18 +178,30 @@ void TakeChunk(ChunkKeys& k, KeySet& accepted, const KeySet* keep, RecordCounter
 
 bool PassRecords(LineReader& in, RecordView& view, const LineChecks& checks, KeySet& accepted, RecordCounters& counters,
                  const PassOptions& options) {
-  const unsigned threads = std::clamp(options.threads, 1u, kMaxThreads);
+  const std::uint64_t size = in.SourceSizeHint();
+  const unsigned threads = ThreadsFor(size, std::clamp(options.threads, 1u, kMaxThreads));
   // The lines of the records, and what the keep list's records would be
   // without the list, when a view may be given them.
   const bool with_lines = options.title_line.has_value() || checks.keep != nullptr;
   // The keys of the keep list's stations, as if there were no list.
   KeySet list_accepted = KeySet::WithValues();
   // Of the threads, one is this, one writes (from two on, unless the view
-  // writes on this one), and the rest read and judge. Enough chunks that
-  // none of them waits for one while the others hold theirs.
+  // writes on this one), and the rest read and judge. A writer keeps up
+  // with a few workers only: from enough threads on there are two, the
+  // last of the view's lanes (the run's report, the most bytes) on a thread
+  // of its own. The report's own thread paid; one for OPER.LST too, a fiftieth
+  // of the bytes, cost more than it gave, as did a thread that only reads.
   const bool writer_thread = threads >= 2 && !view.WritesOnThePassThread();
-  const unsigned workers = threads - (writer_thread ? 2 : 1);
-  const std::size_t chunks = workers + 4;
+  const unsigned lanes = std::max(view.WriteLanes(), 1u);
+  const unsigned writer_threads = !writer_thread ? 0
+                                  : threads >= 1 + kWriterThreads + kLeastWorkersBesideLanes
+                                      ? std::min(lanes, kWriterThreads)
+                                      : 1;
+  const unsigned workers = threads - 1 - writer_threads;
+  // Enough chunks that none of them waits for one while the others hold
+  // theirs, and a worker held up by the system leaves the others room; on
+  // one thread, one chunk at a time.
+  const std::size_t chunks = threads == 1 ? 1 : workers + workers / 2 + 4;
   std::vector<ChunkKeys> keys_of(chunks);
   view.Prepare(chunks);
   const auto settle = [&keys_of, &view](const Chunk& c) {
@@ -182,13 +222,19 @@ bool PassRecords(LineReader& in, RecordView& view, const LineChecks& checks, Key
       },
       settle_on_writer ? ChunkPool::Assembly() : ChunkPool::Assembly(settle));
   ChunkWriter writer(
-      writer_thread,
-      [&pool, &view, &in, &settle, settle_on_writer](Chunk& c) {
+      lanes, writer_threads,
+      [&pool, &view, &in, &settle, settle_on_writer](Chunk& c, unsigned lane) {
+        if (lane != 0) {
+          view.WriteLane(lane, c.index);
+          return;
+        }
         pool.WaitAssembled(c);
         if (settle_on_writer) settle(c);
         view.Write(c.index, in);
       },
       [&pool](Chunk& c) { pool.Return(c); });
+  // Once the workers have begun, which judge the first chunks meanwhile.
+  accepted.Reserve(static_cast<std::size_t>(std::min(size / kExportBytesPerKey, kMostKeysUpFront)));
   bool complete = true;
   try {
     while (!writer.Failed()) {

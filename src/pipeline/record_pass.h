@@ -140,6 +140,14 @@ class RecordView {
   // rest of a line that continues can be read from `in` here, piece by
   // piece; what is left of it, the reader skips.
   virtual void Write(std::size_t index, LineReader& in) = 0;
+  // A view that writes several files writes each in a lane of its own:
+  // Write is lane 0, WriteLane the lanes 1 to WriteLanes() less one. A
+  // chunk goes through the lanes in their order, each lane chunk after
+  // chunk in the order of the file, on a thread of its own where the pass
+  // has enough of them; after a failed write in a lane, the lanes after it
+  // get nothing more.
+  virtual unsigned WriteLanes() const { return 1; }
+  virtual void WriteLane(unsigned /*lane*/, std::size_t /*index*/) {}
 
  protected:
   ~RecordView() = default;

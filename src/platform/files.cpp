@@ -78,6 +78,14 @@ InputFile::InputFile(const char* name) : name_(name) {
   if (fd_ < 0) throw FileError{name_, problem.error};
 }
 
+std::uint64_t InputFile::SizeHint() const {
+  try {
+    return CurrentState().size;
+  } catch (const FileError&) {
+    return 0;
+  }
+}
+
 void InputFile::NoteState() { noted_ = CurrentState(); }
 
 const char* InputFile::ChangeSinceNoted() const {

@@ -147,6 +147,8 @@ class InputFile final : public ByteSource {
   // A read at the place (pread), which several threads may make at once; a
   // failure is a FileError.
   std::size_t ReadAt(std::uint64_t position, char* buffer, std::size_t capacity) override;
+  // Its size as it stands, or 0 when the look at it fails.
+  std::uint64_t SizeHint() const override;
 
   // Keeps the file's size, modification time and change time as they
   // stand now, for ChangeSinceNoted: noted before the reading begins. A
@@ -202,6 +204,10 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   void Write(std::string_view bytes);
+  // Whether the flushes to disk on the way (StartWriteBack) run on a thread
+  // of their own (the default) or, as a request for write-back that does
+  // not wait where the system has one (Linux), on the one that writes.
+  void FlushOnAThreadOfItsOwn(bool own) { flush_on_own_thread_ = own; }
   // Everything up to the rename: written out, given its mode, flushed to
   // disk, given its temporary name when it has none yet, and closed. The
   // name still shows the old file.
@@ -213,7 +219,9 @@ class OutputFile {
   OutputFile(std::string name, std::string temporary, int fd, unsigned mode);
   void Flush();
   [[noreturn]] void Fail(int error);
-  // Asks the system to begin writing the `length` bytes just written to disk.
+  // Counts the `length` bytes just written to a replacing file and, where
+  // the system leaves the flushing to the run (POSIX), has them flushed to
+  // disk after every kSyncEvery bytes, on a thread of its own (syncer_).
   void StartWriteBack(std::size_t length);
   // A file that replaces another one, through a temporary file of either kind.
   bool Replaces() const { return unnamed_ || !temporary_.empty(); }
@@ -238,7 +246,17 @@ class OutputFile {
   static constexpr std::size_t kBufferSize = 1 << 18;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
+  static constexpr std::uint64_t kSyncEvery = std::uint64_t{8} << 20;
   std::uint64_t written_ = 0;  // bytes handed to the system so far
+  std::uint64_t synced_ = 0;   // of them, asked to be flushed to disk
+  // The thread that flushes them, and waits for the last flush it was asked
+  // for when it stops; the platform's own (files_posix.cpp).
+  class Syncer;
+  std::unique_ptr<Syncer, void (*)(Syncer*)> syncer_{nullptr, nullptr};
+  bool flush_on_own_thread_ = true;
+  // Stops the syncer, when there is one; a flush of it that failed is the
+  // file's failure.
+  void StopSyncer();
 };
 
 }  // namespace talsift

@@ -19,12 +19,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -694,15 +698,104 @@ InputFile::State InputFile::CurrentState() const {
           {static_cast<std::int64_t>(info.st_ctim.tv_sec), static_cast<std::int64_t>(info.st_ctim.tv_nsec)}};
 }
 
+// Flushes a file to disk whenever it is asked to, while the thread that
+// writes it goes on writing. A failed flush is kept for StopSyncer: the
+// system reports a failed write-back once, and the fsync of Finish would
+// not see it again.
+class OutputFile::Syncer {
+ public:
+  explicit Syncer(int fd) : fd_(fd), thread_([this] { Work(); }) {}
+  ~Syncer() { Stop(); }
+  Syncer(const Syncer&) = delete;
+  Syncer& operator=(const Syncer&) = delete;
+
+  // A flush asked for while one runs follows it.
+  void Ask() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      asked_ = true;
+    }
+    asked_for_.notify_one();
+  }
+  // Does the flush asked for last, if it has not begun, then ends the thread.
+  void Stop() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      closing_ = true;
+    }
+    asked_for_.notify_one();
+    thread_.join();
+  }
+  // The error number of the first flush that failed, or 0.
+  int Error() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return error_;
+  }
+
+  static void Delete(Syncer* syncer) { delete syncer; }
+
+ private:
+  void Work() {
+    std::unique_lock<std::mutex> hold(lock_);
+    while (true) {
+      asked_for_.wait(hold, [this] { return asked_ || closing_; });
+      if (!asked_) return;
+      asked_ = false;
+      hold.unlock();
+      const int error = fdatasync(fd_) == 0 ? 0 : errno;
+      hold.lock();
+      if (error_ == 0) error_ = error;
+    }
+  }
+
+  int fd_;
+  std::mutex lock_;
+  std::condition_variable asked_for_;
+  bool asked_ = false;
+  bool closing_ = false;
+  int error_ = 0;
+  std::thread thread_;
+};
+
 void OutputFile::StartWriteBack(std::size_t length) {
-  const std::uint64_t from = written_;
   written_ += length;
+  // A flush every few megabytes keeps the device's queue short, so that the
+  // fsync of Finish waits for the last few alone.
+  if (written_ - synced_ < kSyncEvery) return;
+  const std::uint64_t synced_before = synced_;
+  synced_ = written_;
+  if (!flush_on_own_thread_) {
 #ifdef __linux__
-  // Only a request: where it fails, the fsync of Finish does it all.
-  sync_file_range(fd_, static_cast<off_t>(from), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+    // On the one thread there is, a flush would hold up the run: the
+    // write-back of what is written is only asked for, and the fsync of
+    // Finish waits for the rest and reports any failure.
+    sync_file_range(fd_, static_cast<off_t>(synced_before), static_cast<off_t>(written_ - synced_before),
+                    SYNC_FILE_RANGE_WRITE);
 #else
-  static_cast<void>(from);
+    if (fdatasync(fd_) != 0) Fail(errno);
 #endif
+    return;
+  }
+  if (!syncer_) {
+    try {
+      syncer_ = {new Syncer(fd_), &Syncer::Delete};
+    } catch (const std::system_error&) {
+      // Without a thread for it, the flush is the writer's.
+      if (fdatasync(fd_) != 0) Fail(errno);
+      return;
+    }
+  }
+  if (const int error = syncer_->Error()) Fail(error);
+  syncer_->Ask();
+}
+
+void OutputFile::StopSyncer() {
+  if (!syncer_) return;
+  // Once its thread has ended: the flush it was doing counts too.
+  std::unique_ptr<Syncer, void (*)(Syncer*)> syncer = std::move(syncer_);
+  syncer->Stop();
+  if (const int error = syncer->Error()) Fail(error);
 }
 
 std::unique_ptr<OutputFile> OutputFile::Create(const char* name) {
@@ -806,6 +899,7 @@ void OutputFile::NameTemporary() {
 }
 
 OutputFile::~OutputFile() {
+  syncer_.reset();  // before the descriptor it flushes goes
   if (fd_ >= 0) close(fd_);
   if (!temporary_.empty()) {
     BreakSignalsBlocked blocked;
@@ -817,6 +911,7 @@ OutputFile::~OutputFile() {
 void OutputFile::Finish() {
   if (finished_) return;
   Flush();
+  StopSyncer();
   if (Replaces()) {
     // The owner first: a change of owner may clear permission bits.
     if (owner_ >= 0 && fchown(fd_, static_cast<uid_t>(owner_), static_cast<gid_t>(group_)) != 0) {

@@ -109,10 +109,24 @@ void KeySet::LowerHashed(std::uint64_t packed, std::uint64_t hash, std::uint64_t
   LoweredSlot(packed, hash, value);
 }
 
-void KeySet::Grow(Shard& shard) const {
+void KeySet::Grow(Shard& shard) const { Rehash(shard, std::max<std::size_t>(16, Capacity(shard) * 2)); }
+
+void KeySet::Reserve(std::size_t keys) {
+  // Each shard at most half full with its share, and a little more, since
+  // the hash does not share them out exactly.
+  const std::size_t share = keys / shards_.size();
+  const std::size_t wanted = 2 * (share + share / 8 + 1);
+  std::size_t capacity = 16;
+  while (capacity < wanted) capacity *= 2;
+  for (Shard& shard : shards_) {
+    if (Capacity(shard) < capacity) Rehash(shard, capacity);
+  }
+}
+
+void KeySet::Rehash(Shard& shard, std::size_t capacity) const {
   const std::size_t stride = Stride();
   std::vector<std::uint64_t> old = std::move(shard.slots);
-  shard.slots.assign(std::max<std::size_t>(16 * stride, old.size() * 2), 0);
+  shard.slots.assign(capacity * stride, 0);
   for (std::size_t o = 0; o < old.size(); o += stride) {
     const std::uint64_t packed = old[o];
     if (packed == 0) continue;

@@ -74,6 +74,9 @@ class KeySet {
   // may take its slot from it too.
   static std::uint64_t Hash(std::uint64_t packed);
   std::size_t size() const { return size_; }
+  // Makes room for `keys` keys in all, spread as the hash spreads them, so
+  // that the set does not grow on the way there; it grows as ever beyond.
+  void Reserve(std::size_t keys);
 
  private:
   // The keys are spread over shards by the top bits of their hash, and each
@@ -99,6 +102,8 @@ class KeySet {
   }
   std::size_t NextOf(const Shard& shard, std::size_t i) const { return (i + Stride()) & (shard.slots.size() - 1); }
   void Grow(Shard& shard) const;
+  // Grow to a room of `capacity` keys at least (a power of two).
+  void Rehash(Shard& shard, std::size_t capacity) const;
   // In a set with marks: the key's bits of a slot (PackKey's six bytes in
   // bits 16-63, its length byte, at most 7, in bits 13-15), the mark, and
   // the packed key of a slot again.

@@ -37,6 +37,10 @@ class ByteSource {
     for (std::size_t n; got < capacity && (n = Read(buffer + got, capacity - got)) > 0;) got += n;
     return got;
   }
+  // The size of the whole source in bytes where it is known beforehand (a
+  // regular file), or 0: a hint for how to share out the work, never a
+  // limit on what is read.
+  virtual std::uint64_t SizeHint() const { return 0; }
 
  protected:
   ~ByteSource() = default;
@@ -80,6 +84,9 @@ class LineReader {
   // line longer than the buffer comes alone, as its beginning, with
   // Continues() true as for Next. False at the end of the input.
   bool NextChunk(std::unique_ptr<char[]>& buffer, std::string_view& lines);
+
+  // The source's SizeHint.
+  std::uint64_t SourceSizeHint() const { return source_.SizeHint(); }
 
   // A buffer of this reader's size, for NextChunk.
   std::unique_ptr<char[]> NewBuffer() const { return std::unique_ptr<char[]>(new char[capacity_]); }

@@ -3,12 +3,13 @@
 
 #include <algorithm>
 #include <array>
-#include <barrier>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <system_error>
 #include <thread>
@@ -239,6 +240,45 @@ bool ReadPiece(ByteSource& source, std::string& carry, std::uint64_t& carry_offs
   return true;
 }
 
+// A meeting of a fixed number of threads, as std::barrier holds one, made of
+// a mutex and a condition variable: the C++ library of the Windows build
+// waits on an atomic with a wake-up that can be lost, and its barrier with
+// it.
+class Meeting {
+ public:
+  explicit Meeting(std::ptrdiff_t threads) : expected_(threads), waiting_(threads) {}
+
+  // Waits until every thread expected has arrived.
+  void ArriveAndWait() {
+    std::unique_lock hold(mutex_);
+    const std::uint64_t phase = phase_;
+    if (Arrive()) return;
+    met_.wait(hold, [&] { return phase_ != phase; });
+  }
+  // Arrives, and is expected at no later meeting.
+  void ArriveAndDrop() {
+    const std::lock_guard hold(mutex_);
+    --expected_;
+    Arrive();
+  }
+
+ private:
+  // True for the last thread to arrive, which ends the meeting.
+  bool Arrive() {
+    if (--waiting_ > 0) return false;
+    waiting_ = expected_;
+    ++phase_;
+    met_.notify_all();
+    return true;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable met_;
+  std::ptrdiff_t expected_;
+  std::ptrdiff_t waiting_;
+  std::uint64_t phase_ = 0;
+};
+
 // Threads that take the pieces of a batch apart beside the one that reads
 // them, kept for all of the file: one piece each, between two meetings at
 // a barrier. A thread the system does not give leaves its piece to the
@@ -258,8 +298,8 @@ class PieceHelpers {
       } catch (const std::system_error&) {
         // The helpers not had leave the meetings.
         for (std::size_t missing = i; missing < pieces.size(); ++missing) {
-          start_.arrive_and_drop();
-          finish_.arrive_and_drop();
+          start_.ArriveAndDrop();
+          finish_.ArriveAndDrop();
         }
         break;
       }
@@ -267,7 +307,7 @@ class PieceHelpers {
   }
   ~PieceHelpers() {
     done_ = true;
-    start_.arrive_and_wait();
+    start_.ArriveAndWait();
     for (std::thread& helper : helpers_) helper.join();
   }
   PieceHelpers(const PieceHelpers&) = delete;
@@ -278,11 +318,11 @@ class PieceHelpers {
   void TakeApartBatch(std::size_t count, bool first) {
     count_ = count;
     first_ = first;
-    start_.arrive_and_wait();
+    start_.ArriveAndWait();
     for (std::size_t i = 0; i < count; ++i) {
       if (i == 0 || i > helpers_.size()) TakeApartPiece(i);
     }
-    finish_.arrive_and_wait();
+    finish_.ArriveAndWait();
     for (std::exception_ptr& failure : failures_) {
       if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
     }
@@ -291,10 +331,10 @@ class PieceHelpers {
  private:
   void Help(std::size_t i) {
     for (;;) {
-      start_.arrive_and_wait();
+      start_.ArriveAndWait();
       if (done_) return;
       if (i < count_) TakeApartPiece(i);
-      finish_.arrive_and_wait();
+      finish_.ArriveAndWait();
     }
   }
   void TakeApartPiece(std::size_t i) {
@@ -313,8 +353,8 @@ class PieceHelpers {
   std::size_t count_ = 0;
   bool first_ = false;
   bool done_ = false;
-  std::barrier<> start_;
-  std::barrier<> finish_;
+  Meeting start_;
+  Meeting finish_;
 };
 
 }  // namespace

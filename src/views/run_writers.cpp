@@ -88,6 +88,9 @@ void KeepBytes(std::string& bytes, std::size_t& kept, std::size_t from, std::siz
 
 // The run's view: OPER.NEW, OPER.LST, the report and the live counters.
 class RunWriters final : public RecordView {
+  static constexpr unsigned kListLane = 1;
+  static constexpr unsigned kLanes = 3;  // the report's is the last
+
  public:
   RunWriters(RecordOutput& out, ReportSink& report, ProgressView& progress, const LineChecks& checks,
              RunReasons& reasons)
@@ -175,15 +178,26 @@ class RunWriters final : public RecordView {
     r.list_bytes.resize(list_kept);
   }
 
-  // One block for each file, and the rest of a long line that stays, piece
-  // by piece; that of one that goes is skipped by the next read.
+  // A lane for each file: OPER.NEW, with the rest of a long line that
+  // stays, piece by piece (that of one that goes is skipped by the next
+  // read); OPER.LST; the report and then the live counters, whose drawing
+  // writes out the report's buffer.
+  unsigned WriteLanes() const override { return kLanes; }
+
   void Write(std::size_t index, LineReader& in) override {
     const ChunkRecords& r = records_[index];
     out_.WriteNew(r.new_bytes);
-    out_.WriteList(r.list_bytes);
-    report_.ReportLines(r.any_duplicates ? r.report_with_duplicates : r.report_bytes);
     const bool long_line_stays = r.long_line && !r.new_bytes.empty();
     if (long_line_stays) WriteRestOfLine(in, out_);
+  }
+
+  void WriteLane(unsigned lane, std::size_t index) override {
+    const ChunkRecords& r = records_[index];
+    if (lane == kListLane) {
+      out_.WriteList(r.list_bytes);
+      return;
+    }
+    report_.ReportLines(r.any_duplicates ? r.report_with_duplicates : r.report_bytes);
     progress_.ShowProcessed(r.processed_after);
     progress_.ShowSaved(r.saved_after);
     for (std::size_t i = 0; i < kReasonCount; ++i) reasons_.records[i] += r.reasons.records[i];

@@ -50,7 +50,7 @@ struct RunPassExtras {
   // with the line of the title line for it (PassOptions); accepted is then
   // a set with values.
   RecordView* beside = nullptr;
-  std::optional<std::uint64_t> title_line;
+  std::optional<std::uint64_t> title_line = std::nullopt;
 };
 bool ProcessRecords(LineReader& in, RecordOutput& out, ReportSink& report, ProgressView& progress,
                     const LineChecks& checks, KeySet& accepted, RecordCounters& counters, unsigned threads = 1,

@@ -548,7 +548,8 @@ TEST(ParseOptions, WordsGoToCodePage437AndTheirControlsAreShownAsQuestionMarks) 
        kUsage,
        {},
        {"--frob?]0;owned?: not an option; the long options are "
-        "--preview, --json, --why[=CALLS], --changes[=FILE], --max-drop=PCT, --backup[=N], --keep, --threads=N, --version, --help"}},
+        "--preview, --json, --why[=CALLS], --changes[=FILE], --max-drop=PCT, --backup[=N], --keep, --threads=N, "
+        "--version, --help"}},
       {"--threads=\x1B[2J",
        false,
        kUsage,

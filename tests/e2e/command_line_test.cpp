@@ -119,7 +119,8 @@ TEST(AgeWord, APreviewSaysItAndShowsTheAgeInForce) {
 // touched, wherever it stands, ahead of a /T outside its hour too.
 TEST(LongWords, GivenWronglyStopTheRunBeforeAnythingIsTouched) {
   const std::string listed =
-      "--preview, --json, --why[=CALLS], --changes[=FILE], --max-drop=PCT, --backup[=N], --keep, --threads=N, --version, --help";
+      "--preview, --json, --why[=CALLS], --changes[=FILE], --max-drop=PCT, --backup[=N], --keep, --threads=N, "
+      "--version, --help";
   struct Row {
     std::vector<std::string> args;
     std::string said;
@@ -218,7 +219,8 @@ TEST(WhyWords, AreReadInTheLocalesCodesetAndRepeatedWithoutTheirControls) {
                         {"OPER.NEW", "OPER.NEW of the run before\r\n"},
                         {"OPER.RPT", "the report of the run before\r\n"}};
   const std::string listed =
-      "--preview, --json, --why[=CALLS], --changes[=FILE], --max-drop=PCT, --backup[=N], --keep, --threads=N, --version, --help";
+      "--preview, --json, --why[=CALLS], --changes[=FILE], --max-drop=PCT, --backup[=N], --keep, --threads=N, "
+      "--version, --help";
   constexpr char kUtf8[] = "C.UTF-8", kC[] = "C";
   struct Row {
     const char* locale;

@@ -49,9 +49,13 @@ std::string LargeCall(int i) {
   return call;
 }
 
-std::string LargeExport() {
+// With records enough, an OPER.NEW of more than the 8 MiB after which it is
+// flushed to disk while it is written.
+constexpr int kHugeRecords = 100000;
+
+std::string LargeExport(int records = kLargeRecords) {
   std::string s = std::string(kColumnTitle) + "\r\n";
-  for (int i = 0; i < kLargeRecords; ++i) s += RecordLine(LargeCall(i), "Hans", "Berlin", "20-Dec-2026") + "\r\n";
+  for (int i = 0; i < records; ++i) s += RecordLine(LargeCall(i), "Hans", "Berlin", "20-Dec-2026") + "\r\n";
   return s;
 }
 
@@ -61,7 +65,7 @@ ChildOptions WithFault(ChildOptions options, const std::string& fault) {
   return options;
 }
 
-enum class Export { kSmall, kLarge };
+enum class Export { kSmall, kLarge, kHuge };
 enum class NewFile { kOld, kNew };
 
 struct FaultCase {
@@ -85,6 +89,9 @@ constexpr FaultCase kFaultCases[] = {
     {"write:OPER.NEW:1:ENOSPC", Export::kSmall, -1, 28, kNoSpaceNew, NewFile::kOld, nullptr, true},
     {"write:OPER.NEW:2:EIO", Export::kLarge, -1, 5, kIoNew, NewFile::kOld, nullptr, true},
     {"fsync:OPER.NEW:1:ENOSPC", Export::kSmall, -1, 28, kNoSpaceNew, NewFile::kOld, nullptr, true},
+    // The flush while it is written fails: the fsync at the end would not
+    // see that failure again.
+    {"fdatasync:OPER.NEW:1:EIO", Export::kHuge, -1, 5, kIoNew, NewFile::kOld, nullptr, true},
     {"fsync:OPER.NEW:1:EIO", Export::kSmall, -1, 5, kIoNew, NewFile::kOld, nullptr, true},
     {"close:OPER.NEW:1:EIO", Export::kSmall, -1, 5, kIoNew, NewFile::kOld, nullptr, true},
     {"open:OPER.NEW:1:ENOSPC", Export::kSmall, -1, 28, kNoSpaceNew, NewFile::kOld, nullptr, false},
@@ -126,10 +133,11 @@ constexpr FaultCase kFaultCases[] = {
 
 TEST(FailedFile, StopsWithTheErrorAndKeepsTheOldOperNew) {
   const std::string large = LargeExport();
+  const std::string huge = LargeExport(kHugeRecords);
   for (const FaultCase& c : kFaultCases) {
     SCOPED_TRACE(std::string(c.fault) + (c.file_size_limit >= 0 ? " ulimit -f" : ""));
     Directory dir;
-    const std::string& input = c.input == Export::kSmall ? kSmallExport : large;
+    const std::string& input = c.input == Export::kSmall ? kSmallExport : c.input == Export::kLarge ? large : huge;
     dir.Put("OPER.ASC", input);
     dir.Put("OPER.NEW", std::string(kOldNew, sizeof kOldNew - 1));
     ChildOptions options = dir.Options({"/A", "/L"});

@@ -175,32 +175,53 @@ TEST(Threads, AGeneratedExportGivesTheSameFilesOnOneThreadAndOnEight) {
   EXPECT_LT(cleaned[0].files["OPER.LST"].size(), saved_list.size());
 }
 
-// --threads=N is N threads in all, the run's own included: a run or a
+// An export of about `bytes` bytes: the title line and records of distinct
+// stations, every one kept.
+std::string ExportOfSize(std::size_t bytes) {
+  std::string oper_asc = std::string(kColumnTitle) + "\r\n";
+  for (std::uint64_t i = 0; oper_asc.size() < bytes; ++i) {
+    oper_asc += RecordLine(Call(i), "Hans", "Berlin", "20-Dec-2026") + "\r\n";
+  }
+  return oper_asc;
+}
+
+// --threads=N is N threads at most, the run's own included: a run or a
 // preview starts N - 1 more, 1 none; the default is one per core, at most
-// the 16 a value may ask for. Counted by the preload library of the fault
-// tests.
+// the 16 a value may ask for. An export below 512 KiB is done on the run's
+// thread alone, and one of few chunks starts no more judging threads than
+// it has chunks, beside the three others (the run's and two writers).
+// Counted by the preload library of the fault tests.
 TEST(Threads, NThreadsAreTheRunsOwnAndNMinusOneMore) {
   const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+  // Chunks enough for all 16 threads, and 4.
+  const std::string large = ExportOfSize(14 * kChunkSize - kChunkSize / 2);
+  const std::string few_chunks = ExportOfSize(4 * kChunkSize - kChunkSize / 2);
   struct Case {
     std::vector<std::string> words;
+    const std::string* oper_asc;
     unsigned started;
   };
   const Case cases[] = {
-      {{"/A", "/N", "/Q", "/E", "/L", "/RL", "/D30", "--threads=1"}, 0},
-      {{"/A", "/N", "/Q", "/E", "/L", "/RL", "/D30", "--threads=2"}, 1},
-      {{"/A", "/L", "--threads=5"}, 4},
-      {{"/A", "/N", "/Q", "/E", "/L", "/RL", "/D30", "--threads=16"}, 15},
-      {{"/A", "/N", "/Q", "/L"}, cores - 1},
-      {{"--preview", "/N", "/Q", "--threads=1"}, 0},
-      {{"--preview", "/N", "/Q", "--threads=2"}, 1},
-      {{"--preview", "/N", "/Q", "--threads=16"}, 15},
+      {{"/A", "/N", "/Q", "/E", "/L", "/RL", "/D30", "--threads=1"}, &large, 0},
+      {{"/A", "/N", "/Q", "/E", "/L", "/RL", "/D30", "--threads=2"}, &large, 1},
+      {{"/A", "/L", "--threads=5"}, &large, 4},
+      {{"/A", "/N", "/Q", "/E", "/L", "/RL", "/D30", "--threads=16"}, &large, 15},
+      {{"/A", "/N", "/Q", "/L"}, &large, cores - 1},
+      {{"/A", "/N", "/Q", "/E", "/L", "/RL", "/D30", "--threads=16"}, &few_chunks, 4 + 3 - 1},
+      {{"/A", "/N", "/Q", "/E", "/L", "/RL", "/D30", "--threads=16"}, &kSmallExport, 0},
+      {{"/A", "/N", "/Q", "/L"}, &kSmallExport, 0},
+      {{"--preview", "/N", "/Q", "--threads=1"}, &large, 0},
+      {{"--preview", "/N", "/Q", "--threads=2"}, &large, 1},
+      {{"--preview", "/N", "/Q", "--threads=16"}, &large, 15},
+      // The count of a standing OPER.NEW keeps its thread from 2 on.
+      {{"--preview", "/N", "/Q", "--threads=16"}, &kSmallExport, 1},
   };
   for (const Case& c : cases) {
     std::string words;
     for (const std::string& w : c.words) words += w + " ";
-    SCOPED_TRACE(words);
+    SCOPED_TRACE(words + std::to_string(c.oper_asc->size()) + " bytes");
     Directory dir;
-    dir.Put("OPER.ASC", kSmallExport);
+    dir.Put("OPER.ASC", *c.oper_asc);
     ChildOptions options = dir.Options(c.words);
     options.preload = TALSIFT_FAULTS_LIBRARY;
     const std::string count = dir / "threads.started";

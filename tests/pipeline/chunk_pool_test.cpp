@@ -45,6 +45,12 @@ struct PoolRun {
   enum class Stage { kNone, kJudge, kAssemble, kWrite };
   unsigned workers = 0;
   bool writer_thread = false;
+  // With more lanes than one, lane 0 writes as above and every other lane
+  // the chunk's bytes as read, into a string of its own; with lane_threads,
+  // each lane on a thread of its own. A write fails in failing_lane.
+  unsigned lanes = 1;
+  bool lane_threads = false;
+  unsigned failing_lane = 0;
   Stage failing = Stage::kNone;
   std::string fail_at;
   std::size_t stop_after = static_cast<std::size_t>(-1);
@@ -52,6 +58,7 @@ struct PoolRun {
   bool assembly = true;
 
   std::string written;
+  std::vector<std::string> lane_written;  // lanes 1 on, at lane - 1
   std::size_t taken = 0;
   std::string failure;
 
@@ -73,11 +80,21 @@ struct PoolRun {
           assembled[c.index] = judged[c.index];
         })
                  : ChunkPool::Assembly());
+    lane_written.assign(lanes - 1, "");
     ChunkWriter writer(
-        writer_thread,
-        [&](Chunk& c) {
+        lanes,
+        lane_threads    ? lanes
+        : writer_thread ? 1
+                        : 0,
+        [&](Chunk& c, unsigned lane) {
+          const bool write_fails = fails(Stage::kWrite, c) && lane == failing_lane;
+          if (lane != 0) {
+            if (write_fails) throw std::runtime_error("write");
+            lane_written[lane - 1] += judged[c.index];
+            return;
+          }
           pool.WaitAssembled(c);
-          if (fails(Stage::kWrite, c)) throw std::runtime_error("write");
+          if (write_fails) throw std::runtime_error("write");
           written += assembly ? assembled[c.index] : judged[c.index];
           if (!c.long_line) return;
           std::string_view piece;
@@ -105,8 +122,9 @@ struct PoolRun {
   }
 };
 
-// The input as the reader splits it into chunks, each chunk's bytes.
-std::vector<std::string> ChunksOf(const std::string& input) {
+// The input as the reader splits it into chunks, each chunk's bytes; with
+// heads, only those of a long line that the chunk holds.
+std::vector<std::string> ChunksOf(const std::string& input, bool heads = false) {
   MemorySource source(input, 100);
   LineReader in(source, kBuffer);
   std::vector<std::string> chunks;
@@ -114,7 +132,7 @@ std::vector<std::string> ChunksOf(const std::string& input) {
   std::string_view lines;
   while (in.NextChunk(buffer, lines)) {
     std::string chunk(lines);
-    if (in.Continues()) {
+    if (in.Continues() && !heads) {
       std::string_view piece;
       while (in.NextPiece(piece)) chunk += piece;
       chunk += "\r\n";
@@ -217,6 +235,61 @@ TEST(ChunkPool, StoppedMidWayItHasWrittenExactlyTheChunksItTook) {
       EXPECT_EQ(run.failure, "");
       EXPECT_EQ(run.taken, stop_after);
       EXPECT_EQ(run.written, taken);
+    }
+  }
+}
+
+// With a lane for each file, each lane gets every chunk in the order of the
+// file. A write that fails in one lane leaves that lane and the ones after
+// it with exactly the chunks before the failing one, and the lanes before
+// it with that chunk too, as one writer taking the lanes in turn would.
+TEST(ChunkPool, EveryLaneWritesTheChunksInOrderAndAFailureInOneStopsTheLanesAfterIt) {
+  const std::string input = Lines(1500, 50);
+  const std::vector<std::string> chunks = ChunksOf(input);
+  const std::vector<std::string> heads = ChunksOf(input, true);
+  ASSERT_GT(chunks.size(), 20u);
+  constexpr std::size_t kFailing = 9;
+  std::string before, heads_before;
+  for (std::size_t i = 0; i < kFailing; ++i) {
+    before += chunks[i];
+    heads_before += heads[i];
+  }
+  std::string all_heads;
+  for (const std::string& head : heads) all_heads += head;
+  const std::string fail_at = chunks[kFailing].substr(0, chunks[kFailing].find(' ', 5));
+  for (const Threads& t : kThreads) {
+    for (const bool lane_threads : {false, true}) {
+      SCOPED_TRACE(Trace(t) + (lane_threads ? ", a thread a lane" : ""));
+      PoolRun whole = On(t);
+      whole.lanes = 3;
+      whole.lane_threads = lane_threads;
+      whole.Go(input);
+      EXPECT_EQ(whole.failure, "");
+      EXPECT_EQ(whole.written, input);
+      EXPECT_EQ(whole.lane_written, std::vector<std::string>(2, all_heads));
+      for (const unsigned failing_lane : {0u, 1u, 2u}) {
+        SCOPED_TRACE(failing_lane);
+        PoolRun run = On(t);
+        run.lanes = 3;
+        run.lane_threads = lane_threads;
+        run.failing = PoolRun::Stage::kWrite;
+        run.failing_lane = failing_lane;
+        run.fail_at = fail_at;
+        run.Go(input);
+        EXPECT_EQ(run.failure, "write");
+        if (failing_lane == 0) {
+          EXPECT_EQ(run.written, before);
+        } else {
+          EXPECT_TRUE(run.written.starts_with(before + chunks[kFailing]));
+        }
+        for (unsigned lane = 1; lane < 3; ++lane) {
+          if (lane < failing_lane) {
+            EXPECT_TRUE(run.lane_written[lane - 1].starts_with(heads_before + heads[kFailing]));
+          } else {
+            EXPECT_EQ(run.lane_written[lane - 1], heads_before);
+          }
+        }
+      }
     }
   }
 }

@@ -16,7 +16,7 @@
  *           also matches the temporary ".talsift-OPER.NEW.Ab12Cd" (and for
  *           rename and link, either of the two names); for flock on a directory,
  *           the directory's own name. An unnamed file has no name of its
- *           own: it goes by the last name the process opened (or tried to)
+ *           own: it goes by the last name its thread opened (or tried to)
  *           before it, which for talsift is the file it is to replace (the
  *           run looks at the old one first), for as long as it is open
  *   n       the n-th matching call (from 1) fails, and so does every
@@ -157,10 +157,31 @@ static int Matches(const char* pattern, const char* path) {
 }
 
 /* The names the unnamed files go by, by descriptor, and the last name
- * opened. */
+ * opened on each thread: the run opens an unnamed file right after the name
+ * it stands for, while another thread may open a file of its own. */
 enum { kMaxDescriptors = 1024 };
 static char unnamed[kMaxDescriptors][kMaxName];
-static char last_opened[kMaxName];
+static _Thread_local char last_opened[kMaxName];
+/* The kernel orders a descriptor's close before its number's next open, but
+ * the table's entry is written outside the system call, perhaps on another
+ * thread: its bytes go in and out one atomic byte at a time, which takes no
+ * lock that a signal handler's write could wait on. */
+static void UnnamedName(int fd, char* name, size_t size) {
+  name[0] = '\0';
+  if (fd < 0 || fd >= kMaxDescriptors) return;
+  for (size_t i = 0; i + 1 < size && i < kMaxName; ++i) {
+    name[i] = __atomic_load_n(&unnamed[fd][i], __ATOMIC_ACQUIRE);
+    if (name[i] == '\0') return;
+  }
+  name[size - 1] = '\0';
+}
+
+static void SetUnnamedName(int fd, const char* name) {
+  if (fd < 0 || fd >= kMaxDescriptors) return;
+  size_t i = 0;
+  for (; i + 1 < kMaxName && name[i] != '\0'; ++i) __atomic_store_n(&unnamed[fd][i], name[i], __ATOMIC_RELEASE);
+  __atomic_store_n(&unnamed[fd][i], '\0', __ATOMIC_RELEASE);
+}
 
 static int IsUnnamed(int flags) { return (flags & O_TMPFILE) == O_TMPFILE; }
 
@@ -274,7 +295,9 @@ static int FaultFor(const char* call, const char* path, const char* other_path) 
 
 static int FaultForFd(const char* call, int fd) {
   if (fault_count == 0) return 0;
-  if (fd >= 0 && fd < kMaxDescriptors && unnamed[fd][0] != '\0') return FaultFor(call, unnamed[fd], NULL);
+  char name[kMaxName];
+  UnnamedName(fd, name, sizeof name);
+  if (name[0] != '\0') return FaultFor(call, name, NULL);
   char link[32];
   char path[4096];
   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
@@ -334,9 +357,11 @@ int close(int fd) {
   static __typeof__(&close) real;
   if (real == NULL) real = REAL(close);
   const int error = FaultForFd("close", fd);
-  /* Linux frees the descriptor even when close reports an error. */
+  /* Forgotten while the number is still this file's: once it is closed,
+   * another thread's open may be given it. Linux frees the descriptor even
+   * when close reports an error. */
+  SetUnnamedName(fd, "");
   const int result = real(fd);
-  if (fd >= 0 && fd < kMaxDescriptors) unnamed[fd][0] = '\0';
   if (error != 0) {
     errno = error;
     return -1;
@@ -449,9 +474,7 @@ static int OpenFault(const char* path, int flags) {
 }
 
 static int Opened(int fd, int flags) {
-  if (fd >= 0 && fd < kMaxDescriptors) {
-    snprintf(unnamed[fd], sizeof unnamed[fd], "%s", IsUnnamed(flags) ? last_opened : "");
-  }
+  SetUnnamedName(fd, IsUnnamed(flags) ? last_opened : "");
   return fd;
 }
 
