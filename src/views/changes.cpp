@@ -49,7 +49,9 @@ constexpr std::uint64_t Rotated(std::uint64_t x, int by) { return (x << by) | (x
 class SipHash {
  public:
   SipHash(std::uint64_t k0, std::uint64_t k1)
-      : v0_(k0 ^ 0x736F6D6570736575), v1_(k1 ^ 0x646F72616E646F6D), v2_(k0 ^ 0x6C7967656E657261),
+      : v0_(k0 ^ 0x736F6D6570736575),
+        v1_(k1 ^ 0x646F72616E646F6D),
+        v2_(k0 ^ 0x6C7967656E657261),
         v3_(k1 ^ 0x7465646279746573) {}
   std::uint64_t Of(std::string_view bytes) {
     std::size_t i = 0;

@@ -234,8 +234,8 @@ TEST(ReadLineHeads, ReadsEachLineAsItIsInFewReads) {
 // The key of the hashes changes their values, never what the table finds
 // or which names and QTHs compare equal.
 TEST(SetHashKey, ChangesTheHashesNotWhatTheyDecide) {
-  const std::string file = Record("DL1ABC", "Hans", "BERLIN") + "\r\n" + Record("DL1ABC-7", "Hans", "BERLIN") +
-                           "\r\n" + Record("DL1ABC", "Otto", "BONN") + "\r\n" + Record("OE1XYZ", "Otto", "BONN");
+  const std::string file = Record("DL1ABC", "Hans", "BERLIN") + "\r\n" + Record("DL1ABC-7", "Hans", "BERLIN") + "\r\n" +
+                           Record("DL1ABC", "Otto", "BONN") + "\r\n" + Record("OE1XYZ", "Otto", "BONN");
   std::vector<std::uint64_t> hashes;
   for (const std::uint64_t key : {1u, 2u}) {
     SCOPED_TRACE(key);
