@@ -142,6 +142,10 @@ namespace {
 // The old file is read in pieces that end at a line end, each piece's lines
 // taken apart on a thread of its own, a few pieces at a time.
 constexpr std::size_t kPieceSize = std::size_t{1} << 20;
+// The length of a record line as the host writes them (126 columns and the
+// line end), and the most stations a table makes room for beforehand.
+constexpr std::uint64_t kTypicalRecordLength = 128;
+constexpr std::uint64_t kPresizeLimit = std::uint64_t{1} << 26;
 
 // A piece of the old file: its bytes, from the start of a line to the end of
 // a line (or of the file), and the place of its first byte in the file. A
@@ -363,6 +367,10 @@ class PieceHelpers {
 
 StationTable::StationTable(ByteSource* old, unsigned threads) : old_(old) {
   if (old_ == nullptr) return;
+  // Room for the records a file of its size holds, if they are as long as
+  // the host writes them: a table that grows puts every station it holds in
+  // a new slot, each time.
+  Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(old_->SizeHint() / kTypicalRecordLength, kPresizeLimit)));
   const std::size_t batch = std::clamp(threads, 1u, kMaxThreads);
   std::vector<Piece> pieces(batch);
   std::vector<std::vector<OldRecord>> records(batch);
