@@ -93,8 +93,8 @@ class StationTable {
   // The heads of the lines at `offsets` (ascending, as ReadLineHeads),
   // read again from the file; the threads that ask take turns.
   void ReadHeads(std::span<const std::uint64_t> offsets, LineHeads& out) const;
-  // The first 255 characters of the station's line, read again from the
-  // file; they stay until the next call.
+  // The head of the station's line, read again from the file by itself;
+  // it stays until the next call. The view reads a chunk's at once.
   std::string_view Line(std::size_t i);
 
  private:
@@ -181,8 +181,9 @@ class ChangeSink {
 
 // The view of the record pass that lists the changes: a pass given the
 // title line (PassOptions) and a key set with values, as --why's is, so
-// that a duplicate names the line that stays. The old table is looked at
-// by the workers and read again by the writer.
+// that a duplicate names the line that stays. The workers look stations up
+// in the old table and read the old lines of a chunk's changed stations
+// again, a few reads for the chunk; the writer only lists.
 class ChangesView final : public RecordView {
  public:
   ChangesView(const LineChecks& checks, const KeyLines& lockout_lines, StationTable& old, ChangeSink& sink);
