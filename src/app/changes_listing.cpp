@@ -41,11 +41,6 @@ std::string_view KindWord(StationChange::Kind kind) {
   return "gone";
 }
 
-std::string Padded(std::string text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
-}
-
 std::string& Add(std::string& text, std::initializer_list<std::string_view> parts) {
   for (const std::string_view part : parts) text.append(part);
   return text;
@@ -53,18 +48,29 @@ std::string& Add(std::string& text, std::initializer_list<std::string_view> part
 
 // A text of a record, for a terminal: a control character would move or
 // recolour what follows.
-std::string Shown(std::string_view text) { return ControlsShownAsQuestionMarks(text, TextBytes::kCodePage437); }
-
-std::string Quoted(std::string_view text) {
-  std::string quoted = "\"";
-  return Add(quoted, {Shown(text), "\""});
+void AppendShown(std::string& out, std::string_view text) {
+  AppendControlsShownAsQuestionMarks(out, text, TextBytes::kCodePage437);
 }
 
-// The name or the QTH before and after, in the text.
+void AppendQuoted(std::string& out, std::string_view text) {
+  out += '"';
+  AppendShown(out, text);
+  out += '"';
+}
+
+void PadTo(std::string& text, std::size_t end) {
+  if (text.size() < end) text.append(end - text.size(), ' ');
+}
+
+// The name or the QTH before and after, at the end of the line.
 void AddChange(std::string& line, std::string_view label, std::string_view before, std::string_view after) {
   if (before == after) return;
   if (line.back() != ' ') line += ", ";
-  Add(line, {label, " ", Quoted(before), " -> ", Quoted(after)});
+  line += label;
+  line += ' ';
+  AppendQuoted(line, before);
+  line += " -> ";
+  AppendQuoted(line, after);
 }
 
 std::string Plural(std::uint64_t n, std::string_view word) { return std::to_string(n) + " " + std::string(word); }
@@ -142,20 +148,33 @@ void ChangesListing::Listed(const StationChange& c) {
     json += '}';
     return Line(json);
   }
-  std::string line = Padded(std::string(KindWord(c.kind)), kKindWidth) + Padded(Shown(c.call), kCallWidth);
+  // Straight into the block: a listing of a million stations makes no
+  // text of its own for each.
+  std::string& line = block_;
+  const std::size_t start = line.size();
+  line += KindWord(c.kind);
+  PadTo(line, start + kKindWidth);
+  const std::size_t call_start = line.size();
+  AppendShown(line, c.call);
+  PadTo(line, call_start + kCallWidth);
   switch (c.kind) {
     case StationChange::Kind::kNew:
-      Add(line, {"name ", Quoted(c.name), ", QTH ", Quoted(c.qth), ", last connect ", Quoted(c.date)});
+      line += "name ";
+      AppendQuoted(line, c.name);
+      line += ", QTH ";
+      AppendQuoted(line, c.qth);
+      line += ", last connect ";
+      AppendQuoted(line, c.date);
       break;
     case StationChange::Kind::kChanged:
       AddChange(line, "name", c.name_before, c.name);
       AddChange(line, "QTH", c.qth_before, c.qth);
       break;
     case StationChange::Kind::kGone:
-      line += c.reason ? c.detail : kNotInExport;
+      line += c.reason ? std::string_view(c.detail) : std::string_view(kNotInExport);
       break;
   }
-  Line(line);
+  line += '\n';
 }
 
 void ChangesListing::EndOfBlock() {

@@ -144,6 +144,9 @@ class InputFile final : public ByteSource {
   std::size_t ReadStart(char* buffer, std::size_t capacity);
   bool CanSeek() const override;
   void SeekTo(std::uint64_t position) override;  // a failure is a FileError
+  // A read at the place (pread), which several threads may make at once; a
+  // failure is a FileError.
+  std::size_t ReadAt(std::uint64_t position, char* buffer, std::size_t capacity) override;
   // Its size as it stands, or 0 when the look at it fails.
   std::uint64_t SizeHint() const override;
 

@@ -672,6 +672,18 @@ std::size_t InputFile::ReadStart(char* buffer, std::size_t capacity) {
 
 bool InputFile::CanSeek() const { return lseek(fd_, 0, SEEK_CUR) >= 0; }
 
+std::size_t InputFile::ReadAt(std::uint64_t position, char* buffer, std::size_t capacity) {
+  std::size_t got = 0;
+  while (got < capacity) {
+    const ssize_t n = pread(fd_, buffer + got, capacity - got, static_cast<off_t>(position + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw FileError{name_, errno};
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
 void InputFile::SeekTo(std::uint64_t position) {
   if (lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) throw FileError{name_, errno};
 }

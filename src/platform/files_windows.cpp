@@ -429,6 +429,30 @@ std::size_t InputFile::ReadStart(char* buffer, std::size_t capacity) {
 // Only a file on disk goes back; a pipe or the console does not.
 bool InputFile::CanSeek() const { return GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd_))) == FILE_TYPE_DISK; }
 
+// ReadFile at an offset: calls on several threads at once each read their
+// own place. It moves the file pointer too, which Read does not rely on
+// after a read at a place.
+std::size_t InputFile::ReadAt(std::uint64_t position, char* buffer, std::size_t capacity) {
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
+  if (handle == INVALID_HANDLE_VALUE) throw FileError{name_, EBADF};
+  std::size_t got = 0;
+  while (got < capacity) {
+    const unsigned long long at_byte = position + got;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(at_byte);
+    at.OffsetHigh = static_cast<DWORD>(at_byte >> 32);
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(capacity - got, INT_MAX));
+    if (!ReadFile(handle, buffer + got, want, &n, &at)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      throw FileError{name_, LastErrno()};
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  return got;
+}
+
 void InputFile::SeekTo(std::uint64_t position) {
   if (_lseeki64(fd_, static_cast<__int64>(position), SEEK_SET) < 0) throw FileError{name_, errno};
 }

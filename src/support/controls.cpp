@@ -40,6 +40,11 @@ std::size_t Utf8CharacterLength(std::string_view s) {
 std::string ControlsShownAsQuestionMarks(std::string_view text, TextBytes bytes) {
   std::string shown;
   shown.reserve(text.size());
+  AppendControlsShownAsQuestionMarks(shown, text, bytes);
+  return shown;
+}
+
+void AppendControlsShownAsQuestionMarks(std::string& shown, std::string_view text, TextBytes bytes) {
   for (std::size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
     std::size_t length = 1;
@@ -59,7 +64,6 @@ std::string ControlsShownAsQuestionMarks(std::string_view text, TextBytes bytes)
     }
     i += length;
   }
-  return shown;
 }
 
 }  // namespace talsift

@@ -29,5 +29,8 @@ constexpr bool IsControlByte(unsigned char c) { return c < 0x20 || c == 0x7F; }
 // text with each control, as `bytes` has them, as one '?' (a malformed
 // UTF-8 byte as one '?' each), everything else as it was.
 std::string ControlsShownAsQuestionMarks(std::string_view text, TextBytes bytes);
+// The same, put at the end of `out`: for a listing of many lines, which
+// makes no text of its own for each.
+void AppendControlsShownAsQuestionMarks(std::string& out, std::string_view text, TextBytes bytes);
 
 }  // namespace talsift

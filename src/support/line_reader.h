@@ -27,6 +27,16 @@ class ByteSource {
   // Goes on reading at `position`, counted in bytes from the first byte the
   // source gave. Only called when CanSeek is true.
   virtual void SeekTo(std::uint64_t /*position*/) {}
+  // Up to `capacity` bytes from `position` on, fewer only at the end of the
+  // input. Only called when CanSeek is true; Read goes on from a place the
+  // source chooses after it. This plain one seeks and reads; a file reads at
+  // the place in one call.
+  virtual std::size_t ReadAt(std::uint64_t position, char* buffer, std::size_t capacity) {
+    SeekTo(position);
+    std::size_t got = 0;
+    for (std::size_t n; got < capacity && (n = Read(buffer + got, capacity - got)) > 0;) got += n;
+    return got;
+  }
   // The size of the whole source in bytes where it is known beforehand (a
   // regular file), or 0: a hint for how to share out the work, never a
   // limit on what is read.

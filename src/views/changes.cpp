@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -26,8 +27,8 @@ namespace talsift {
 namespace {
 
 // The characters of a line that the station, the name and the QTH are read
-// from, and one more: the checks see no more.
-constexpr std::size_t kHead = kMaxTextLength + 1;
+// from.
+constexpr std::size_t kHead = kLineHeadSize;
 constexpr std::uint32_t kInNew = std::numeric_limits<std::uint32_t>::max();
 // The gone stations listed between two ends of a block.
 constexpr std::uint64_t kGoneBlock = 4096;
@@ -40,37 +41,74 @@ std::string_view QthOf(std::string_view line) {
 }
 std::string_view DateOf(std::string_view line) { return TrimView(Substring(line, kDateColumn, kDateWidth)); }
 
-// The finaliser of splitmix64: every bit of x moves every bit of the result.
-constexpr std::uint64_t Mixed(std::uint64_t x) {
-  x ^= x >> 30;
-  x *= 0xBF58476D1CE4E5B9;
-  x ^= x >> 27;
-  x *= 0x94D049BB133111EB;
-  return x ^ (x >> 31);
-}
+constexpr std::uint64_t Rotated(std::uint64_t x, int by) { return (x << by) | (x >> (64 - by)); }
 
-// A hash of the bytes and their count after `seed`, eight bytes at a step:
-// the names, QTHs and callsigns it is made of are short.
-inline std::uint64_t HashOfBytes(std::string_view bytes, std::uint64_t seed) {
-  std::uint64_t h = Mixed(seed ^ bytes.size());
-  std::size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) h = (h ^ Load8(bytes.data() + i)) * 0x9E3779B97F4A7C15;
-  if (i < bytes.size()) {
-    // The last eight bytes, over some taken already, or the few there are:
-    // no copy, whose narrow stores the wide load would wait for.
-    std::uint64_t tail = 0;
-    if (bytes.size() >= 8) {
-      tail = Load8(bytes.data() + bytes.size() - 8);
-    } else {
-      for (std::size_t k = 0; k < bytes.size(); ++k)
-        tail |= std::uint64_t{static_cast<unsigned char>(bytes[k])} << (8 * k);
-    }
-    h = (h ^ tail) * 0x9E3779B97F4A7C15;
+// SipHash-1-3 of the bytes under the key: a keyed hash whose collisions
+// cannot be found without the key, fast on the short texts of a record
+// (callsigns, names and QTHs).
+class SipHash {
+ public:
+  SipHash(std::uint64_t k0, std::uint64_t k1)
+      : v0_(k0 ^ 0x736F6D6570736575),
+        v1_(k1 ^ 0x646F72616E646F6D),
+        v2_(k0 ^ 0x6C7967656E657261),
+        v3_(k1 ^ 0x7465646279746573) {}
+  std::uint64_t Of(std::string_view bytes) {
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) Compress(Load8(bytes.data() + i));
+    std::uint64_t last = std::uint64_t{bytes.size() & 0xFF} << 56;
+    for (std::size_t k = 0; i + k < bytes.size(); ++k)
+      last |= std::uint64_t{static_cast<unsigned char>(bytes[i + k])} << (8 * k);
+    Compress(last);
+    v2_ ^= 0xFF;
+    Round();
+    Round();
+    Round();
+    return v0_ ^ v1_ ^ v2_ ^ v3_;
   }
-  return Mixed(h);
+
+ private:
+  void Compress(std::uint64_t m) {
+    v3_ ^= m;
+    Round();
+    v0_ ^= m;
+  }
+  void Round() {
+    v0_ += v1_;
+    v1_ = Rotated(v1_, 13);
+    v1_ ^= v0_;
+    v0_ = Rotated(v0_, 32);
+    v2_ += v3_;
+    v3_ = Rotated(v3_, 16);
+    v3_ ^= v2_;
+    v0_ += v3_;
+    v3_ = Rotated(v3_, 21);
+    v3_ ^= v0_;
+    v2_ += v1_;
+    v1_ = Rotated(v1_, 17);
+    v1_ ^= v2_;
+    v2_ = Rotated(v2_, 32);
+  }
+  std::uint64_t v0_, v1_, v2_, v3_;
+};
+
+struct HashKey {
+  std::uint64_t k0 = 0, k1 = 0;
+};
+
+HashKey DrawnKey() {
+  std::random_device random;
+  HashKey key;
+  key.k0 = (std::uint64_t{random()} << 32) ^ random();
+  key.k1 = (std::uint64_t{random()} << 32) ^ random();
+  return key;
 }
 
-constexpr std::uint64_t kStationSeed = 0x5354415449;  // "STATI"
+// The run's key, drawn at its first use.
+HashKey& TheKey() {
+  static HashKey key = DrawnKey();
+  return key;
+}
 
 // Padding of old editors, and nothing else: no record.
 bool OnlyCtrlZ(std::string_view line) { return line.find_first_not_of('\x1A') == std::string_view::npos; }
@@ -82,13 +120,32 @@ std::size_t PlaceIn(std::uint64_t slot) { return static_cast<std::size_t>((slot 
 
 }  // namespace
 
-std::uint64_t NameAndQthDigest(std::string_view line) { return HashOfBytes(QthOf(line), HashOfBytes(NameOf(line), 0)); }
+void SetHashKey(std::uint64_t k0, std::uint64_t k1) { TheKey() = {k0, k1}; }
+
+// The name's length, the name and the QTH, hashed as one text: the length
+// keeps "Hans" "" apart from "" "Hans".
+std::uint64_t NameAndQthDigest(std::string_view line) {
+  const std::string_view name = NameOf(line);
+  const std::string_view qth = QthOf(line);
+  std::array<char, 1 + kNameWidth + kQthWidth> text;
+  text[0] = static_cast<char>(name.size());
+  std::copy(name.begin(), name.end(), text.begin() + 1);
+  std::copy(qth.begin(), qth.end(), text.begin() + 1 + static_cast<std::ptrdiff_t>(name.size()));
+  const HashKey& key = TheKey();
+  // A key of its own, beside the stations': the digest's values are shown
+  // to no one, but the two hashes have nothing to share.
+  return SipHash(key.k0, ~key.k1).Of({text.data(), 1 + name.size() + qth.size()});
+}
 
 namespace {
 
 // The old file is read in pieces that end at a line end, each piece's lines
 // taken apart on a thread of its own, a few pieces at a time.
 constexpr std::size_t kPieceSize = std::size_t{1} << 20;
+// The length of a record line as the host writes them (126 columns and the
+// line end), and the most stations a table makes room for beforehand.
+constexpr std::uint64_t kTypicalRecordLength = 128;
+constexpr std::uint64_t kPresizeLimit = std::uint64_t{1} << 26;
 
 // A piece of the old file: its bytes, from the start of a line to the end of
 // a line (or of the file), and the place of its first byte in the file. A
@@ -310,6 +367,10 @@ class PieceHelpers {
 
 StationTable::StationTable(ByteSource* old, unsigned threads) : old_(old) {
   if (old_ == nullptr) return;
+  // Room for the records a file of its size holds, if they are as long as
+  // the host writes them: a table that grows puts every station it holds in
+  // a new slot, each time.
+  Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(old_->SizeHint() / kTypicalRecordLength, kPresizeLimit)));
   const std::size_t batch = std::clamp(threads, 1u, kMaxThreads);
   std::vector<Piece> pieces(batch);
   std::vector<std::vector<OldRecord>> records(batch);
@@ -374,7 +435,10 @@ void StationTable::Add(std::string_view station, std::uint64_t hash, std::uint64
   slots_[at] = (hash & kMarkBits) | count_;
 }
 
-std::uint64_t StationTable::Hash(std::string_view station) { return HashOfBytes(station, kStationSeed); }
+std::uint64_t StationTable::Hash(std::string_view station) {
+  const HashKey& key = TheKey();
+  return SipHash(key.k0, key.k1).Of(station);
+}
 
 std::int64_t StationTable::Find(std::string_view station, std::uint64_t hash) const {
   if (slots_.empty()) return -1;
@@ -395,18 +459,51 @@ StationTable::Entry& StationTable::Append() {
   return blocks_.back()[within];
 }
 
-std::string_view StationTable::Line(std::size_t i) {
-  old_->SeekTo(At(i).offset);
-  line_.resize(kHead);
-  std::size_t got = 0;
-  for (std::size_t n; got < kHead && (n = old_->Read(line_.data() + got, kHead - got)) > 0;) got += n;
-  line_.resize(got);
-  const std::size_t lf = line_.find('\n');
-  if (lf != std::string::npos) {
-    line_.resize(lf);
-    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+void ReadLineHeads(ByteSource& source, std::span<const std::uint64_t> offsets, LineHeads& out) {
+  out.heads.clear();
+  out.ends.clear();
+  for (std::size_t first = 0; first < offsets.size();) {
+    // The span: from the first line's place to the end of the last one
+    // near enough to the one before it, each line with one byte more than
+    // its head, which tells a head that is all of its line.
+    constexpr std::size_t kWant = kHead + 1;
+    const std::uint64_t from = offsets[first];
+    std::uint64_t to = from + kWant;
+    std::size_t last = first + 1;
+    for (; last < offsets.size(); ++last) {
+      const std::uint64_t next = offsets[last];
+      if (next > to + kSpanGap || next + kWant - from > kSpanLimit) break;
+      to = std::max(to, next + kWant);
+    }
+    out.span.resize(static_cast<std::size_t>(to - from));
+    const std::size_t got = source.ReadAt(from, out.span.data(), out.span.size());
+    const std::string_view span(out.span.data(), got);
+    for (std::size_t k = first; k < last; ++k) {
+      const std::size_t at = static_cast<std::size_t>(offsets[k] - from);
+      std::string_view line = at < span.size() ? span.substr(at, kWant) : std::string_view();
+      const std::size_t lf = line.find('\n');
+      // A CR before the LF, or at the end of the file, goes with the line
+      // end; a line longer than its head keeps its head whole.
+      if (lf != std::string_view::npos || line.size() <= kHead) {
+        line = line.substr(0, lf);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      }
+      out.heads.append(line.substr(0, kHead));
+      out.ends.push_back(static_cast<std::uint32_t>(out.heads.size()));
+    }
+    first = last;
   }
-  return line_;
+}
+
+void StationTable::ReadHeads(std::span<const std::uint64_t> offsets, LineHeads& out) const {
+  const std::lock_guard<std::mutex> turn(reading_);
+  ReadLineHeads(*old_, offsets, out);
+}
+
+std::string_view StationTable::Line(std::size_t i) {
+  const std::uint64_t offset = At(i).offset;
+  ReadHeads({&offset, 1}, line_);
+  return line_[0];
 }
 
 // What the view keeps of a chunk from its judging to its writing.
@@ -430,8 +527,16 @@ struct alignas(kChunkDataAlignment) ChangesView::Chunk {
     bool on_keep_list = false;
     // A record of an old station that goes: what decided it.
     std::uint32_t gone_at = 0;
+    // A changed station: its old line's head in old_heads.
+    std::uint32_t old_head = 0;
   };
   std::vector<Fact> facts;
+  // The old lines of the changed stations, read on the worker: their places
+  // in the old file with their facts, in the order of the file, and their
+  // heads.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> wanted;
+  std::vector<std::uint64_t> old_offsets;
+  LineHeads old_heads;
   std::uint32_t records = 0, kept = 0;
   std::string lines;
   std::vector<Gone> gone;
@@ -520,6 +625,21 @@ void ChangesView::Settled(std::size_t index, const ChunkOutcome& outcome) {
     c.gone.push_back({f.reason, sink_.GoneDetail(r)});
     f.gone_at = static_cast<std::uint32_t>(c.gone.size());
   }
+  // The old lines of the changed stations, in a few large reads rather than
+  // one for each: their places sorted, those near each other read at once.
+  c.wanted.clear();
+  for (std::size_t i = 0; i < facts.size(); ++i) {
+    const Chunk::Fact& f = facts[i];
+    if (f.reason == Reason::kKept && f.shown && f.station >= 0)
+      c.wanted.emplace_back(old_.Offset(static_cast<std::size_t>(f.station)), static_cast<std::uint32_t>(i));
+  }
+  std::sort(c.wanted.begin(), c.wanted.end());
+  c.old_offsets.clear();
+  for (const auto& [offset, fact] : c.wanted) {
+    facts[fact].old_head = static_cast<std::uint32_t>(c.old_offsets.size());
+    c.old_offsets.push_back(offset);
+  }
+  if (!c.old_offsets.empty()) old_.ReadHeads(c.old_offsets, c.old_heads);
 }
 
 void ChangesView::Write(std::size_t index, LineReader&) {
@@ -559,7 +679,7 @@ void ChangesView::Write(std::size_t index, LineReader&) {
       ++counts_.unchanged;
       continue;
     }
-    const std::string_view before = old_.Line(static_cast<std::size_t>(f.station));
+    const std::string_view before = c.old_heads[f.old_head];
     ++counts_.changed;
     StationChange change;
     change.kind = StationChange::Kind::kChanged;

@@ -10,7 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +23,40 @@
 #include "rules/check_chain.h"
 #include "rules/verdict.h"
 #include "support/line_reader.h"
+#include "support/text.h"
 #include "views/preview_tally.h"
 #include "views/why.h"
 
 namespace talsift {
+
+// The heads of lines read again from a file: each the first kLineHeadSize
+// bytes of its line (all the checks see, and one more), without its line
+// end.
+constexpr std::size_t kLineHeadSize = kMaxTextLength + 1;
+struct LineHeads {
+  std::string_view operator[](std::size_t k) const {
+    const std::size_t from = k == 0 ? 0 : ends[k - 1];
+    return std::string_view(heads).substr(from, ends[k] - from);
+  }
+  std::string heads;
+  std::vector<std::uint32_t> ends;
+  std::string span;  // the bytes of the last read, kept for its room
+};
+
+// Reads the heads of the lines of `source` that begin at `offsets` (in
+// ascending order; one may come more than once) into `out`, in few reads at
+// a place: lines closer than kSpanGap to the one before share a read, and
+// none is longer than kSpanLimit. A last line without a line end loses a CR
+// at its end, as the reading of the table takes it.
+constexpr std::size_t kSpanGap = 4096;
+constexpr std::size_t kSpanLimit = std::size_t{1} << 18;
+void ReadLineHeads(ByteSource& source, std::span<const std::uint64_t> offsets, LineHeads& out);
+
+// The key of the station hash and of the name and QTH digest: drawn from the
+// system's random source once a run, so that nothing written in a record can
+// aim at two stations, or two names, that hash alike. What a run lists does
+// not depend on it. SetHashKey is for tests, before any table is built.
+void SetHashKey(std::uint64_t k0, std::uint64_t k1);
 
 // The stations of the old file, each held as its callsign as written, the
 // place of its line in the file and a digest of its name and QTH, never as
@@ -57,8 +89,12 @@ class StationTable {
   void PrefetchStation(std::size_t i) const;
   std::string_view Station(std::size_t i) const { return {At(i).call, At(i).length}; }
   std::uint64_t Digest(std::size_t i) const { return At(i).digest; }
-  // The first 255 characters of the station's line, read again from the
-  // file; they stay until the next call.
+  std::uint64_t Offset(std::size_t i) const { return At(i).offset; }
+  // The heads of the lines at `offsets` (ascending, as ReadLineHeads),
+  // read again from the file; the threads that ask take turns.
+  void ReadHeads(std::span<const std::uint64_t> offsets, LineHeads& out) const;
+  // The head of the station's line, read again from the file by itself;
+  // it stays until the next call. The view reads a chunk's at once.
   std::string_view Line(std::size_t i);
 
  private:
@@ -85,7 +121,8 @@ class StationTable {
   // 0 for a free slot.
   std::vector<std::uint64_t> slots_;
   std::uint64_t repeats_ = 0;
-  std::string line_;
+  mutable std::mutex reading_;
+  LineHeads line_;
 };
 
 // The digest of a line's name (columns 14-34) and QTH (columns 36-113),
@@ -144,8 +181,9 @@ class ChangeSink {
 
 // The view of the record pass that lists the changes: a pass given the
 // title line (PassOptions) and a key set with values, as --why's is, so
-// that a duplicate names the line that stays. The old table is looked at
-// by the workers and read again by the writer.
+// that a duplicate names the line that stays. The workers look stations up
+// in the old table and read the old lines of a chunk's changed stations
+// again, a few reads for the chunk; the writer only lists.
 class ChangesView final : public RecordView {
  public:
   ChangesView(const LineChecks& checks, const KeyLines& lockout_lines, StationTable& old, ChangeSink& sink);

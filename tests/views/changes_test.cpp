@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/line_reader.h"
@@ -134,6 +136,123 @@ TEST(NameAndQthDigest, ComparesTheNameAndTheQthAsWritten) {
   EXPECT_NE(NameAndQthDigest(line), NameAndQthDigest(Record("DL1ABC", "Otto", "BERLIN")));
   // The text of one column does not move into the other.
   EXPECT_NE(NameAndQthDigest(Record("DL1ABC", "Hans", "")), NameAndQthDigest(Record("DL1ABC", "", "Hans")));
+}
+
+// A file that keeps the reads at a place made of it, read by the plain
+// ReadAt (a seek and reads) at most `piece` bytes at a time.
+class ReadsAtPlaces final : public ByteSource {
+ public:
+  explicit ReadsAtPlaces(std::string_view bytes, std::size_t piece = 7) : bytes_(bytes), piece_(piece) {}
+  std::size_t Read(char* buffer, std::size_t capacity) override {
+    const std::size_t n = std::min({capacity, piece_, bytes_.size() - std::min(position_, bytes_.size())});
+    std::copy_n(bytes_.data() + position_, n, buffer);
+    position_ += n;
+    return n;
+  }
+  bool CanSeek() const override { return true; }
+  void SeekTo(std::uint64_t position) override { position_ = static_cast<std::size_t>(position); }
+  std::size_t ReadAt(std::uint64_t position, char* buffer, std::size_t capacity) override {
+    reads.emplace_back(position, capacity);
+    return ByteSource::ReadAt(position, buffer, capacity);
+  }
+  std::vector<std::pair<std::uint64_t, std::size_t>> reads;  // place and size
+
+ private:
+  std::string_view bytes_;
+  std::size_t position_ = 0;
+  std::size_t piece_;
+};
+
+// The heads of lines read again by their places, a chunk's worth at once:
+// each as the table took it apart, whether its line lies near the one
+// before or far from it, at the file's end without its line end, or is
+// longer than its head; lines near each other share one read, none larger
+// than the cap.
+TEST(ReadLineHeads, ReadsEachLineAsItIsInFewReads) {
+  const std::string a = Record("DL1ABC", "Hans", "BERLIN");
+  const std::string b = Record("OE1XYZ", "Franz", "WIEN");
+  const std::string long_line = Record("F5XYZ", "Jean", "PARIS") + std::string(300, 'x');
+  // Lines far enough apart that no read can hold two of them.
+  const std::string filler(kSpanLimit + 1, 'f');
+  struct Line {
+    std::string text, end;
+  };
+  const std::vector<Line> file_lines = {
+      {a, "\r\n"}, {b, "\n"}, {long_line, "\r\n"}, {filler, "\n"}, {a, "\r\n"}, {filler, "\n"}, {b, "\r"},
+  };
+  std::string file;
+  std::vector<std::uint64_t> places;
+  for (const Line& l : file_lines) {
+    places.push_back(file.size());
+    file += l.text + l.end;
+  }
+  const std::string cut_long = long_line.substr(0, kLineHeadSize);
+  struct HeadsCase {
+    const char* what;
+    std::vector<std::size_t> lines;  // of file_lines, in the order of the file
+    std::vector<std::string> heads;
+    std::size_t reads;
+  };
+  const std::vector<HeadsCase> cases = {
+      {"three lines side by side, one of them long", {0, 1, 2}, {a, b, cut_long}, 1},
+      {"a line twice", {1, 1}, {b, b}, 1},
+      {"lines far apart", {0, 4}, {a, a}, 2},
+      {"the last line without its LF, its CR dropped", {6}, {b}, 1},
+      {"near, far and at the end", {0, 2, 4, 6}, {a, cut_long, a, b}, 3},
+      {"none", {}, {}, 0},
+  };
+  for (const HeadsCase& t : cases) {
+    SCOPED_TRACE(t.what);
+    ReadsAtPlaces source(file);
+    std::vector<std::uint64_t> offsets;
+    for (const std::size_t l : t.lines) offsets.push_back(places[l]);
+    LineHeads heads;
+    heads.heads = "left over from a chunk before";
+    heads.ends = {3, 9};
+    ReadLineHeads(source, offsets, heads);
+    ASSERT_EQ(heads.ends.size(), t.heads.size());
+    for (std::size_t k = 0; k < t.heads.size(); ++k) EXPECT_EQ(heads[k], t.heads[k]) << k;
+    EXPECT_EQ(source.reads.size(), t.reads);
+    for (const auto& [place, size] : source.reads) EXPECT_LE(size, kSpanLimit);
+  }
+  // Many lines side by side: reads of the cap's size at most, each line whole.
+  std::string many;
+  std::vector<std::uint64_t> offsets;
+  for (int i = 0; i < 5000; ++i) {
+    offsets.push_back(many.size());
+    many += Record("DL" + std::to_string(i), "Name", "QTH") + "\r\n";
+  }
+  ReadsAtPlaces source(many, std::size_t{1} << 20);
+  LineHeads heads;
+  ReadLineHeads(source, offsets, heads);
+  ASSERT_EQ(heads.ends.size(), offsets.size());
+  for (std::size_t k = 0; k < offsets.size(); ++k) ASSERT_EQ(heads[k], Record("DL" + std::to_string(k), "Name", "QTH"));
+  EXPECT_LE(source.reads.size(), many.size() / (kSpanLimit - kLineHeadSize) + 1);
+  for (const auto& [place, size] : source.reads) EXPECT_LE(size, kSpanLimit);
+}
+
+// The key of the hashes changes their values, never what the table finds
+// or which names and QTHs compare equal.
+TEST(SetHashKey, ChangesTheHashesNotWhatTheyDecide) {
+  const std::string file = Record("DL1ABC", "Hans", "BERLIN") + "\r\n" + Record("DL1ABC-7", "Hans", "BERLIN") + "\r\n" +
+                           Record("DL1ABC", "Otto", "BONN") + "\r\n" + Record("OE1XYZ", "Otto", "BONN");
+  std::vector<std::uint64_t> hashes;
+  for (const std::uint64_t key : {1u, 2u}) {
+    SCOPED_TRACE(key);
+    SetHashKey(key, ~key);
+    MemorySource source(file);
+    StationTable table(&source);
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(table.Repeats(), 1u);
+    EXPECT_EQ(table.Find("DL1ABC-7"), 1);
+    EXPECT_EQ(table.Find("OE1XYZ"), 2);
+    EXPECT_EQ(table.Digest(0), table.Digest(1));
+    EXPECT_NE(table.Digest(0), table.Digest(2));
+    hashes.push_back(StationTable::Hash("DL1ABC"));
+    hashes.push_back(table.Digest(0));
+  }
+  EXPECT_NE(hashes[0], hashes[2]);
+  EXPECT_NE(hashes[1], hashes[3]);
 }
 
 }  // namespace
