@@ -15,23 +15,12 @@
 
 #include "e2e/process.h"
 #include "e2e/scratch_directory.h"
+#include "e2e/strict_json.h"
 #include "export_mix.h"
 #include "support/cp437.h"
 
 namespace talsift::testing {
 namespace {
-
-Json::Value ParseJson(const std::string& text) {
-  Json::CharReaderBuilder builder;
-  builder["strictRoot"] = true;
-  builder["failIfExtra"] = true;
-  builder["rejectDupKeys"] = true;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  Json::Value root;
-  std::string errors;
-  EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &root, &errors)) << errors << "\n" << text;
-  return root;
-}
 
 std::vector<std::string> JsonLines(const std::string& out) {
   std::vector<std::string> lines;

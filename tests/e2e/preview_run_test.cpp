@@ -20,6 +20,7 @@
 
 #include "e2e/process.h"
 #include "e2e/scratch_directory.h"
+#include "e2e/strict_json.h"
 #include "export_mix.h"
 
 namespace talsift::testing {
@@ -32,19 +33,6 @@ namespace fs = std::filesystem;
 void PutCountsCase(const Directory& dir) {
   const fs::path in = fs::path(TALSIFT_E2E_CASES) / "preview-counts-by-reason" / "in";
   for (const char* name : {"OPER.ASC", "LOCKOUT.LST"}) dir.Put(name, ReadFile(in / name));
-}
-
-Json::Value ParseJson(const std::string& text) {
-  Json::CharReaderBuilder builder;
-  builder["strictRoot"] = true;
-  builder["allowTrailingCommas"] = false;
-  builder["failIfExtra"] = true;
-  builder["rejectDupKeys"] = true;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  Json::Value root;
-  std::string errors;
-  EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &root, &errors)) << errors << "\n" << text;
-  return root;
 }
 
 // "Saved Records     = N" of a run's statistics.
