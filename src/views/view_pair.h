@@ -37,11 +37,15 @@ class ViewPair final : public RecordView {
     first_.Taken(index);
     second_.Taken(index);
   }
-  // The first writes first: the rest of a long line is its to read.
+  // The first writes first: the rest of a long line is its to read. The
+  // second writes in lane 0 alone, after the first's; the first's other
+  // lanes are its own.
   void Write(std::size_t index, LineReader& in) override {
     first_.Write(index, in);
     second_.Write(index, in);
   }
+  unsigned WriteLanes() const override { return first_.WriteLanes(); }
+  void WriteLane(unsigned lane, std::size_t index) override { first_.WriteLane(lane, index); }
 
  private:
   RecordView& first_;

@@ -170,7 +170,7 @@ TEST(Changes, AgreeWithAPlainComparisonOfTheTwoFiles) {
   Directory tonight;
   tonight.Put("OPER.ASC", exported);
   tonight.Put("LOCKOUT.LST", mix.LockoutList());
-  const std::vector<std::string> run = with_checks({"/A", "/D30"});
+  const std::vector<std::string> run = with_checks({"/A", "/L", "/RL", "/D30"});
   ASSERT_EQ(tonight.Run(run).exit_code, 0);
   const std::vector<Station> new_stations = StationsOf(tonight.Get("OPER.NEW"));
   std::map<std::string, bool> in_new;
@@ -273,6 +273,21 @@ TEST(Changes, AgreeWithAPlainComparisonOfTheTwoFiles) {
   ASSERT_NE(after, std::string::npos) << done.out;
   EXPECT_EQ(done.out.substr(after + advice.size()), text_listing);
   EXPECT_EQ(real.Get("OPER.NEW"), tonight.Get("OPER.NEW"));
+  EXPECT_EQ(real.Get("OPER.LST"), tonight.Get("OPER.LST"));
+  // The report's entries (each begins with "-"), not its "Parameters: "
+  // line, which names the words of the run.
+  const auto entries = [](const std::string& report) {
+    std::string kept;
+    for (std::size_t at = 0, end; at < report.size(); at = end + 1) {
+      end = std::min(report.find('\n', at), report.size());
+      if (report.compare(at, 1, "-") == 0) {
+        kept.append(report, at, end + 1 - at);
+      }
+    }
+    return kept;
+  };
+  EXPECT_FALSE(entries(tonight.Get("OPER.RPT")).empty());
+  EXPECT_EQ(entries(real.Get("OPER.RPT")), entries(tonight.Get("OPER.RPT")));
 }
 
 }  // namespace
