@@ -500,12 +500,6 @@ void StationTable::ReadHeads(std::span<const std::uint64_t> offsets, LineHeads& 
   ReadLineHeads(*old_, offsets, out);
 }
 
-std::string_view StationTable::Line(std::size_t i) {
-  const std::uint64_t offset = At(i).offset;
-  ReadHeads({&offset, 1}, line_);
-  return line_[0];
-}
-
 // What the view keeps of a chunk from its judging to its writing.
 struct alignas(kChunkDataAlignment) ChangesView::Chunk {
   // A record that the listing may name: one the chain keeps, or one of a

@@ -93,9 +93,6 @@ class StationTable {
   // The heads of the lines at `offsets` (ascending, as ReadLineHeads),
   // read again from the file; the threads that ask take turns.
   void ReadHeads(std::span<const std::uint64_t> offsets, LineHeads& out) const;
-  // The head of the station's line, read again from the file by itself;
-  // it stays until the next call. The view reads a chunk's at once.
-  std::string_view Line(std::size_t i);
 
  private:
   struct Entry {
@@ -122,7 +119,6 @@ class StationTable {
   std::vector<std::uint64_t> slots_;
   std::uint64_t repeats_ = 0;
   mutable std::mutex reading_;
-  LineHeads line_;
 };
 
 // The digest of a line's name (columns 14-34) and QTH (columns 36-113),

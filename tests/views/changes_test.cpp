@@ -19,6 +19,14 @@
 namespace talsift {
 namespace {
 
+// The head of the station's line, read again from the file by itself.
+std::string LineOf(const StationTable& table, std::size_t i) {
+  const std::uint64_t offset = table.Offset(i);
+  LineHeads heads;
+  table.ReadHeads({&offset, 1}, heads);
+  return std::string(heads[0]);
+}
+
 std::string Record(std::string_view call, std::string_view name, std::string_view qth) {
   std::string line(call);
   line.resize(13, ' ');
@@ -74,7 +82,7 @@ TEST(StationTable, HoldsTheFirstRecordOfEachStationAndReadsItsLineAgain) {
         EXPECT_EQ(table.Digest(i), NameAndQthDigest(t.lines[i]));
       }
       // Read again out of order: each by its own place.
-      for (std::size_t i = t.lines.size(); i-- > 0;) EXPECT_EQ(table.Line(i), t.lines[i]);
+      for (std::size_t i = t.lines.size(); i-- > 0;) EXPECT_EQ(LineOf(table, i), t.lines[i]);
       EXPECT_EQ(table.Find("XX9XX"), -1);
     }
   }
@@ -112,11 +120,11 @@ TEST(StationTable, ReadsAFileOfManyPiecesOnThreadsAsOnOne) {
       EXPECT_EQ(table.Station(i), StationOf(lines[i]));
       EXPECT_EQ(table.Find(StationOf(lines[i])), static_cast<std::int64_t>(i));
       EXPECT_EQ(table.Digest(i), NameAndQthDigest(lines[i]));
-      EXPECT_EQ(table.Line(i), lines[i]);
+      EXPECT_EQ(LineOf(table, i), lines[i]);
     }
-    EXPECT_EQ(table.Line(12345), lines[12345]);  // the long one, cut
-    EXPECT_EQ(table.Line(12346), lines[12346]);  // and the one after it
-    EXPECT_EQ(table.Line(lines.size() - 1), lines.back());
+    EXPECT_EQ(LineOf(table, 12345), lines[12345]);  // the long one, cut
+    EXPECT_EQ(LineOf(table, 12346), lines[12346]);  // and the one after it
+    EXPECT_EQ(LineOf(table, lines.size() - 1), lines.back());
   }
 }
 
