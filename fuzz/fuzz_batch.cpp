@@ -751,35 +751,50 @@ std::string GuardReason(std::uint64_t processed, std::uint64_t saved, std::optio
 // The listing of --changes after a run: its heading, and the counts of its
 // end, whose new, changed and unchanged stations are those of the new
 // OPER.NEW (its callsign columns as written, each once), and whose gone,
-// changed and unchanged ones are no more than the old file's lines.
+// changed and unchanged ones are no more than the old file's lines. With
+// --json the stations are JSON lines on standard output, their counts in
+// the summary line before the run's result.
 void CheckChanges(const Case& c, const Expectation& e, const std::vector<std::string_view>& kept,
-                  const std::vector<std::string>& listing) {
+                  const std::vector<std::string>& listing, const std::vector<std::string>& json_lines) {
   const bool none = !e.changes_file && !c.files.count("OPER.NEW");
-  // The name as given, its controls as '?'.
-  std::string shown = e.changes_file.value_or("OPER.NEW");
-  for (char& ch : shown) {
-    if (talsift_fuzz::Byte(ch) < 32 || ch == 127) ch = '?';
-  }
-  Require(!listing.empty() && listing[0] == (none ? std::string("No OPER.NEW stands: every station is new.")
-                                                  : "Changes against " + shown + ", station by station:"),
-          "no heading of --changes", listing.empty() ? "" : listing[0]);
-  const auto counts = std::find_if(listing.begin(), listing.end(),
-                                   [](const std::string& l) { return talsift_fuzz::StartsWith(l, "Stations: "); });
-  Require(counts != listing.end(), "no counts at the end of --changes", "");
   unsigned long long added = 0, gone = 0, changed = 0, unchanged = 0;
-  Require(std::sscanf(counts->c_str(), "Stations: %llu new, %llu gone, %llu changed, %llu unchanged", &added, &gone,
-                      &changed, &unchanged) == 4,
-          "counts of --changes", *counts);
+  std::string counts;
+  if (e.json) {
+    const auto summary = std::find_if(json_lines.begin(), json_lines.end(), [](const std::string& l) {
+      return talsift_fuzz::StartsWith(l, "{\"summary\":");
+    });
+    Require(summary != json_lines.end(), "no summary line of --changes --json", "");
+    counts = *summary;
+    Require(std::sscanf(counts.c_str(), "{\"summary\":{\"new\":%llu,\"gone\":%llu,\"changed\":%llu,\"unchanged\":%llu",
+                        &added, &gone, &changed, &unchanged) == 4,
+            "counts of --changes --json", counts);
+  } else {
+    // The name as given, its controls as '?'.
+    std::string shown = e.changes_file.value_or("OPER.NEW");
+    for (char& ch : shown) {
+      if (talsift_fuzz::Byte(ch) < 32 || ch == 127) ch = '?';
+    }
+    Require(!listing.empty() && listing[0] == (none ? std::string("No OPER.NEW stands: every station is new.")
+                                                    : "Changes against " + shown + ", station by station:"),
+            "no heading of --changes", listing.empty() ? "" : listing[0]);
+    const auto line = std::find_if(listing.begin(), listing.end(),
+                                   [](const std::string& l) { return talsift_fuzz::StartsWith(l, "Stations: "); });
+    Require(line != listing.end(), "no counts at the end of --changes", "");
+    counts = *line;
+    Require(std::sscanf(counts.c_str(), "Stations: %llu new, %llu gone, %llu changed, %llu unchanged", &added, &gone,
+                        &changed, &unchanged) == 4,
+            "counts of --changes", counts);
+  }
   std::set<std::string, std::less<>> stations;
   for (std::string_view line : kept) stations.emplace(talsift_fuzz::Trim(talsift_fuzz::Column(line, 1, 12)));
-  Require(added + changed + unchanged == stations.size(), "--changes counts other stations than OPER.NEW's", *counts);
+  Require(added + changed + unchanged == stations.size(), "--changes counts other stations than OPER.NEW's", counts);
   const auto old = c.files.find(OldFileName(e));
   if (!none && old != c.files.end()) {
     Require(gone + changed + unchanged <=
                 static_cast<std::size_t>(std::count(old->second.begin(), old->second.end(), '\n')) + 1,
-            "--changes counts more old stations than the old file has lines", *counts);
+            "--changes counts more old stations than the old file has lines", counts);
   }
-  if (none) Require(gone + changed + unchanged == 0, "--changes without an old file finds old stations", *counts);
+  if (none) Require(gone + changed + unchanged == 0, "--changes without an old file finds old stations", counts);
 }
 
 void CheckRecordPass(const Case& c, const Expectation& e, const std::map<std::string, std::string>& after,
@@ -837,7 +852,7 @@ void CheckRecordPass(const Case& c, const Expectation& e, const std::map<std::st
   }
 
   if (rules.kept) Require(kept == *rules.kept, "saved records are not those the rules keep", c.files.at("OPER.ASC"));
-  if (e.changes) CheckChanges(c, e, kept, std::vector<std::string>(hint + 1, console.lines.end()));
+  if (e.changes) CheckChanges(c, e, kept, std::vector<std::string>(hint + 1, console.lines.end()), console.utf8_lines);
   const std::size_t empty_lines = rules.empty_lines;
   const std::vector<std::string>& every_lockout_call = rules.every_lockout_call;
 
